@@ -84,7 +84,7 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   selectTreeItem("Reconstruction");
   ASSERT_NE(named<QTableWidget>("sizeTableWidget"), nullptr);
   EXPECT_FALSE(named<QGroupBox>("geometryGroupBox")->isChecked()) << "automatic geometry";
-  EXPECT_EQ(sizeRow(0), (QStringList{"200", "200", "200"}));
+  EXPECT_EQ(sizeRow(0), (QStringList{"200 µm", "200 µm", "200 µm"}));
   EXPECT_EQ(sizeRow(1), (QStringList{"64", "64", "64"}));
   showTab(&tab());
   EXPECT_TRUE(shot("F01_settings_and_tab", {"Manual geometry setup", "Reconstruction"}));

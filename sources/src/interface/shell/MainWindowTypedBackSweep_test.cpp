@@ -10,7 +10,8 @@
 // few values given the digits that binary arithmetic misses: 1.001 g/cm3
 // (x 1000 gives 1000.9999999999999), 123 µA (x 1e-6 and back is
 // 122.99999999999999), 20 µm (x 1e-6 is 1.9999999999999998e-05), 33.3 %
-// (/ 100 is 0.33299999999999996) and 1.6 µm (/ 1e6 is not 1.6e-6).
+// (/ 100 is 0.33299999999999996) and 1.6 µm (/ 1e6 is not 1.6e-6). Then
+// each field takes a table of values across its range, in each prefix.
 
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
@@ -18,6 +19,7 @@
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/SceneWidget.h"
 
 #include <QAbstractSpinBox>
@@ -25,11 +27,14 @@
 #include <QJsonArray>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -142,11 +147,13 @@ QStringList otherTexts(QAbstractSpinBox& field) {
                     [](double v) { return QString::number(std::lround(v)); }, field.text());
 }
 
-// A cell's text is a number of the cell's own unit; its range is the page's to judge.
+// A cell's text is a number and the cell's unit after it; its range is the page's to judge.
 QStringList otherTexts(const QTableWidgetItem& item) {
-  const double value = item.text().toDouble();
+  const QString unit = item.text().section(' ', 1);
+  const spinbox::ParsedText shown = spinbox::readText(item.text(), spinbox::NumberField{{spinbox::kShorter, unit}});
   const double highest = std::numeric_limits<double>::max();
-  return otherTexts(value, -highest, highest, 1, [](double v) { return QString::number(v, 'g', 6); }, item.text());
+  return otherTexts(shown.value, -highest, highest, 1,
+                    [unit](double v) { return (QString::number(v, 'g', 6) + " " + unit).trimmed(); }, item.text());
 }
 
 class TypedBackSweep : public kvr::test::ProjectWindowTest {
@@ -297,15 +304,22 @@ void blurDigits(World& w) {
   w.detector.mtf.setModel(1, {2.5});
 }
 
-class EveryField : public TypedBackSweep, public ::testing::WithParamInterface<SweptPage> {};
+class EveryField : public TypedBackSweep, public ::testing::WithParamInterface<SweptPage> {
+protected:
+  // The page's example opened and the page shown: the file's project form.
+  QJsonObject openPage() {
+    const SweptPage& page = GetParam();
+    openExample(page.example, page.digits);
+    showActive();
+    const QJsonObject file = projectForm(world());
+    selectItem(page.item);
+    return file;
+  }
+};
 
 TEST_P(EveryField, TypedBackGivesTheFileBack) {
-  const SweptPage& page = GetParam();
-  openExample(page.example, page.digits);
-  showActive();
   FakeDialogs dialogs;
-  const QJsonObject file = projectForm(world());
-  selectItem(page.item);
+  const QJsonObject file = openPage();
   const std::vector<FieldPlace> fields = fieldsOf(pane());
   ASSERT_FALSE(fields.empty()) << "the page shows no field";
   for (const FieldPlace& place : fields) {
@@ -316,23 +330,266 @@ TEST_P(EveryField, TypedBackGivesTheFileBack) {
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, EveryField,
-    ::testing::Values(SweptPage{"acquisition", "water_sphere_cone", waterDigits, "Acquisition Setup"},
-                      SweptPage{"tube", "water_sphere_cone", waterDigits, "Source"},
-                      SweptPage{"monochromaticLine", "phase_contrast_mono", phaseDigits, "Source"},
-                      SweptPage{"spectraFile", "water_sphere_cone", spectraFileDigits, "Source"},
-                      SweptPage{"scintillator", "water_sphere_cone", waterDigits, "Scintillator"},
-                      SweptPage{"sensor", "water_sphere_cone", waterDigits, "Sensor"},
-                      SweptPage{"sensorBehindALens", "phase_contrast_mono", phaseDigits, "Sensor"},
-                      SweptPage{"lens", "phase_contrast_mono", phaseDigits, "Lens"},
-                      SweptPage{"psf", "water_sphere_cone", blurDigits, "PSF"},
-                      SweptPage{"component", "water_sphere_cone", waterDigits, "Water sphere"},
-                      SweptPage{"subComponent", "water_sphere_cone", waterDigits, "Water sphere#1"},
-                      SweptPage{"reconstruction", "water_sphere_cone", waterDigits, "Reconstruction"},
-                      SweptPage{"reconstructionOwnGeometry", "water_sphere_cone", ownGeometryDigits, "Reconstruction"},
-                      SweptPage{"scatterSimulation", "water_sphere_cone", waterDigits, "Scatter Simulation (beta)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const SweptPage kSweptPages[] = {
+    {"acquisition", "water_sphere_cone", waterDigits, "Acquisition Setup"},
+    {"tube", "water_sphere_cone", waterDigits, "Source"},
+    {"monochromaticLine", "phase_contrast_mono", phaseDigits, "Source"},
+    {"spectraFile", "water_sphere_cone", spectraFileDigits, "Source"},
+    {"scintillator", "water_sphere_cone", waterDigits, "Scintillator"},
+    {"sensor", "water_sphere_cone", waterDigits, "Sensor"},
+    {"sensorBehindALens", "phase_contrast_mono", phaseDigits, "Sensor"},
+    {"lens", "phase_contrast_mono", phaseDigits, "Lens"},
+    {"psf", "water_sphere_cone", blurDigits, "PSF"},
+    {"component", "water_sphere_cone", waterDigits, "Water sphere"},
+    {"subComponent", "water_sphere_cone", waterDigits, "Water sphere#1"},
+    {"reconstruction", "water_sphere_cone", waterDigits, "Reconstruction"},
+    {"reconstructionOwnGeometry", "water_sphere_cone", ownGeometryDigits, "Reconstruction"},
+    {"scatterSimulation", "water_sphere_cone", waterDigits, "Scatter Simulation (beta)"},
+};
+
+std::string pageName(const ::testing::TestParamInfo<SweptPage>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Pages, EveryField, ::testing::ValuesIn(kSweptPages), pageName);
+
+// --- A table of values per field -------------------------------------------------
+
+// Each field takes a table of values across its range, integers and
+// decimals of its unit in several decades, each typed in the field's unit,
+// in other prefixes of its base unit and as a number alone (in the base
+// unit, as the manual says). Every spelling of a value gives the same
+// project to the bit; the shown text typed back after another value gives
+// it again; the World holds the very digits the field shows; typing what the
+// file's page showed gives the file back; and a text that is no number is
+// refused with a message quoting what was typed. A field reading typed text
+// its own way (a cell read with QString::toDouble, a QSpinBox) fails here.
+
+// Fields the table takes apart, each on the page it is on, with why: a
+// field whose World value is worked out from what it shows (its digits are
+// not the shown ones), or one that reads typed text its own way. A listed
+// field the page no longer shows fails too.
+enum class Apart { Derived, OwnReading };
+struct Exception {
+  const char* page;
+  QString field;  // an object name, or a table's name and row ("transformationTable row 1")
+  Apart apart;
+  const char* why;
+};
+const Exception kExceptions[] = {
+    {"acquisition", "frameRateSpinBox", Apart::Derived, "the World keeps the exposure time, 1 / rate"},
+    {"acquisition", "sourceDetectorDistanceSpinBox", Apart::Derived,
+     "the World keeps the sample-detector distance, the total less d0"},
+    {"monochromaticLine", "sigmaEnergySpinBox", Apart::Derived,
+     "the World keeps the line's sigma in eV, from a percent of the energy"},
+    {"component", "transformationTable row 1", Apart::Derived, "rotations are shown in degrees, kept in radians"},
+    {"subComponent", "transformationTable row 1", Apart::Derived, "rotations are shown in degrees, kept in radians"},
+    {"tube", "spectrumSamplesSpinBox", Apart::OwnReading,
+     "a count of 1 to 100 without unit, in a QSpinBox of the Source page, which the work on its spectrum "
+     "rebuilds; it becomes a SpinBox with it"},
+    {"monochromaticLine", "spectrumSamplesSpinBox", Apart::OwnReading, "as on the tube's page"},
+    {"spectraFile", "spectrumSamplesSpinBox", Apart::OwnReading, "as on the tube's page"},
+};
+
+QString exceptionName(const FieldPlace& place) {
+  return place.table.isEmpty() ? place.name : QString("%1 row %2").arg(place.table).arg(place.row);
+}
+
+const Exception* exceptionFor(const char* page, const FieldPlace& place) {
+  for (const Exception& e : kExceptions)
+    if (QString(e.page) == page && e.field == exceptionName(place)) return &e;
+  return nullptr;
+}
+
+// The significant digits of the shortest text of a value: 0.0254 and 25.4 are "254".
+QString significantDigits(QString text) {
+  text = text.toLower().section('e', 0, 0).remove('-').remove('+').remove('.');
+  text.remove(QRegularExpression("^0+"));
+  text.remove(QRegularExpression("0+$"));
+  return text;
+}
+
+QString shortestDigits(double value) { return significantDigits(QString::number(value, 'g', QLocale::FloatingPointShortest)); }
+
+// A float of the World is written to the form as the double it widens to.
+QString shortestFloatDigits(double value) {
+  const float f = static_cast<float>(value);
+  for (int digits = 1; digits <= 9; ++digits) {
+    const QString text = QString::number(static_cast<double>(f), 'g', digits);
+    if (static_cast<float>(text.toDouble()) == f) return significantDigits(text);
+  }
+  return shortestDigits(value);
+}
+
+// The numbers of the form that differ between the two.
+std::vector<double> changedNumbers(const QJsonValue& a, const QJsonValue& b) {
+  std::vector<double> out;
+  if (a.isObject() && b.isObject()) {
+    for (const QString& key : b.toObject().keys()) {
+      const std::vector<double> inner = changedNumbers(a.toObject().value(key), b.toObject().value(key));
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  } else if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size()) {
+    for (int i = 0; i < b.toArray().size(); ++i) {
+      const std::vector<double> inner = changedNumbers(a.toArray().at(i), b.toArray().at(i));
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  } else if (b.isDouble() && a != b) {
+    out.push_back(b.toDouble());
+  }
+  return out;
+}
+
+// What the sweep needs of a field: the unit of its numbers, their range, and
+// the value it shows, in that unit.
+struct FieldFacts {
+  QString unit;
+  bool integer = false;
+  double minimum = std::numeric_limits<double>::lowest();
+  double maximum = std::numeric_limits<double>::max();
+  double value = 0;
+};
+
+const QMap<int, QString> kPrefixOfDecades{{-9, "n"}, {-6, "\u00B5"}, {-3, "m"}, {0, ""}, {3, "k"}, {6, "M"}};
+
+QString numberText(double value) { return QString::number(value, 'g', 15); }
+
+QString withUnit(const QString& number, const QString& unit) { return unit.isEmpty() ? number : number + " " + unit; }
+
+// A value of the field's unit spelled as a user may type it: with the
+// field's unit, as a number alone, and in other prefixes of its base unit.
+QStringList spellings(double value, const QString& unit) {
+  QStringList texts{withUnit(numberText(value), unit)};
+  const spinbox::UnitParts parts = spinbox::unitParts(unit);
+  // A base unit that takes prefixes: "m", "eV"...; a field without unit takes them alone.
+  const bool prefixed = unit.isEmpty() || spinbox::unitParts("k" + parts.base).decades == 3;
+  const double inBase = spinbox::shiftDecimal(value, parts.decades);
+  texts << numberText(prefixed ? inBase : value);
+  if (!prefixed) return texts;
+  for (auto it = kPrefixOfDecades.cbegin(); it != kPrefixOfDecades.cend(); ++it) {
+    const double number = spinbox::shiftDecimal(inBase, -it.key());
+    if (it.key() == parts.decades || !(std::abs(number) >= 1e-3 && std::abs(number) < 1e5)) continue;
+    texts << withUnit(numberText(number), it.value() + parts.base).trimmed();
+  }
+  return texts;
+}
+
+// Integers and decimals of the field's unit around the value it shows, and
+// the ends of its range where they are values a user types.
+std::vector<double> candidates(const FieldFacts& f) {
+  std::vector<double> values;
+  if (f.integer) {
+    values = {7, 12, 100, 1234};
+    if (f.minimum > -1e9) values.insert(values.end(), {f.minimum, f.minimum + 1});
+  } else {
+    const int decade = f.value != 0 ? static_cast<int>(std::floor(std::log10(std::abs(f.value)))) : 0;
+    values = {spinbox::shiftDecimal(1, decade - 3), spinbox::shiftDecimal(2.5, decade - 1),
+              spinbox::shiftDecimal(12, decade), spinbox::shiftDecimal(33.3, decade),
+              spinbox::shiftDecimal(150, decade + 1)};
+    for (const double end : {f.minimum, f.maximum})
+      if (std::abs(end) < 1e12 && shortestDigits(end).size() <= 4) values.push_back(end);
+  }
+  std::vector<double> inside;
+  for (const double v : values)
+    if (v >= f.minimum && v <= f.maximum && v != f.value && std::find(inside.begin(), inside.end(), v) == inside.end())
+      inside.push_back(v);
+  return inside;
+}
+
+class ValueTables : public EveryField {
+public:
+  FieldFacts factsOf(const FieldPlace& place) {
+    FieldFacts f;
+    const QString shown = shownText(place);
+    if (auto* box = qobject_cast<SpinBox*>(place.tableItem ? nullptr : fieldAt(pane(), place))) {
+      f.unit = box->unit();
+      f.integer = spinbox::isIntegerMode(box->displayMode());
+      f.minimum = box->minimum();
+      f.maximum = box->maximum();
+      f.value = box->value();
+      return f;
+    }
+    // A cell's unit follows its number; the page judges its range.
+    f.unit = shown.section(' ', 1);
+    const spinbox::ParsedText read = spinbox::readText(shown, spinbox::NumberField{{spinbox::kShorter, f.unit}});
+    f.value = read.accepted ? read.value : 0;
+    f.integer = !shown.contains('.') && !shown.contains('e') && f.unit.isEmpty();
+    return f;
+  }
+
+  QString tipShown() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
+
+  // What went wrong with the field's table; nothing when all held.
+  QStringList sweepValues(const FieldPlace& place, const QJsonObject& file, bool derived, int& typed) {
+    QStringList faults;
+    const QString original = shownText(place);
+    const FieldFacts facts = factsOf(place);
+    // A text that is no number, refused as typed.
+    const QString notANumber = withUnit("x", facts.unit);
+    QToolTip::hideText();
+    type(place, notANumber);
+    if (projectForm(world()) != file) faults << "'" + notANumber + "' was taken";
+    if (tipShown() != "'" + notANumber + "' isn't a number.") faults << "'" + notANumber + "' was refused with \"" + tipShown() + "\"";
+    for (const double value : candidates(facts)) {
+      const QStringList texts = spellings(value, facts.unit);
+      type(place, texts.front());
+      const QJsonObject taken = projectForm(world());
+      const QString shown = shownText(place);
+      if (taken == file) continue;  // refused: beyond a limit the page knows
+      ++typed;
+      const QString row = "'" + texts.front() + "' (shown " + shown + ")";
+      if (!derived) {
+        const QString digits = significantDigits(shown.section(' ', 0, 0));
+        bool held = false;
+        for (const double number : changedNumbers(file, taken))
+          held = held || shortestDigits(number) == digits || shortestFloatDigits(number) == digits;
+        if (!held) faults << row + ": the World holds other digits than the field shows";
+      }
+      for (const QString& spelling : texts.mid(1)) {
+        type(place, original);
+        type(place, spelling);
+        if (projectForm(world()) != taken || shownText(place) != shown)
+          faults << row + ": '" + spelling + "' gives another value, shown " + shownText(place);
+      }
+      type(place, original);
+      type(place, shown);
+      if (projectForm(world()) != taken) faults << row + ": typed back, another value";
+      type(place, original);
+      QStringList back;
+      collectDifferences(file, projectForm(world()), QString(), back);
+      if (!back.isEmpty()) faults << row + ": the file's " + original + " typed back gave " + back.join("; ");
+      if (!faults.isEmpty()) break;  // the first value that fails tells enough
+    }
+    return faults;
+  }
+};
+
+TEST_P(ValueTables, EveryValueTypedBackGivesItBack) {
+  const SweptPage& page = GetParam();
+  FakeDialogs dialogs;
+  const QJsonObject file = openPage();
+  const std::vector<FieldPlace> fields = fieldsOf(pane());
+  ASSERT_FALSE(fields.empty()) << "the page shows no field";
+  int typed = 0;
+  QStringList excepted;
+  for (const FieldPlace& place : fields) {
+    const Exception* exception = exceptionFor(page.name, place);
+    if (exception) excepted << exception->field;
+    if (!place.tableItem && !qobject_cast<SpinBox*>(fieldAt(pane(), place))) {
+      EXPECT_TRUE(exception && exception->apart == Apart::OwnReading)
+          << place.label().toStdString() << " reads typed text its own way: make it a SpinBox";
+      continue;
+    }
+    const bool derived = exception && exception->apart == Apart::Derived;
+    const QStringList faults = sweepValues(place, file, derived, typed);
+    EXPECT_TRUE(faults.isEmpty()) << place.label().toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+  }
+  for (const Exception& e : kExceptions)
+    EXPECT_TRUE(QString(e.page) != page.name || excepted.contains(e.field))
+        << "the page shows no " << e.field.toStdString() << ": its exception goes";
+  EXPECT_GT(typed, 0) << "no value of the table was taken";
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ValueTables, ::testing::ValuesIn(kSweptPages), pageName);
 
 // --- The bundled example's series, a distance typed away and back -------------
 

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,6 +105,73 @@ QString sumText(const std::vector<Decimal>& aligned) {
   return QString(belowZero ? "-" : "") + QString::fromStdString(magnitude);
 }
 
+// An integer of up to 38 digits: the product of two doubles' shortest digits
+// (17 each at most) fits.
+using Wide = unsigned __int128;
+
+Wide wideOf(const std::string& digits) {
+  Wide n = 0;
+  for (const char d : digits) n = n * 10 + static_cast<unsigned>(d - '0');
+  return n;
+}
+
+std::string digitsOf(Wide n) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return digits;
+}
+
+// The quotient a x b / c as `wanted` significant digits times 10^exponent,
+// cut (not rounded); `more` when digits beyond them are not all zero.
+struct Quotient {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+  bool more = false;
+};
+
+// a, b and c finite, a and b not zero, c not zero.
+Quotient quotientDigits(double a, double b, double c, int wanted) {
+  const Decimal x = decimalOf(a), y = decimalOf(b), z = decimalOf(c);
+  const Wide numerator = wideOf(x.digits) * wideOf(y.digits);
+  const Wide divisor = wideOf(z.digits);
+  Quotient q;
+  q.negative = x.negative != y.negative ? !z.negative : z.negative;
+  q.exponent = x.exponent + y.exponent - z.exponent;
+  Wide rest = numerator % divisor;
+  q.digits = digitsOf(numerator / divisor);
+  q.digits.erase(0, std::min(q.digits.find_first_not_of('0'), q.digits.size()));
+  // Long division: each further digit moves the exponent down one.
+  while (static_cast<int>(q.digits.size()) < wanted && (rest != 0 || q.digits.empty())) {
+    rest *= 10;
+    const int digit = static_cast<int>(rest / divisor);
+    rest %= divisor;
+    if (!q.digits.empty() || digit != 0) q.digits.push_back(static_cast<char>('0' + digit));
+    --q.exponent;
+  }
+  if (static_cast<int>(q.digits.size()) > wanted) {
+    // The integer part alone had more digits than wanted.
+    const std::size_t cut = q.digits.size() - static_cast<std::size_t>(wanted);
+    q.more = q.digits.find_first_not_of('0', static_cast<std::size_t>(wanted)) != std::string::npos;
+    q.digits.resize(static_cast<std::size_t>(wanted));
+    q.exponent += static_cast<int>(cut);
+  }
+  q.more = q.more || rest != 0;
+  return q;
+}
+
+bool ordinaryRatio(double a, double b, double c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && a != 0 && b != 0 && c != 0;
+}
+
+// Digits enough that one rounding of them to a double is the rounding of the
+// exact quotient: a double holds 17, and a last 1 stands for any rest, so
+// that a quotient just above a tie between two doubles is not taken for it.
+constexpr int kRatioDigits = 40;
+
 }  // namespace
 
 double decimalNumber(const QString& text, int decades, bool* ok) {
@@ -120,8 +189,11 @@ double decimalNumber(const QString& text, int decades, bool* ok) {
     }
     shifted = (e < 0 ? text : text.left(e)) + "e" + QString::number(exponent + decades);
   }
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  static const QLocale c = [] {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+  }();
   return c.toDouble(shifted, ok);
 }
 
@@ -148,6 +220,63 @@ double decimalSum(const std::vector<double>& terms) {
   bool ok = false;
   const double sum = decimalNumber(sumText(aligned) + "e" + QString::number(lowest), 0, &ok);
   return ok ? sum : binary;
+}
+
+double floatDecimal(float value) {
+  if (!std::isfinite(value)) return value;
+  std::array<char, 32> digits{};
+  const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  bool ok = false;
+  const double decimal = decimalNumber(QString::fromLatin1(digits.data(), written.ptr - digits.data()), 0, &ok);
+  return ok ? decimal : value;
+}
+
+double decimalRatio(double a, double b, double c) {
+  const double binary = a * b / c;
+  if (!ordinaryRatio(a, b, c)) return binary;
+  Quotient q = quotientDigits(a, b, c, kRatioDigits);
+  if (q.more) {
+    q.digits.push_back('1');
+    --q.exponent;
+  }
+  bool ok = false;
+  const double ratio = decimalNumber(QString::fromStdString((q.negative ? "-" : "") + q.digits) + "e" +
+                                         QString::number(q.exponent),
+                                     0, &ok);
+  return ok ? ratio : binary;
+}
+
+QString decimalRatioText(double a, double b, double c, int significantDigits) {
+  const int wanted = std::max(1, significantDigits);
+  if (!ordinaryRatio(a, b, c)) return QString::number(a * b / c, 'e', wanted - 1);
+  Quotient q = quotientDigits(a, b, c, wanted + 1);
+  const bool up = static_cast<int>(q.digits.size()) > wanted && q.digits[static_cast<std::size_t>(wanted)] >= '5';
+  if (static_cast<int>(q.digits.size()) > wanted) {
+    q.digits.resize(static_cast<std::size_t>(wanted));
+    ++q.exponent;
+  }
+  if (up) {
+    int i = static_cast<int>(q.digits.size()) - 1;
+    for (; i >= 0 && q.digits[static_cast<std::size_t>(i)] == '9'; --i) q.digits[static_cast<std::size_t>(i)] = '0';
+    if (i < 0) {
+      q.digits.insert(q.digits.begin(), '1');
+      q.digits.pop_back();
+      ++q.exponent;
+    } else {
+      ++q.digits[static_cast<std::size_t>(i)];
+    }
+  }
+  // An exact quotient ends where its digits end.
+  while (q.digits.size() > 1 && q.digits.back() == '0') {
+    q.digits.pop_back();
+    ++q.exponent;
+  }
+  // d.ddd e<exponent of the first digit>
+  const QString digits = QString::fromStdString(q.digits);
+  const int leading = q.exponent + digits.size() - 1;
+  QString mantissa = digits.left(1);
+  if (digits.size() > 1) mantissa += "." + digits.mid(1);
+  return (q.negative ? "-" : "") + mantissa + "e" + QString::number(leading);
 }
 
 }  // namespace spinbox

@@ -14,14 +14,16 @@
 #include <limits>
 
 #include "interface/widgets/ScreenScale.h"
-#include "interface/widgets/SpinBoxText.h"
 
 namespace {
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr double kHighest = std::numeric_limits<double>::max();
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 // The toolkit rounds its value to this many decimals; with 100 it never cuts ours.
 constexpr int kToolkitDecimals = 100;
+// The most it takes.
+constexpr int kMostDecimals = 323;
 constexpr int kRejectionBlinks = 10;
 constexpr int kBlinkStepMs = 100;
 const char* const kBlinkTimerName = "blinkStep";
@@ -69,7 +71,7 @@ void SpinBox::setValue(double value, bool emitSignals) {
   if (value >= minimum() && value <= maximum()) {
     // The bounds hold the value, not its rounded text: under a maximum of
     // 1.234569, 1.23456 shows "1.2346" and is kept as it is.
-    const spinbox::ParsedText shown = spinbox::parseText(text, look(), minimum(), maximum());
+    const spinbox::ParsedText shown = spinbox::readText(text, numberField());
     stored = shown.accepted ? settle(shown.value) : value;
   } else {
     rejectValue(text, value);
@@ -95,6 +97,34 @@ void SpinBox::setMaximum(double maximum, bool emitSignals) {
 void SpinBox::setSingleStep(double step, bool emitSignals) {
   SignalsBlocked guard(*this, !emitSignals);
   QDoubleSpinBox::setSingleStep(step);
+}
+
+// The toolkit rounds its bounds to its decimals: a bound finer than them
+// would become another (the smallest normal double a minimum of 0 at 100).
+double SpinBox::holdableBound(double bound) {
+  // Nor does it hold a bound closer to zero than the smallest normal double.
+  if (bound != 0 && std::abs(bound) < kSmallestNormal) bound = std::copysign(kSmallestNormal, bound);
+  if (QString::number(bound, 'f', decimals()).toDouble() != bound) setDecimals(kMostDecimals);
+  return bound;
+}
+
+void SpinBox::setMinimumAbove(double excluded, bool emitSignals) {
+  setMinimum(holdableBound(std::nextafter(excluded, kHighest)), emitSignals);
+  minimumExclusion_ = Exclusion{excluded, minimum()};
+}
+
+void SpinBox::setMaximumBelow(double excluded, bool emitSignals) {
+  setMaximum(holdableBound(std::nextafter(excluded, kLowest)), emitSignals);
+  maximumExclusion_ = Exclusion{excluded, maximum()};
+}
+
+void SpinBox::setExact(bool exact) { exact_ = exact; }
+
+spinbox::NumberField SpinBox::numberField() const {
+  spinbox::Limits limits{minimum(), maximum(), std::nullopt, std::nullopt};
+  if (minimumExclusion_ && minimumExclusion_->bound == minimum()) limits.excludedMinimum = minimumExclusion_->excluded;
+  if (maximumExclusion_ && maximumExclusion_->bound == maximum()) limits.excludedMaximum = maximumExclusion_->excluded;
+  return {{displayMode_, unit_}, digitBudget_, limits, exact_};
 }
 
 void SpinBox::setDisplayMode(int mode) {
@@ -141,18 +171,19 @@ bool SpinBox::hasInvalidText(const QString& text) const {
 void SpinBox::setBlinkOnError(bool blink) { blinkOnError_ = blink; }
 
 QString SpinBox::textFromValue(double value) const {
-  const spinbox::FormattedNumber formatted = spinbox::formatNumber(value, displayMode_, digitBudget_);
   if (hasFocus()) selectNumberSoon();
   // Kept here too: with the signals blocked the slot would miss the change.
-  suffix_ = formatted.prefix + unit_;
+  suffix_ = spinbox::formatNumber(value, displayMode_, digitBudget_).prefix + unit_;
   emit const_cast<SpinBox*>(this)->s_suffixChanged(suffix_);
-  return spinbox::joinText(formatted, unit_);
+  return shownText(value);
 }
 
 double SpinBox::valueFromText(const QString& text) const {
   // The field's own text, confirmed unchanged, is its value, even where the
-  // rounding of the text crosses a bound that the value respects.
-  if (text == shownText(value())) return value();
+  // rounding of the text crosses a bound that the value respects; so is the
+  // special text its least value shows (a density of "0" for no material).
+  const bool special = value() == minimum() && !specialValueText().isEmpty() && text == specialValueText();
+  if (text == shownText(value()) || special) return value();
   const spinbox::ParsedText parsed = readText(text, blinkOnError_);
   if (!parsed.accepted) return value();
   const double settled = settle(parsed.value);
@@ -160,18 +191,11 @@ double SpinBox::valueFromText(const QString& text) const {
   return settled;
 }
 
-// "0.5" beside a field showing 200 µm is 0.5 m: the field then shows 50 cm.
-// Where the reading takes the field to another prefix, a tooltip says how
-// the number was read (no blink: nothing was refused).
+// A tooltip says how a number typed alone was read where the user may have
+// meant another unit (no blink: nothing was refused).
 void SpinBox::noteBaseUnitReading(const QString& text, double settled) const {
-  const bool prefixes = displayMode_ == spinbox::kPrefixWithCenti || displayMode_ == spinbox::kPrefix;
-  if (!prefixes || unit_.isEmpty()) return;
-  const QString before = spinbox::formatNumber(value(), displayMode_, digitBudget_).prefix;
-  const QString after = spinbox::formatNumber(settled, displayMode_, digitBudget_).prefix;
-  if (before == after) return;
-  const_cast<SpinBox*>(this)->showError(
-      QCoreApplication::translate("SpinBox", "'%1' is read as %2: a number typed without a unit is in %3.")
-          .arg(text.simplified(), shownText(settled), unit_));
+  const QString note = spinbox::bareReadingNote(text, value(), settled, numberField());
+  if (!note.isEmpty()) const_cast<SpinBox*>(this)->showError(note);
 }
 
 QValidator::State SpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
@@ -213,7 +237,7 @@ bool SpinBox::parseText(const QString& text, double& value) const {
 }
 
 spinbox::ParsedText SpinBox::readText(const QString& text, bool blink) const {
-  const spinbox::ParsedText parsed = spinbox::parseText(text, look(), minimum(), maximum());
+  const spinbox::ParsedText parsed = spinbox::readText(text, numberField());
   if (parsed.accepted) return parsed;
   if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
   if (blink) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
@@ -271,29 +295,19 @@ void SpinBox::showError(const QString& message) {
 void SpinBox::rejectValue(const QString& text, double value) const {
   // A value just beyond a bound may round to a text inside it: the message
   // names it with enough of its own digits, in the unit shown.
+  const spinbox::NumberField field = numberField();
   const QString message =
       std::isfinite(value)
-          ? spinbox::rangeMessage("'" + spinbox::quantityText(value, look(), kOutsideValueDigits) + "'", value,
-                                  minimum(), maximum(), look())
-          : spinbox::parseText(text, look(), minimum(), maximum()).message;
+          ? spinbox::rangeMessage("'" + spinbox::quantityText(value, field.look, kOutsideValueDigits) + "'", value,
+                                  field.limits, field.look)
+          : spinbox::readText(text, field).message;
   if (!message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(message);
   if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
 }
 
-double SpinBox::settle(double parsed) const {
-  const bool integer = spinbox::isIntegerMode(displayMode_);
-  if (integer) parsed = std::trunc(parsed);
-  // A typed "1.234567" shows as "1.2346": store what is shown.
-  const spinbox::ParsedText shown = spinbox::parseText(shownText(parsed), look(), minimum(), maximum());
-  if (!shown.accepted) return parsed;
-  return integer ? std::trunc(shown.value) : shown.value;
-}
+double SpinBox::settle(double parsed) const { return spinbox::shownValue(parsed, numberField()); }
 
-spinbox::FieldLook SpinBox::look() const { return {displayMode_, unit_}; }
-
-QString SpinBox::shownText(double value) const {
-  return spinbox::joinText(spinbox::formatNumber(value, displayMode_, digitBudget_), unit_);
-}
+QString SpinBox::shownText(double value) const { return spinbox::shownText(value, numberField()); }
 
 void SpinBox::selectNumberSoon() const {
   QTimer::singleShot(kSelectDelayMs, const_cast<SpinBox*>(this), &SpinBox::selectNumber);

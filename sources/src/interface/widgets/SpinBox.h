@@ -11,10 +11,7 @@
 
 #include <optional>
 
-namespace spinbox {
-struct FieldLook;
-struct ParsedText;
-}
+#include "interface/widgets/SpinBoxText.h"
 
 class SpinBox : public QDoubleSpinBox {
   Q_OBJECT
@@ -28,6 +25,12 @@ public:
   void setMinimum(double minimum, bool emitSignals = true);
   void setMaximum(double maximum, bool emitSignals = true);
   void setSingleStep(double step, bool emitSignals = true);
+  // Bounds the value must stay short of: the field holds only values above
+  // (below) `excluded`, and a refusal at or beyond it says so ("must be
+  // smaller than 30 cm"). The toolkit bound becomes the nearest value it
+  // holds; setMinimum or setMaximum later ends the exclusion.
+  void setMinimumAbove(double excluded, bool emitSignals = true);
+  void setMaximumBelow(double excluded, bool emitSignals = true);
 
   // Modes 5 to 8 also set the single step to 1, modes 6 and 8 the minimum to 0.
   void setDisplayMode(int mode);
@@ -38,6 +41,11 @@ public:
   // The shown text takes the unit at its next formatting.
   void setUnit(const QString& unit);
   QString unit() const { return unit_; }
+  // Shows every digit of the value, however many (see spinbox::NumberField).
+  void setExact(bool exact);
+  bool isExact() const { return exact_; }
+  // How the field shows and reads its numbers, as cells and dialogs do too.
+  spinbox::NumberField numberField() const;
 
   void setAllowedValues(const QList<double>& values, double minimum, double maximum);
   bool isAllowedValue(double value) const;
@@ -81,10 +89,10 @@ private:
   // The text read; a rejection shows its message, and blinks when asked.
   spinbox::ParsedText readText(const QString& text, bool blink) const;
   void noteBaseUnitReading(const QString& text, double settled) const;
-  spinbox::FieldLook look() const;
   // Blinks and shows why a value set from outside lies beyond the bounds.
   void rejectValue(const QString& text, double value) const;
   double settle(double parsed) const;
+  double holdableBound(double bound);
   QString shownText(double value) const;
   void selectNumberSoon() const;
 
@@ -99,4 +107,13 @@ private:
   // The sheet the field has outside a blink, and the one the blink last set.
   QString ownStyleSheet_;
   std::optional<QString> blinkSheet_;
+  bool exact_ = false;
+  // An excluded bound and the toolkit bound it was set with: it holds while
+  // the toolkit bound is still that one.
+  struct Exclusion {
+    double excluded;
+    double bound;
+  };
+  std::optional<Exclusion> minimumExclusion_;
+  std::optional<Exclusion> maximumExclusion_;
 };

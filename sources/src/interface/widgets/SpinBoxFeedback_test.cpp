@@ -112,26 +112,35 @@ TEST(SpinBoxFeedback, TheMessageShowsAsATooltip) {
 }
 
 // A number typed alone is in the base unit. Where that reading moves the
-// field to another prefix than it showed (0.5 beside 200 µm is 50 cm), a
-// tooltip says how it was read; the value is taken, nothing blinks.
+// field to another prefix than it showed (0.5 beside 200 µm is 50 cm), or
+// the field's unit has a prefix of its own (a pitch in µm), a tooltip says
+// how it was read; the value is taken, nothing blinks.
 struct ReadingCase {
+  int mode;
+  const char* unit;
   double before;
   const char* typed;
   const char* shown;
   const char* note;  // empty: no note
 };
 
-TEST(SpinBoxFeedback, ANumberAloneThatChangesThePrefixSaysHowItWasRead) {
+TEST(SpinBoxFeedback, ANumberAloneReadOtherwiseThanShownSaysHowItWasRead) {
   const ReadingCase cases[] = {
-      {200e-6, "0.5", "50 cm", "'0.5' is read as 50 cm: a number typed without a unit is in m."},
-      {0.3, "25", "25 m", "'25' is read as 25 m: a number typed without a unit is in m."},
-      {200e-6, "0.0003", "300 \u00B5m", ""},
-      {200e-6, "0.5 mm", "500 \u00B5m", ""},
-      {2, "3", "3 m", ""},
+      {3, "m", 200e-6, "0.5", "50 cm", "'0.5' is read as 50 cm: a number typed without a unit is in m."},
+      {3, "m", 0.3, "25", "25 m", "'25' is read as 25 m: a number typed without a unit is in m."},
+      {3, "m", 200e-6, "0.0003", "300 \u00B5m", ""},
+      {3, "m", 200e-6, "0.5 mm", "500 \u00B5m", ""},
+      {3, "m", 2, "3", "3 m", ""},
+      {2, "\u00B5m", 6.5, "0.0000065", "6.5 \u00B5m",
+       "'0.0000065' is read as 6.5 \u00B5m: a number typed without a unit is in m."},
+      {2, "\u00B5m", 6.5, "6.5", "6.5e+6 \u00B5m",
+       "'6.5' is read as 6.5e+6 \u00B5m: a number typed without a unit is in m."},
+      {2, "\u00B5m", 6.5, "0.0065 mm", "6.5 \u00B5m", ""},
+      {2, "%", 12, "15", "15 %", ""},
   };
   for (const ReadingCase& c : cases) {
-    SpinBox box(nullptr, 3);
-    box.setUnit("m");
+    SpinBox box(nullptr, c.mode);
+    box.setUnit(QString::fromUtf8(c.unit));
     box.setValue(c.before);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));

@@ -48,7 +48,8 @@ void roundFraction(QString& integer, QString& fraction, int keep) {
 QString exponentPart(QString digits) {
   const QChar sign = digits.startsWith('-') ? '-' : '+';
   digits.remove('-').remove('+');
-  digits.remove(QRegularExpression("^0+"));
+  static const QRegularExpression leadingZeros("^0+");
+  digits.remove(leadingZeros);
   if (digits.isEmpty()) digits = "0";
   return "e" + QString(sign) + digits;
 }
@@ -81,7 +82,10 @@ QString prefixOf(double x, bool centi) {
 // Divided by the prefix's factor; the micro prefix written as the micro sign.
 FormattedNumber scaledByPrefix(double x, bool centi, int significantDigits) {
   const QString prefix = prefixOf(x, centi);
-  const double scaled = prefix.isEmpty() ? x : x / prefixTable().value(prefix);
+  // The decimal point moved, as a typed prefix moves it: 0.3 m is 30 cm, not
+  // the 29.999999999999996 of a binary division.
+  const double scaled =
+      prefix.isEmpty() ? x : shiftDecimal(x, -static_cast<int>(std::lround(std::log10(prefixTable().value(prefix)))));
   return {QString::number(scaled, 'g', significantDigits), prefix == "u" ? kMicroSign : prefix};
 }
 
@@ -102,6 +106,28 @@ QString integerOrScientific(double x, int budget) {
 }
 
 ParsedText rejected(const QString& message) { return {false, 0, message, false}; }
+
+// Units a prefix may precede; any other unit is its own base ("%", "g/cm³",
+// "ADU", "°"): "m" alone is the metre, not a milli-something.
+const QStringList kPrefixedBases{"m", "s", "Hz", "V", "eV", "A", "W"};
+
+// Beyond this many characters the 100-digit formatting has nothing more to give.
+constexpr int kLongestBudget = 110;
+// Digits of a double: enough for any limit to be named as itself.
+constexpr int kDoubleDigits = 17;
+
+// A limit as a message names it: with the digits that read as the limit
+// itself, six at least, so that no value the message quotes lies the wrong
+// side of it (a maximum of 1.2345651 is not "1.23457", above a refused 1.2345652).
+QString limitText(double limit, const FieldLook& look) {
+  QString text = quantityText(limit, look, kLimitDigits);
+  for (int digits = kLimitDigits + 1; digits <= kDoubleDigits; ++digits) {
+    const ParsedText read = parseText(text, look, Limits{});
+    if (read.accepted && read.value == limit) break;
+    text = quantityText(limit, look, digits);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -137,8 +163,10 @@ QString trimNumberText(const QString& input, int budget) {
   else
     fraction.clear();
   QString joined = integer + "." + fraction;
-  joined.remove(QRegularExpression("0+$"));
-  joined.remove(QRegularExpression("\\.$"));
+  static const QRegularExpression trailingZeros("0+$");
+  static const QRegularExpression trailingPoint("\\.$");
+  joined.remove(trailingZeros);
+  joined.remove(trailingPoint);
   return joined + exponent;
 }
 
@@ -149,7 +177,9 @@ FormattedNumber formatNumber(double x, int mode, int budget) {
     case kShorter: {
       const QString f = fixed(x, budget);
       const QString s = scientific(x, budget);
-      const bool useScientific = f != "0" && (s.size() < f.size() || std::abs(x) >= 1e6 || std::abs(x) <= 0.01);
+      // A value the fixed text rounds to "0" is no zero: it shows in scientific.
+      const bool useScientific =
+          f == "0" ? x != 0 : s.size() < f.size() || std::abs(x) >= 1e6 || std::abs(x) <= 0.01;
       return {useScientific ? s : f, QString()};
     }
     case kPrefixWithCenti:
@@ -171,61 +201,132 @@ QString joinText(const FormattedNumber& formatted, const QString& unit) {
   return (suffix.isEmpty() ? formatted.number : formatted.number + " " + suffix).trimmed();
 }
 
+UnitParts unitParts(const QString& unit) {
+  for (auto it = prefixTable().cbegin(); it != prefixTable().cend(); ++it) {
+    const QString base = unit.mid(it.key().size());
+    if (unit.startsWith(it.key()) && kPrefixedBases.contains(base))
+      return {base, static_cast<int>(std::lround(std::log10(it.value())))};
+  }
+  return {unit, 0};
+}
+
 QString quantityText(double value, const FieldLook& look, int significantDigits) {
   if (isPrefixMode(look.mode)) return joinText(scaledByPrefix(value, look.mode == kPrefixWithCenti, significantDigits), look.unit);
   const int digits = isIntegerMode(look.mode) ? std::max(significantDigits, kCountDigits) : significantDigits;
   return joinText({QString::number(value, 'g', digits), QString()}, look.unit);
 }
 
-ParsedText parseText(const QString& input, const FieldLook& look, double minimum, double maximum) {
+ParsedText parseText(const QString& input, const FieldLook& look, const Limits& limits) {
   if (input.isEmpty()) return rejected(QString());
-  const QString& unit = look.unit;
-  QString text = input.simplified();
-  if (!unit.isEmpty()) {
+  const QString typed = input.simplified();
+  // A unit of its own prefix ("µm") is read as its base ("m") is, so that
+  // "6.5 µm", "0.0065 mm" and "6.5e-6" all name 6.5 µm.
+  const UnitParts unit = unitParts(look.unit);
+  QString text = typed;
+  if (!unit.base.isEmpty()) {
     // Units such as "g/cm³" or "%" are matched as written, never as a pattern.
-    text.remove(QRegularExpression("(" + QRegularExpression::escape(unit) + ")?$"));
-    text = text.simplified();
+    if (text.endsWith(unit.base)) text = text.chopped(unit.base.size()).simplified();
   }
-  double factor = 1;
+  int decades = 0;
   static const QRegularExpression prefixAtEnd("[" + QStringList(prefixTable().keys()).join("") + "]$");
   const QRegularExpressionMatch prefix = prefixAtEnd.match(text);
   if (prefix.hasMatch()) {
-    factor = prefixTable().value(prefix.captured());
+    decades = static_cast<int>(std::lround(std::log10(prefixTable().value(prefix.captured()))));
     text.chop(prefix.capturedLength());
     text = text.simplified();
   }
-  const QString quoted = "'" + text + "'";
+  // What the user typed, whole: a refusal quotes nothing else.
+  const QString quoted = "'" + typed + "'";
   // Anchored at the start only: "1.2.3" passes here and fails the conversion.
   static const QRegularExpression number(
       "^(([+]|[-])?)(((\\d+)(.?)(\\d*))+|((\\d*)(.?)(\\d+)))((E|e)?)(([+]|[-])?)(\\d*)");
   // The texts are translated in the context of the spin box, where lupdate finds them.
   if (!number.match(text).hasMatch())
     return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a number.").arg(quoted));
+  const int shift = decades - unit.decades;
   bool ok = false;
-  double value = decimalNumber(text, int(std::lround(std::log10(factor))), &ok);
+  double value = decimalNumber(text, shift, &ok);
   // A number that only its prefix takes beyond the range of a double: the
   // range message says so, as for any other number too large.
-  if (!ok && factor != 1) value = decimalNumber(text, 0, &ok) * factor;
+  if (!ok && shift != 0) value = decimalNumber(text, 0, &ok) * std::pow(10.0, shift);
   if (!ok) return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a valid number.").arg(quoted));
-  // A number alone is in the base unit; where the field shows prefixes the
-  // message says how it was read: '62' (62 V) beside a field in kV.
-  const bool bare = text == input.simplified();
-  const QString typed = bare && isPrefixMode(look.mode) && !unit.isEmpty()
-                            ? quoted + " (" + quantityText(value, look, kLimitDigits) + ")"
-                            : "'" + input.simplified() + "'";
-  const QString outside = rangeMessage(typed, value, minimum, maximum, look);
+  // A number alone is in the base unit; where the field shows prefixes, or a
+  // unit of its own prefix, the message says how it was read: '62' (62 V)
+  // beside a field in kV.
+  const bool bare = text == typed;
+  const bool readingTold = bare && !look.unit.isEmpty() && (isPrefixMode(look.mode) || unit.decades != 0);
+  const QString outside =
+      rangeMessage(readingTold ? quoted + " (" + quantityText(value, look, kLimitDigits) + ")" : quoted, value, limits, look);
   if (!outside.isEmpty()) return rejected(outside);
   return {true, value, QString(), bare};
 }
 
-QString rangeMessage(const QString& typed, double value, double minimum, double maximum, const FieldLook& look) {
-  if (minimum > value)
+QString rangeMessage(const QString& typed, double value, const Limits& limits, const FieldLook& look) {
+  if (limits.minimum > value) {
+    if (limits.excludedMinimum && value <= *limits.excludedMinimum)
+      return QCoreApplication::translate("SpinBox", "%1 must be greater than %2")
+          .arg(typed, limitText(*limits.excludedMinimum, look));
     return QCoreApplication::translate("SpinBox", "%1 is smaller than the authorized minimum of %2")
-        .arg(typed, quantityText(minimum, look, kLimitDigits));
-  if (maximum < value)
+        .arg(typed, limitText(limits.minimum, look));
+  }
+  if (limits.maximum < value) {
+    if (limits.excludedMaximum && value >= *limits.excludedMaximum)
+      return QCoreApplication::translate("SpinBox", "%1 must be smaller than %2")
+          .arg(typed, limitText(*limits.excludedMaximum, look));
     return QCoreApplication::translate("SpinBox", "%1 is greater than the authorized maximum of %2")
-        .arg(typed, quantityText(maximum, look, kLimitDigits));
+        .arg(typed, limitText(limits.maximum, look));
+  }
   return QString();
+}
+
+QString shownText(double value, const NumberField& field) {
+  const auto text = [&](int budget) { return joinText(formatNumber(value, field.look.mode, budget), field.look.unit); };
+  const QString usual = text(field.budget);
+  if (!std::isfinite(value) || !field.limits.hold(value)) return usual;
+  // Read as a value of the field, and never as zero for a value that is not
+  // (a pitch of 6.5e-6 µm shown as "0 µm", a dark current of 6.5e-6 e-/s
+  // stored as 0).
+  const auto readsRight = [&](const QString& shown) {
+    const ParsedText read = parseText(shown, field.look, field.limits);
+    return read.accepted && (read.value != 0 || value == 0) && (!field.exact || read.value == value);
+  };
+  // A count has no more digits to show.
+  if (readsRight(usual) || isIntegerMode(field.look.mode)) return usual;
+  // A text that would read as another value: more digits, until one reads as
+  // a value of the field's (or the value itself, in an exact field).
+  for (int budget = field.budget + 1; budget <= kLongestBudget; ++budget) {
+    const QString longer = text(budget);
+    if (readsRight(longer)) return longer;
+  }
+  return usual;
+}
+
+double shownValue(double value, const NumberField& field) {
+  const bool integer = isIntegerMode(field.look.mode);
+  if (integer) value = std::trunc(value);
+  // A typed "1.234567" shows as "1.2346": store what is shown.
+  const ParsedText shown = parseText(shownText(value, field), field.look, field.limits);
+  if (!shown.accepted) return value;
+  return integer ? std::trunc(shown.value) : shown.value;
+}
+
+ParsedText readText(const QString& text, const NumberField& field) { return parseText(text, field.look, field.limits); }
+
+QString bareReadingNote(const QString& typed, double before, double after, const NumberField& field) {
+  const FieldLook& look = field.look;
+  if (look.unit.isEmpty()) return QString();
+  const UnitParts unit = unitParts(look.unit);
+  if (isPrefixMode(look.mode)) {
+    // "0.5" beside a field showing 200 µm is 0.5 m: the field then shows 50
+    // cm. Told where the reading takes the field to another prefix.
+    const bool centi = look.mode == kPrefixWithCenti;
+    if (prefixOf(before, centi) == prefixOf(after, centi)) return QString();
+  } else if (unit.decades == 0) {
+    return QString();
+  }
+  // Beside a unit of its own prefix the number alone is never in that unit.
+  return QCoreApplication::translate("SpinBox", "'%1' is read as %2: a number typed without a unit is in %3.")
+      .arg(typed.simplified(), shownText(after, field), unit.base);
 }
 
 }  // namespace spinbox

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace spinbox {
@@ -53,11 +55,46 @@ double shiftDecimal(double value, int decades);
 // others, such as a third distance, so that typing the others back gives it
 // back. 0.1 + 0.2 is 0.3 here, and (0.15 + 0.15) - 0.1 is 0.2.
 double decimalSum(const std::vector<double>& terms);
+// The double a single-precision value's shortest digits name: the 0.015 a
+// float of 0.015 was typed as, not the 0.014999999664723873 it widens to,
+// which a field of five digits shows as 14999 µm.
+double floatDecimal(float value);
+// a x b / c worked out on the shortest digits of the three and rounded to a
+// double once: a value shown as a share of another, such as a line's width in
+// percent of its energy, read back from the digits the field shows. In binary
+// 0.1884 x 10000 / 235.5 is 8.000000000000002; here it is 8.
+double decimalRatio(double a, double b, double c);
+// The same exact quotient as a decimal text of `significantDigits` digits,
+// rounded half away from zero ("1.1775e-1"), which decimalNumber reads.
+QString decimalRatioText(double a, double b, double c, int significantDigits);
+
+// A unit written with an SI prefix, such as "µm" or "keV": its base unit
+// ("m", "eV") and the prefix's power of ten. A number typed alone is in the
+// base unit, as in every other field: 6.5e-6 typed beside "µm" is 6.5 µm.
+// Units without a prefix ("m", "%", "g/cm³", "ADU") are their own base, at 0.
+struct UnitParts {
+  QString base;
+  int decades = 0;
+};
+UnitParts unitParts(const QString& unit);
 
 // How a field shows its numbers, which its messages follow.
 struct FieldLook {
   int mode = kFixed;
   QString unit;
+};
+
+// What a field accepts: minimum to maximum, both included. A field whose
+// bound is a value it must stay short of (a distance below the total, a
+// size above zero) names that value too: a refusal at or beyond it says
+// "must be smaller than 30 cm", not "greater than the authorized maximum of
+// 30 cm" for 30 cm itself.
+struct Limits {
+  double minimum = std::numeric_limits<double>::lowest();
+  double maximum = std::numeric_limits<double>::max();
+  std::optional<double> excludedMinimum;
+  std::optional<double> excludedMaximum;
+  bool hold(double value) const { return value >= minimum && value <= maximum; }
 };
 
 // A value as a message names it: the significant digits asked for (a whole
@@ -71,12 +108,40 @@ struct ParsedText {
   QString message;  // why a text was rejected; empty for an empty text
   bool bare = false;  // a number alone, without prefix or unit: in the base unit
 };
-// Reads a typed text. A rejection's message quotes what was typed and the
-// limit in the unit shown; a number alone beside a field with prefixes is
+// Reads a typed text, in the field's unit: a prefix moves the decimal point
+// of the typed digits, a number alone is in the base unit. A rejection's
+// message quotes what was typed and the limit in the unit shown; a number
+// alone beside a field with prefixes, or with a unit of its own prefix, is
 // quoted with its reading: "'62' (62 V) is smaller than the authorized
 // minimum of 20 kV".
-ParsedText parseText(const QString& text, const FieldLook& look, double minimum, double maximum);
-// Why `value`, quoted as `typed`, lies outside [minimum, maximum]; empty inside.
-QString rangeMessage(const QString& typed, double value, double minimum, double maximum, const FieldLook& look);
+ParsedText parseText(const QString& text, const FieldLook& look, const Limits& limits);
+// Why `value`, quoted as `typed`, lies outside the limits; empty inside.
+QString rangeMessage(const QString& typed, double value, const Limits& limits, const FieldLook& look);
+
+// Everything a numeric field needs to show and read its numbers, spin box or
+// not (a table cell, a dialog's line edit): one reading for every field.
+struct NumberField {
+  FieldLook look;
+  int budget = 5;  // characters of integer part and kept fraction digits
+  Limits limits;
+  // Every digit the value has is shown, however many: for a value the page
+  // works out from others (a width in percent of the energy), whose shown
+  // text must give the World's value back when it is typed.
+  bool exact = false;
+};
+
+// The text a field shows for a value. It reads back as a value the field
+// holds: where the digit budget's text would read as another value, one
+// beyond the limits (a pitch of 6.5e-6 µm as "0 µm"), more digits are shown,
+// as many as it takes. An exact field shows the value's every digit.
+QString shownText(double value, const NumberField& field);
+// The value a field stores for one typed or set: the value of the text it
+// shows for it, a whole count in the integer modes.
+double shownValue(double value, const NumberField& field);
+ParsedText readText(const QString& text, const NumberField& field);
+// Where a number typed alone was read in the base unit and the field shows
+// it otherwise than the user may have meant, how it was read: "'0.5' is read
+// as 50 cm: a number typed without a unit is in m."; empty otherwise.
+QString bareReadingNote(const QString& typed, double before, double after, const NumberField& field);
 
 }  // namespace spinbox

@@ -78,7 +78,7 @@ TEST(SpinBoxFormat, ShowsEachModeAsItsRulesSay) {
       {2, 5, "", 0.5, "0.5"},
       {2, 5, "", 1234567, "1.2346e+6"},
       {2, 5, "", 0.001, "1e-3"},
-      {2, 5, "", 1e-5, "0"},  // the fixed text rounds to 0
+      {2, 5, "", 1e-5, "1e-5"},  // not the fixed text, which reads as 0
       {2, 5, "", 12345.6, "12345"},  // a full budget drops the fraction,
       {3, 5, "m", 0.00123456, "1.2346 mm"},
       {3, 5, "m", 0.0254, "25.4 mm"},
@@ -136,7 +136,7 @@ struct ParseCase {
   double maximum;
   QString text;
   double value;         // when accepted
-  const char* message;  // when rejected; "" for a rejection without message
+  QString message;  // when rejected, null when accepted; "" for a rejection without message
 };
 
 TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
@@ -168,7 +168,7 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
       {"%", 0, 100, "50%", 50, nullptr},
       {"", 0, 10, "10", 10, nullptr},
       {"", kLowest, kHighest, "x", nan, "'x' isn't a number."},
-      {"", kLowest, kHighest, "abc", nan, "'ab' isn't a number."},  // the c is centi
+      {"", kLowest, kHighest, "abc", nan, "'abc' isn't a number."},  // quoted as typed, though the c reads as centi
       {"", kLowest, kHighest, "1.2.3", nan, "'1.2.3' isn't a valid number."},
       {"", kLowest, kHighest, "1,5", nan, "'1,5' isn't a valid number."},  // no group separators
       {"", kLowest, kHighest, "1h", nan, "'1h' isn't a valid number."},    // no hecto
@@ -177,7 +177,29 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
       {"m", 0, kHighest, "-5 mm", nan, "'-5 mm' is smaller than the authorized minimum of 0 m"},
       {"", kLowest, 10, "11", nan, "'11' is greater than the authorized maximum of 10"},
       {"", 0.5, kHighest, "0.1", nan, "'0.1' is smaller than the authorized minimum of 0.5"},
-      {"", kLowest, kHighest, "1e300 Y", nan, "'1e300 Y' is greater than the authorized maximum of 1.79769e+308"},
+      {"", kLowest, kHighest, "1e300 Y", nan,
+       "'1e300 Y' is greater than the authorized maximum of 1.7976931348623157e+308"},  // the limit as itself
+      // A unit of its own prefix reads as its base unit does: any prefix, a
+      // number alone in metres (as in every other length field).
+      {kMicro + "m", kLowest, kHighest, "6.5 " + kMicro + "m", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "6.5um", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "6.5 " + kGreekMu, 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "0.0065 mm", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "6500 nm", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "0.00065 cm", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "0.0000065", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "6.5e-6 m", 6.5, nullptr},
+      {kMicro + "m", kLowest, kHighest, "6.5", 6.5e6, nullptr},
+      {kMicro + "m", kLowest, kHighest, "abc mm", nan, "'abc mm' isn't a number."},
+      {kMicro + "m", kLowest, kHighest, "1.2.3 mm", nan, "'1.2.3 mm' isn't a valid number."},
+      {kMicro + "m", 0, 20, "0.021 mm", nan, "'0.021 mm' is greater than the authorized maximum of 20 " + kMicro + "m"},
+      {kMicro + "m", 0, kHighest, "-0.5", nan, "'-0.5' (-500000 " + kMicro + "m) is smaller than the authorized minimum of 0 " + kMicro + "m"},
+      {"keV", kLowest, kHighest, "17.5", 0.0175, nullptr},
+      {"keV", kLowest, kHighest, "2 MeV", 2000, nullptr},
+      {"ms", kLowest, kHighest, "0.25", 250, nullptr},
+      // Units no prefix precedes are their own base.
+      {"%", kLowest, kHighest, "12.5", 12.5, nullptr},
+      {"Pa", kLowest, kHighest, "3 Pa", 3, nullptr},
   };
   for (const ParseCase& c : cases) {
     SpinBox box;
@@ -188,9 +210,10 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
     double value = nan;
     const bool accepted = box.parseText(c.text, value);
     const std::string where = "text \"" + c.text.toStdString() + "\", unit \"" + c.unit.toStdString() + "\"";
-    if (!c.message) {
+    if (c.message.isNull()) {
       EXPECT_TRUE(accepted) << where;
-      EXPECT_DOUBLE_EQ(value, c.value) << where;
+      // The decimal the text names, to the bit: a prefix moves its point.
+      EXPECT_EQ(value, c.value) << where;
       EXPECT_EQ(messages.count(), 0) << where;
     } else {
       EXPECT_FALSE(accepted) << where;
@@ -199,8 +222,137 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
         for (const auto& args : messages) texts << args[0].toString();
         return texts;
       }();
-      EXPECT_EQ(shown, std::string(c.message).empty() ? QStringList() : QStringList{c.message}) << where;
+      EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << where;
     }
+  }
+}
+
+// --- Bounds a field stays short of ----------------------------------------------
+
+// A distance below the total, a size above zero: a value at the bound or
+// beyond is refused as the rule it breaks, never as beyond a limit the
+// message then names as the value itself ("greater than the authorized
+// maximum of 30 cm" for 30 cm).
+struct ExclusionCase {
+  int mode;
+  QString unit;
+  enum { Minimum, Maximum } side;
+  double excluded;
+  QString typed;
+  double value;         // when accepted
+  QString message;  // when refused, null when accepted
+};
+
+TEST(SpinBoxParse, AnExcludedBoundIsRefusedAsSuch) {
+  const double nan = std::nan("");
+  const QString um = kMicro + "m";
+  const ExclusionCase cases[] = {
+      {3, "m", ExclusionCase::Maximum, 0.3, "30 cm", nan, "'30 cm' must be smaller than 30 cm"},
+      {3, "m", ExclusionCase::Maximum, 0.3, "0.3", nan, "'0.3' (30 cm) must be smaller than 30 cm"},
+      {3, "m", ExclusionCase::Maximum, 0.3, "40 cm", nan, "'40 cm' must be smaller than 30 cm"},
+      {3, "m", ExclusionCase::Maximum, 0.3, "29.99 cm", 0.2999, nullptr},
+      {3, "m", ExclusionCase::Minimum, 0.1, "10 cm", nan, "'10 cm' must be greater than 10 cm"},
+      {3, "m", ExclusionCase::Minimum, 0.1, "10.01 cm", 0.1001, nullptr},
+      {2, um, ExclusionCase::Minimum, 0, "0", nan, "'0' (0 " + um + ") must be greater than 0 " + um},
+      {2, um, ExclusionCase::Minimum, 0, "-1 mm", nan, "'-1 mm' must be greater than 0 " + um},
+      {2, um, ExclusionCase::Minimum, 0, "1 pm", 1e-6, nullptr},
+  };
+  for (const ExclusionCase& c : cases) {
+    const std::string where = c.typed.toStdString();
+    SpinBox box(nullptr, c.mode);
+    box.setUnit(c.unit);
+    if (c.side == ExclusionCase::Maximum)
+      box.setMaximumBelow(c.excluded);
+    else
+      box.setMinimumAbove(c.excluded);
+    QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+    double value = nan;
+    const bool accepted = box.parseText(c.typed, value);
+    if (c.message.isNull()) {
+      EXPECT_TRUE(accepted) << where;
+      EXPECT_EQ(value, c.value) << where;
+      continue;
+    }
+    EXPECT_FALSE(accepted) << where;
+    ASSERT_EQ(messages.count(), 1) << where;
+    EXPECT_EQ(messages[0][0].toString(), c.message) << where;
+  }
+}
+
+TEST(SpinBoxParse, ALaterBoundEndsTheExclusion) {
+  SpinBox box(nullptr, 3);
+  box.setUnit("m");
+  box.setMaximumBelow(0.3);
+  EXPECT_EQ(box.maximum(), std::nextafter(0.3, 0.0));
+  box.setMaximum(0.5);
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  double value = 0;
+  EXPECT_FALSE(box.parseText("60 cm", value));
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages[0][0].toString(), "'60 cm' is greater than the authorized maximum of 50 cm");
+}
+
+// A limit is named with the digits that read as itself: no value the
+// message names lies the wrong side of it.
+TEST(SpinBoxParse, ALimitIsNamedAsItself) {
+  SpinBox box;
+  box.setMaximum(1.2345651);  // six digits would name it 1.23457, above what is refused
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  double value = 0;
+  EXPECT_FALSE(box.parseText("1.2345652", value));
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages[0][0].toString(), "'1.2345652' is greater than the authorized maximum of 1.2345651");
+}
+
+// --- A shown text reads as the value held ---------------------------------------
+
+// The digit budget's text of a value may read as another one, beyond the
+// field's limits: the field then shows more digits, as many as it takes.
+// An exact field shows every digit of its value.
+struct ReadBackCase {
+  int mode;
+  int budget;
+  QString unit;
+  double minimum, maximum;
+  bool exact;
+  double value;
+  QString shown;
+};
+
+TEST(SpinBoxFormat, TheShownTextReadsAsAValueTheFieldHolds) {
+  const double smallestNormal = std::numeric_limits<double>::min();
+  const QString um = kMicro + "m";
+  const ReadBackCase cases[] = {
+      // A pitch of 6.5e-6 µm is no "0 µm": the field refuses 0.
+      {2, 5, um, smallestNormal, kHighest, false, 6.5e-6, "6.5e-6 " + um},
+      // Nor is a value that is not zero shown as zero, where zero is allowed.
+      {2, 5, "e-/s", 0, kHighest, false, 6.5e-6, "6.5e-6 e-/s"},
+      {0, 5, "\u00B0", 0, 360, false, 1e-7, "0.0000001 \u00B0"},
+      {0, 5, "", -10, 1.234569, false, 1.23456, "1.23456"},  // "1.2346" lies beyond the maximum
+      {0, 4, "%", 0.1, 300, false, 0.10004, "0.1 %"},
+      {0, 4, "%", 0.10004, 300, false, 0.10004, "0.10004 %"},
+      {3, 5, "m", 0.0012345, kHighest, false, 0.0012345, "1.2345 mm"},
+      {3, 5, "m", 0, 0.00123456, false, 0.00123456, "1.23456 mm"},
+      // Exact: every digit, in the mode's notation.
+      {0, 6, "%", 0.1, 300, true, 44.6979, "44.6979 %"},
+      {0, 6, "%", 0.1, 300, true, 0.1884, "0.1884 %"},
+      {0, 6, "%", 0.1, 300, true, 1.0 / 3, "0.3333333333333333 %"},
+      {2, 5, "", 0, kHighest, true, 1234567.5, "1.2345675e+6"},
+  };
+  for (const ReadBackCase& c : cases) {
+    SpinBox box(nullptr, c.mode);
+    box.setPrecision(c.budget - 3);
+    box.setUnit(c.unit);
+    if (c.minimum == smallestNormal)
+      box.setMinimumAbove(0);
+    else
+      box.setMinimum(c.minimum);
+    box.setMaximum(c.maximum);
+    box.setExact(c.exact);
+    box.setValue(c.value);
+    EXPECT_EQ(box.text(), c.shown) << c.value;
+    EXPECT_EQ(box.value(), box.valueFromText(box.text())) << c.value;
+    if (c.exact) EXPECT_EQ(box.value(), c.value);
   }
 }
 

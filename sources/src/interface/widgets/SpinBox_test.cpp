@@ -96,8 +96,9 @@ TEST(SpinBox, RejectedTypedTextKeepsThePreviousValue) {
       {3, "m", 0, kHighest, 0.002, "-5 mm", "'-5 mm' is smaller than the authorized minimum of 0 m", "2 mm"},
       {4, "V", 20000, 150000, 60000, "62", "'62' (62 V) is smaller than the authorized minimum of 20 kV", "60 kV"},
       {4, "V", 20000, 150000, 60000, "200 kV", "'200 kV' is greater than the authorized maximum of 150 kV", "60 kV"},
+      // A maximum short of 30 cm is named as itself (setMaximumBelow words it as a bound kept short of).
       {3, "m", 1e-20, std::nextafter(0.3, 0.0), 0.1, "40 cm",
-       "'40 cm' is greater than the authorized maximum of 30 cm", "10 cm"},
+       "'40 cm' is greater than the authorized maximum of 29.999999999999993 cm", "10 cm"},
       {3, "m", 1e-20, kHighest, 0.1, "-1", "'-1' (-1 m) is smaller than the authorized minimum of 10 zm", "10 cm"},
       {0, "\u00B0", 0, 360, 12, "400", "'400' is greater than the authorized maximum of 360 \u00B0", "12 \u00B0"},
       {5, "", 2, 2147483647, 180, "3000000000", "'3000000000' is greater than the authorized maximum of 2147483647",
@@ -132,7 +133,7 @@ TEST(SpinBox, OutOfRangeValueShowsTheNearestBoundAndStillComplains) {
   const Case cases[] = {
       {20, 10, "'20' is greater than the authorized maximum of 10"},
       {-3, -1, "'-3' is smaller than the authorized minimum of -1"},
-      {std::numeric_limits<double>::infinity(), 10, "'in' isn't a number."},
+      {std::numeric_limits<double>::infinity(), 10, "'inf' isn't a number."},
   };
   for (const Case& c : cases) {
     SpinBox box;
@@ -154,8 +155,9 @@ TEST(SpinBox, OutOfRangeValueShowsTheNearestBoundAndStillComplains) {
   }
 }
 
-TEST(SpinBox, BoundsHoldTheValueNotItsRoundedText) {
-  // Each value lies within its bounds while its five-digit text lies beyond one.
+TEST(SpinBox, BoundsHoldTheValueAndTheTextShowsItInside) {
+  // Each value lies within its bounds while its five-digit text lies beyond
+  // one: the field shows the digits that read inside.
   struct Case {
     int mode;
     QString unit;
@@ -163,9 +165,9 @@ TEST(SpinBox, BoundsHoldTheValueNotItsRoundedText) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, "", -10, 1.234569, 1.23456, "1.2346"},
-      {0, "", -1.234569, 10, -1.23456, "-1.235"},
-      {3, "m", 0, 0.001234569, 0.00123456, "1.2346 mm"},
+      {0, "", -10, 1.234569, 1.23456, "1.23456"},
+      {0, "", -1.234569, 10, -1.23456, "-1.23456"},
+      {3, "m", 0, 0.001234569, 0.00123456, "1.23456 mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

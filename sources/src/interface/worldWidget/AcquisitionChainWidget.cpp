@@ -34,8 +34,6 @@ const char* const kDrawing = ":/icons/sceneIllustration.svg";
 
 QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
 
-double below(double x) { return std::nextafter(x, 0.0); }
-double above(double x) { return std::nextafter(x, kHighest); }
 // The source-detector distance as its field shows it: 0.1 m and 0.2 m make
 // 0.3 m, not the 0.30000000000000004 m of a binary sum.
 double totalDistance(const World& w) { return spinbox::decimalSum({w.d0, w.d1}); }
@@ -141,15 +139,18 @@ void AcquisitionChainWidget::updatePixelSizes(const World* world) {
 }
 
 // Neither distance may reach the total, nor the total d0, so that both stay
-// positive. The margins are the neighbouring doubles: a fixed margin such as
-// 1e-20 m is lost in the rounding of any total above about 1e-4 m. A parallel
-// beam has no total to type.
+// positive, and a refusal says so ("must be smaller than 30 cm"). The margins
+// are the neighbouring doubles: a fixed margin such as 1e-20 m is lost in the
+// rounding of any total above about 1e-4 m. A parallel beam has no total to type.
 void AcquisitionChainWidget::applyDistanceLimits(const World& world) {
   ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(world));
-  const double distanceMaximum = isParallelBeam(world) ? kHighest : below(totalDistance(world));
-  ui_->sourceSampleDistanceSpinBox->setMaximum(distanceMaximum, false);
-  ui_->sampleDetectorDistanceSpinBox->setMaximum(distanceMaximum, false);
-  ui_->sourceDetectorDistanceSpinBox->setMinimum(above(world.d0), false);
+  for (SpinBox* part : {ui_->sourceSampleDistanceSpinBox, ui_->sampleDetectorDistanceSpinBox}) {
+    if (isParallelBeam(world))
+      part->setMaximum(kHighest, false);
+    else
+      part->setMaximumBelow(totalDistance(world), false);
+  }
+  ui_->sourceDetectorDistanceSpinBox->setMinimumAbove(world.d0, false);
 }
 
 void AcquisitionChainWidget::showDistances(const World& world) {

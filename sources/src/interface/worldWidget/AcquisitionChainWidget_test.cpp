@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -316,13 +317,29 @@ TEST_F(AcquisitionPage, AnExposureOrFrameRateOfZeroIsRefused) {
 
 // --- Distances stay positive --------------------------------------------------
 
+// Each refusal says which bound the distance must stay short of, the total
+// itself named, not "greater than the authorized maximum of 60 cm" for 60 cm.
 TEST_F(AcquisitionPage, NoDistanceReachesTheTotalInAConeBeam) {
   setBeam(world, Cone);
   build();
-  typeInto(spin("sourceSampleDistanceSpinBox"), "0.6");
-  typeInto(spin("sampleDetectorDistanceSpinBox"), "60 cm");
-  typeInto(spin("sourceDetectorDistanceSpinBox"), "0.3");
-  typeInto(spin("sourceDetectorDistanceSpinBox"), "0.2");
+  const struct {
+    const char* field;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"sourceSampleDistanceSpinBox", "0.6", "'0.6' (60 cm) must be smaller than 60 cm"},
+      {"sampleDetectorDistanceSpinBox", "60 cm", "'60 cm' must be smaller than 60 cm"},
+      {"sampleDetectorDistanceSpinBox", "1 m", "'1 m' must be smaller than 60 cm"},
+      {"sourceDetectorDistanceSpinBox", "0.3", "'0.3' (30 cm) must be greater than 30 cm"},
+      {"sourceDetectorDistanceSpinBox", "20 cm", "'20 cm' must be greater than 30 cm"},
+      {"exposureSpinBox", "0", "'0' (0 s) must be greater than 0 s"},
+  };
+  for (const auto& c : cases) {
+    QSignalSpy messages(&spin(c.field), &SpinBox::showErrorTooltip);
+    typeInto(spin(c.field), c.typed);
+    ASSERT_EQ(messages.count(), 1) << c.typed;
+    EXPECT_EQ(messages[0][0].toString().toStdString(), c.message);
+  }
   EXPECT_EQ(world.d0, 0.3);
   EXPECT_EQ(world.d1, 0.3);
   EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();

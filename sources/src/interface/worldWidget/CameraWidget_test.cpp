@@ -176,7 +176,8 @@ TEST_P(CameraFieldEdit, WritesTheSensorInItsUnitAndNotifies) {
   const EditCase& c = GetParam();
   build();
   typeInto(spin(c.field), c.typed);
-  EXPECT_DOUBLE_EQ(sensor().*c.value, c.stored);
+  // To the bit: the typed decimal with its point moved, as a file holds it.
+  EXPECT_EQ(sensor().*c.value, c.stored) << c.typed;
   EXPECT_EQ(bus.emitted(), c.geometry ? kRadiographChange : kRadiographChange);
   EXPECT_TRUE(custom == sensor()) << "every change is kept as the custom sensor";
   EXPECT_EQ(world.detector.name, "Catalogue detector");
@@ -184,8 +185,12 @@ TEST_P(CameraFieldEdit, WritesTheSensorInItsUnitAndNotifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, CameraFieldEdit,
-    ::testing::Values(EditCase{"pixelSizeXSpinBox", "6.5", &Screen::pixelSize_X, 6.5e-6, true},
-                      EditCase{"pixelSizeYSpinBox", "13", &Screen::pixelSize_Y, 13e-6, true},
+    ::testing::Values(EditCase{"pixelSizeXSpinBox", "6.5 µm", &Screen::pixelSize_X, 6.5e-6, true},
+                      EditCase{"pixelSizeYSpinBox", "13um", &Screen::pixelSize_Y, 13e-6, true},
+                      // A number alone is in metres, as in every length field; any prefix is read.
+                      EditCase{"pixelSizeXSpinBox", "0.0000065", &Screen::pixelSize_X, 6.5e-6, true},
+                      EditCase{"pixelSizeYSpinBox", "0.0065 mm", &Screen::pixelSize_Y, 6.5e-6, true},
+                      EditCase{"pixelSizeXSpinBox", "6500 nm", &Screen::pixelSize_X, 6.5e-6, true},
                       EditCase{"pixelEffectiveSurfaceSpinBox", "70", &Screen::effectivePixelSurface, 0.7, false},
                       EditCase{"saturationSpinBox", "65535", &Screen::maxCount, 65535, false},
                       EditCase{"conversionSpinBox", "0.5", &Screen::countsPerElectron, 0.5, false},
@@ -193,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"readoutNoiseLineEdit", "3.5", &Screen::readoutDeviation, 3.5, false},
                       EditCase{"darkOffsetSpinBox", "100", &Screen::darkCountOffset, 100, false},
                       EditCase{"darkCurrentSpinBox", "0.2", &Screen::darkElectronPerSeconds, 0.2, false}),
-    [](const auto& info) { return std::string(info.param.field); });
+    [](const auto& info) { return std::string(info.param.field) + "_" + std::to_string(info.index); });
 
 TEST_F(CameraPage, OutOfRangeValuesNeverReachTheSensor) {
   build();
@@ -214,7 +219,7 @@ TEST_F(CameraPage, OutOfRangeValuesNeverReachTheSensor) {
 TEST_F(CameraPage, AChangeOfABuiltInSensorMakesItCustomOnce) {
   sensor() = catalogued(kBuiltIn);
   build();
-  typeInto(spin("pixelSizeXSpinBox"), "7");
+  typeInto(spin("pixelSizeXSpinBox"), "7 µm");
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   expectCustomState(QString::fromStdString(kBuiltIn + "*"));
   EXPECT_EQ(list().toolTip().toStdString(), "Select a camera\nCurrent camera: " + kBuiltIn + "*");
@@ -243,7 +248,7 @@ TEST_F(CameraPage, ChoosingAnEntryCopiesItsSensorAndKeepsTheDetectorName) {
 TEST_F(CameraPage, TheCustomEntryBringsBackTheLastCustomSensor) {
   sensor() = catalogued(kBuiltIn);
   build();
-  typeInto(spin("pixelSizeXSpinBox"), "9");
+  typeInto(spin("pixelSizeXSpinBox"), "9 µm");
   const Screen edited = sensor();
   choose(list(), entry("sCMOS 11um"));
   EXPECT_TRUE(sensor() == catalogued("sCMOS 11um"));
@@ -276,7 +281,7 @@ TEST_F(CameraPage, ARefusedGuardPutsTheFieldOrTheListBack) {
   build();
   const Screen before = sensor();
   dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
-  typeInto(spin("pixelSizeXSpinBox"), "20");
+  typeInto(spin("pixelSizeXSpinBox"), "20 µm");
   EXPECT_DOUBLE_EQ(spin("pixelSizeXSpinBox").value(), before.pixelSize_X * 1e6);
   dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
   choose(list(), entry("sCMOS 11um"));
@@ -304,7 +309,7 @@ TEST_F(CameraPage, ARefusedChoiceOnANewProjectStaysOnTheCustomEntry) {
 TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   sensor() = catalogued(kBuiltIn);
   build();
-  typeInto(spin("pixelSizeXSpinBox"), "5");
+  typeInto(spin("pixelSizeXSpinBox"), "5 µm");
   bus.clear();
   // Naming the sensor changes nothing the radiographs were computed from.
   writeStoredRadiographs();

@@ -130,6 +130,9 @@ TEST_F(ComponentMaterial, NoDensityIsShownAsZeroWithoutARejection) {
     }
     ASSERT_EQ(object().getDensity(), 0);
     EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
+    // Confirmed as it stands, the "0" refuses nothing either.
+    density().interpretText();
+    EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
     EXPECT_TRUE(density().findChildren<QTimer*>("blinkStep").isEmpty()) << "the field blinks";
     EXPECT_EQ(blinks.count(), 0);
     EXPECT_EQ(messages.count(), 0);

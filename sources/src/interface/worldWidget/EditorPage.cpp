@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSignalBlocker>
 
+#include <limits>
 #include <utility>
 
 #include "common/core/Log.h"
@@ -24,7 +25,12 @@ void setUp(SpinBox& field, const FieldSetUp& s) {
   if (s.minimum > 0 && s.minimum < 1e-100) field.setDecimals(kMostDecimals);
   field.setDisplayMode(s.mode);
   field.setUnit(s.unit);
-  field.setMinimum(s.minimum);
+  // The smallest normal double is how a page says "above zero": the toolkit
+  // holds no smaller positive bound. Zero itself is then what a refusal names.
+  if (s.minimum == std::numeric_limits<double>::min())
+    field.setMinimumAbove(0);
+  else
+    field.setMinimum(s.minimum);
   field.setMaximum(s.maximum);
   if (s.precision >= 0) field.setPrecision(s.precision);
   if (s.adaptiveStep) field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);

@@ -1,6 +1,7 @@
 #include "interface/worldWidget/MaterialSection.h"
 
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -47,6 +48,7 @@ MaterialSection::MaterialSection(Ui::ComponentForm& ui, const World* world, Samp
                                  QWidget* page)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), name_(std::move(name)), page_(page) {
   material::setUpDensityField(*ui_.densitySpinBox);
+  ui_.densitySpinBox->setSpecialValueText("0 " + material::kDensityUnit);
   ui_.friendlyNameComboBox->setItemDelegate(new QStyledItemDelegate(ui_.friendlyNameComboBox));
   fillMaterialComboBox();
   connect(ui_.friendlyNameComboBox, QOverload<int>::of(&QComboBox::activated), this,
@@ -81,11 +83,16 @@ void MaterialSection::showState() {
 
 void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
   // A body without material has no density (0). The field, which takes only
-  // positive densities, shows it as its least value, "0": no entry of the
-  // user's was refused, so nothing blinks.
+  // positive densities, holds its least value then and says "0" (its special
+  // text, the value the body has): no entry of the user's was refused, so
+  // nothing blinks.
   SpinBox& field = *ui_.densitySpinBox;
   const double shown = material::kGramsPerCubicCentimetre.shown(kilogramsPerCubicMetre);
-  editor::setSilently(field, shown == 0.0 ? field.minimum() : shown);
+  if (shown != 0.0) return editor::setSilently(field, shown);
+  // The least value itself, which the special text stands for; the spin box's
+  // own setValue would hold the value its digits read as.
+  const QSignalBlocker blocker(field);
+  field.QDoubleSpinBox::setValue(field.minimum());
 }
 
 void MaterialSection::showFromBody(const ObjectSample& body) {

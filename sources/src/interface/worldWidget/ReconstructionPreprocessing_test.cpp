@@ -116,7 +116,7 @@ TEST_F(PreprocessingReuse, APreprocessingChangeRedoesItAGeometryChangeReusesIt) 
   QTableWidget& table = field<QTableWidget>(page, "sizeTableWidget");
   table.setCurrentCell(0, 0);
   const float voxel = world.voxelSize_x;
-  table.item(0, 0)->setText(QString::number(voxel * 2e6));
+  table.item(0, 0)->setText(QString::number(voxel * 2e6) + " " + QChar(0x00B5) + "m");
   settle();
   ASSERT_FLOAT_EQ(world.voxelSize_x, 2 * voxel);
   EXPECT_FALSE(reconstructPreprocessing()) << "a new voxel size";

@@ -6,11 +6,14 @@
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/NumberCell.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "ui_ReconstructionTreeForm.h"
@@ -21,8 +24,13 @@ namespace {
 enum Row { kVoxelSizeRow = 0, kVolumeSizeRow = 1, kOffsetRow = 2 };
 
 constexpr double kPercent = 100.0;
-// Voxel sizes are typed in micrometres.
+// Voxel sizes are shown in micrometres.
 constexpr editor::ShownUnit kMicrometres{-6};
+const QString kMicrometre = QString(QChar(0x00B5)) + "m";
+constexpr double kSmallestFloat = std::numeric_limits<float>::min();
+constexpr double kHighestFloat = std::numeric_limits<float>::max();
+// The cells' digit budget, as a spin box of precision 2 shows: "4.3333 µm".
+constexpr int kCellDigits = 5;
 constexpr double kAxisLimit = 1e10;
 constexpr double kAxisStep = 0.1;
 constexpr double kApodizationStep = 10.0;
@@ -50,13 +58,14 @@ void useEnglishLeft(SpinBox& field) {
 }
 
 // A field that edits one float of the World shown in `unit`: the value
-// handed to the World's change, then the field showing what the World holds.
+// handed to the World's change, then the field showing what the World holds,
+// the float's own digits. The page's floats are all shown so.
 void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, const World* world, float World::*member,
                 editor::ShownUnit unit) {
   editor::onEdited(field, page, [field, world, member, unit](double value) {
     const float stored = static_cast<float>(unit.stored(value));
     WorldAccessor::change(*world, [member, stored](World& w) { w.*member = stored; });
-    editor::setSilently(*field, unit.shown(static_cast<double>(world->*member)));
+    editor::setSilently(*field, unit.shown(spinbox::floatDecimal(world->*member)));
   });
 }
 
@@ -99,13 +108,14 @@ void ReconstructionTreeWidget::setUpFields() {
 
 void ReconstructionTreeWidget::updateUI(const World* source) {
   updateGeometry();
-  editor::setSilently(*ui->minTransmissionSpinBox, editor::kPercentOfOne.shown(source->minTransmission));
-  editor::setSilently(*ui->apodizationSpinBox, editor::kPercentOfOne.shown(source->apodizationStart));
+  editor::setSilently(*ui->minTransmissionSpinBox,
+                      editor::kPercentOfOne.shown(spinbox::floatDecimal(source->minTransmission)));
+  editor::setSilently(*ui->apodizationSpinBox, editor::kPercentOfOne.shown(spinbox::floatDecimal(source->apodizationStart)));
   {
     const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
     ui->phaseRetrievalGroupBox->setChecked(source->doPaganin);
   }
-  editor::setSilently(*ui->deltaBetaSpinBox, source->deltaOverBeta);
+  editor::setSilently(*ui->deltaBetaSpinBox, spinbox::floatDecimal(source->deltaOverBeta));
 }
 
 void ReconstructionTreeWidget::updateGeometry() {
@@ -119,13 +129,21 @@ void ReconstructionTreeWidget::updateGeometry() {
   {
     const QSignalBlocker blocker(table);
     for (int axis = 0; axis < 3; ++axis) {
-      const double micrometres = kMicrometres.shown(readThrough(voxelSize, *world, axis));
-      table.item(kVoxelSizeRow, axis)->setText(QString::number(micrometres, 'g', 4));
-      table.item(kVolumeSizeRow, axis)->setText(QString::number(readThrough(volumeSize, *world, axis)));
-      table.item(kOffsetRow, axis)->setText(QString::number(readThrough(volumePos, *world, axis), 'g', 6));
+      for (const int row : {kVoxelSizeRow, kVolumeSizeRow, kOffsetRow})
+        spinbox::showInCell(*table.item(row, axis), cellShown(row, axis), cellField(row));
     }
   }
-  editor::setSilently(*ui->axisSpinBox, world->rotationAxis);
+  fitColumns(table);
+  editor::setSilently(*ui->axisSpinBox, spinbox::floatDecimal(world->rotationAxis));
+}
+
+// The three columns alike, as wide as the widest text with its unit needs
+// ("12.346 µm"), never narrower than the form's sections.
+void ReconstructionTreeWidget::fitColumns(QTableWidget& table) {
+  table.resizeColumnsToContents();
+  int width = table.horizontalHeader()->minimumSectionSize();
+  for (int axis = 0; axis < 3; ++axis) width = std::max(width, table.columnWidth(axis));
+  for (int axis = 0; axis < 3; ++axis) table.setColumnWidth(axis, width);
 }
 
 void ReconstructionTreeWidget::editGeometryMode(bool manual) {
@@ -136,29 +154,38 @@ void ReconstructionTreeWidget::editGeometryMode(bool manual) {
   updateGeometry();
 }
 
-std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString& text) {
-  bool number = false;
-  const double value = text.toDouble(&number);
-  // "nan" and "inf" parse, but no volume has such a size or place.
-  if (!number || !std::isfinite(value)) return std::nullopt;
+// The cells are numbers of the World's floats and counts: a size is above
+// zero in single precision, a count of voxels at least one (the engine takes
+// it as an unsigned size, 0 or less would wrap), an offset a finite float.
+spinbox::NumberField ReconstructionTreeWidget::cellField(int row) {
   switch (row) {
-    case kVoxelSizeRow: {
-      const double metres = kMicrometres.stored(value);
-      // Stored as float: a size that rounds to 0 there is no size either.
-      if (!(static_cast<float>(metres) > 0.0f) || !std::isfinite(static_cast<float>(metres))) return std::nullopt;
-      return metres;
-    }
-    case kVolumeSizeRow: {
-      // The engine takes the count as an unsigned size: 0 or less would wrap.
-      const double voxels = std::trunc(value);
-      if (voxels < 1 || voxels > editor::kInt32FieldMaximum) return std::nullopt;
-      return voxels;
-    }
-    default: {
-      if (!std::isfinite(static_cast<float>(value))) return std::nullopt;
-      return value;
-    }
+    case kVoxelSizeRow:
+      return {{spinbox::kShorter, kMicrometre},
+              kCellDigits,
+              {kMicrometres.shown(kSmallestFloat), kMicrometres.shown(kHighestFloat), 0.0, std::nullopt}};
+    case kVolumeSizeRow:
+      return {{spinbox::kInteger, {}}, kCellDigits, {1, editor::kInt32FieldMaximum, std::nullopt, std::nullopt}};
+    default:
+      return {{spinbox::kShorter, {}}, kCellDigits + 1, {-kHighestFloat, kHighestFloat, std::nullopt, std::nullopt}};
   }
+}
+
+double ReconstructionTreeWidget::cellShown(int row, int column) const {
+  switch (row) {
+    case kVoxelSizeRow:
+      return kMicrometres.shown(spinbox::floatDecimal(readThrough(voxelSize, *world, column)));
+    case kVolumeSizeRow:
+      return readThrough(volumeSize, *world, column);
+    default:
+      return spinbox::floatDecimal(readThrough(volumePos, *world, column));
+  }
+}
+
+std::optional<double> ReconstructionTreeWidget::cellValue(int row, int column) {
+  QTableWidget& table = *ui->sizeTableWidget;
+  const std::optional<double> shown = spinbox::readCell(table, *table.item(row, column), cellShown(row, column), cellField(row));
+  if (!shown || row != kVoxelSizeRow) return shown;
+  return kMicrometres.stored(*shown);
 }
 
 void ReconstructionTreeWidget::editCell(int row, int column) {
@@ -166,7 +193,7 @@ void ReconstructionTreeWidget::editCell(int row, int column) {
   if (!table.currentItem()) return;
   // A value the reconstruction cannot use is refused before the World's
   // change could ask the user to give up the stored reconstructions for it.
-  const std::optional<double> value = cellValue(row, table.item(row, column)->text());
+  const std::optional<double> value = cellValue(row, column);
   if (value)
     WorldAccessor::change(*world, [row, column, v = *value](World& w) {
       switch (row) {

@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 
+#include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/EditorPage.h"
 
 class QEvent;
 class QPaintEvent;
+class QTableWidget;
 class World;
 
 namespace Ui {
@@ -46,11 +48,18 @@ protected:
 
 private:
   void setUpFields();
+  static void fitColumns(QTableWidget& table);
   void editGeometryMode(bool manual);
   void editCell(int row, int column);
-  // The value of a cell as the World stores it, or nothing when the
-  // reconstruction could not use it.
-  static std::optional<double> cellValue(int row, const QString& text);
+  // How a row's cells show and read their numbers: voxel sizes in µm (a
+  // number typed alone in metres, as in every field), counts and offsets in
+  // voxels.
+  static spinbox::NumberField cellField(int row);
+  // The World's value of a cell, in the cell's unit.
+  double cellShown(int row, int column) const;
+  // The value typed in a cell as the World stores it (voxel sizes in
+  // metres), or nothing when the cell refuses it, saying why at the cell.
+  std::optional<double> cellValue(int row, int column);
 
   editor::PageLog log_{"Reconstruction tree widget"};
   std::unique_ptr<Ui::ReconstructionTreeForm> ui;

@@ -1,7 +1,7 @@
 // The reconstruction settings page: the fields' look, filling from the World,
 // one edit of each control with the notification it sends, the guard's
-// refusals, the geometry table's refusals of values the reconstruction cannot
-// use, the automatic and manual geometry modes and a language change.
+// refusals, what the geometry table's cells read and refuse, the automatic
+// and manual geometry modes and a language change.
 
 #include "interface/worldWidget/ReconstructionTreeWidget.h"
 
@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "common/testsupport/TempDir.h"
+#include "interface/testing/EventWait.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
@@ -31,6 +33,7 @@ namespace {
 using kvr::test::field;
 using kvr::test::typeInto;
 
+const QString kMicrometre = QString(QChar(0x00B5)) + "m";
 const QStringList kParams{"reconstruction"};
 const QStringList kGeometry{"reconstruction geometry"};
 const QString kGuardTitle = "Reconstruction(s) already generated";
@@ -88,6 +91,11 @@ public:
   QTableWidget& table() { return field<QTableWidget>(*page, "sizeTableWidget"); }
   QString cell(int row, int column) { return table().item(row, column)->text(); }
   QStringList row(int r) { return {cell(r, 0), cell(r, 1), cell(r, 2)}; }
+  // The voxel size a cell shows, in metres: "4.875 µm".
+  static float shownVoxel(const QString& shown) {
+    EXPECT_TRUE(shown.endsWith(" " + kMicrometre)) << shown.toStdString();
+    return static_cast<float>(shown.section(' ', 0, 0).toDouble() * 1e-6);
+  }
 
   // The user's edit of a cell: it becomes current, then its text changes.
   void editCell(int r, int column, const QString& text) {
@@ -152,7 +160,14 @@ TEST_F(ReconstructionPage, TheTableShowsItsNineCellsWithFixedHeaders) {
   EXPECT_FALSE(t.verticalHeader()->sectionsClickable());
   EXPECT_EQ(t.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(t.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(t.horizontalHeader()->sectionSize(0), 60);
+  // The three columns alike, 60 pixels at least, each text with its unit whole.
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_GE(t.horizontalHeader()->sectionSize(column), 60);
+    EXPECT_EQ(t.horizontalHeader()->sectionSize(column), t.horizontalHeader()->sectionSize(0));
+    for (int row = 0; row < 3; ++row)
+      EXPECT_GT(t.columnWidth(column), t.fontMetrics().horizontalAdvance(t.item(row, column)->text()))
+          << t.item(row, column)->text().toStdString();
+  }
   EXPECT_EQ(t.verticalHeader()->sectionSize(0), 25);
   page->resize(504, 350);
   page->grab();  // paints the page
@@ -166,7 +181,7 @@ TEST_F(ReconstructionPage, FillsFromAManualWorldAndWritesNothingBack) {
   useManualGeometry();
   build();
   EXPECT_TRUE(group("geometryGroupBox").isChecked());
-  EXPECT_EQ(row(0), QStringList({"2", "3", "4"}));
+  EXPECT_EQ(row(0), QStringList({"2 " + kMicrometre, "3 " + kMicrometre, "4 " + kMicrometre}));
   EXPECT_EQ(row(1), QStringList({"50", "60", "70"}));
   EXPECT_EQ(row(2), QStringList({"1.5", "-2", "3"}));
   EXPECT_EQ(spin("axisSpinBox").value(), 0.75);
@@ -239,11 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(w.deltaOverBeta, 40.0f);
                  },
                  kParams},
-        EditCase{"VoxelSize", [](auto& p) { p.editCell(0, 1, "12.5"); },
+        EditCase{"VoxelSize", [](auto& p) { p.editCell(0, 1, "12.5 " + kMicrometre); },
                  [](const World& w, auto& p) {
-                   EXPECT_EQ(w.voxelSize_y, static_cast<float>(12.5 * 1e-6));
+                   EXPECT_EQ(w.voxelSize_y, 12.5e-6f);
                    EXPECT_EQ(w.voxelSize_x, 2e-6f);
-                   EXPECT_EQ(p.cell(0, 1), "12.5");
+                   EXPECT_EQ(p.cell(0, 1), "12.5 " + kMicrometre);
                  },
                  kGeometry},
         EditCase{"RoiTruncated", [](auto& p) { p.editCell(1, 0, "100.9"); },
@@ -300,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& p) { EXPECT_EQ(p.spin("deltaBetaSpinBox").value(), 40.0); }},
         RefusalCase{"Axis", [](auto& p) { typeInto(p.spin("axisSpinBox"), "1.25"); },
                     [](auto& p) { EXPECT_EQ(p.spin("axisSpinBox").value(), 0.75); }},
-        RefusalCase{"VoxelCell", [](auto& p) { p.editCell(0, 0, "12.5"); },
-                    [](auto& p) { EXPECT_EQ(p.cell(0, 0), "2"); }},
+        RefusalCase{"VoxelCell", [](auto& p) { p.editCell(0, 0, "12.5 " + kMicrometre); },
+                    [](auto& p) { EXPECT_EQ(p.cell(0, 0), "2 " + kMicrometre); }},
         RefusalCase{"UncheckingManualGeometry", [](auto& p) { p.click(p.group("geometryGroupBox")); },
                     [](auto& p) {
                       EXPECT_TRUE(p.group("geometryGroupBox").isChecked());
@@ -309,45 +324,81 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Table values the reconstruction cannot use -----------------------------
+// --- What the table's cells read --------------------------------------------
 
-struct BadCellCase {
+// A cell reads a typed text as every numeric field does: a voxel size with
+// any prefix, a number alone in metres (the cell shows how it was read), and
+// a value the reconstruction cannot use refused with a message quoting what
+// was typed, the cell then showing its stored value again, nothing asked or
+// told.
+struct CellCase {
   const char* name;
   int row;
-  const char* text;
-  const char* shown;
+  QString typed;
+  QString shown;
+  QString tip;  // the refusal, or how a number alone was read; empty for none
 };
 
-void PrintTo(const BadCellCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
 
-class BadCells : public ReconstructionPage, public ::testing::WithParamInterface<BadCellCase> {};
+class Cells : public ReconstructionPage, public ::testing::WithParamInterface<CellCase> {};
 
-TEST_P(BadCells, GetTheStoredValueBackWithoutAskingOrNotifying) {
+TEST_P(Cells, ReadAsEveryNumericField) {
+  const CellCase& c = GetParam();
+  // A refused value leaves the stored one, which the cell shows again.
+  const bool refused = c.shown == QStringList({"2 " + kMicrometre, "50", "1.5"})[c.row];
   useManualGeometry();
-  writeStoredReconstruction();  // a question would fail the test: the fake has no answer
-  build();
-  const BadCellCase& c = GetParam();
-  editCell(c.row, 0, c.text);
+  writeStoredReconstruction();  // a question would fail the test unless the value changes
+  if (!refused) dialogs.answerMessageBox(QMessageBox::Ok, kGuardTitle);
+  build().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  QToolTip::hideText();
+  const World before = world;
+  editCell(c.row, 0, c.typed);
+  kvr::test::deliverPostedEvents();  // the tip shows once the cell's editor has closed
   EXPECT_EQ(cell(c.row, 0), c.shown);
-  EXPECT_EQ(world.voxelSize_x, 2e-6f);
-  EXPECT_EQ(world.volumeSize_x, 50);
-  EXPECT_EQ(world.volumePos_x, 1.5f);
-  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+  EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+  if (refused) {
+    EXPECT_EQ(world.voxelSize_x, before.voxelSize_x);
+    EXPECT_EQ(world.volumeSize_x, before.volumeSize_x);
+    EXPECT_EQ(world.volumePos_x, before.volumePos_x);
+    EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+    EXPECT_TRUE(dialogs.asked().empty());
+  } else {
+    EXPECT_EQ(bus.emitted(), kGeometry);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, BadCells,
-                         ::testing::Values(BadCellCase{"Text", 0, "abc", "2"},
-                                           BadCellCase{"NotANumber", 0, "nan", "2"},
-                                           BadCellCase{"Infinite", 0, "inf", "2"},
-                                           BadCellCase{"ZeroVoxel", 0, "0", "2"},
-                                           BadCellCase{"NegativeVoxel", 0, "-2", "2"},
-                                           BadCellCase{"VoxelBelowFloat", 0, "1e-300", "2"},
-                                           BadCellCase{"ZeroRoi", 1, "0", "50"},
-                                           BadCellCase{"RoiBelowOneVoxel", 1, "0.9", "50"},
-                                           BadCellCase{"RoiBeyondInt", 1, "3e9", "50"},
-                                           BadCellCase{"InfiniteOffset", 2, "-inf", "1.5"},
-                                           BadCellCase{"OffsetBeyondFloat", 2, "1e300", "1.5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const QString kBare = ": a number typed without a unit is in m.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Cells,
+    ::testing::Values(
+        CellCase{"VoxelInMicrometres", 0, "33 " + kMicrometre, "33 " + kMicrometre, ""},
+        CellCase{"VoxelInMillimetres", 0, "0.033 mm", "33 " + kMicrometre, ""},
+        CellCase{"VoxelWithoutSpace", 0, "33um", "33 " + kMicrometre, ""},
+        CellCase{"VoxelAloneInMetres", 0, "0.000033", "33 " + kMicrometre, "'0.000033' is read as 33 " + kMicrometre + kBare},
+        CellCase{"VoxelWholeMetres", 0, "33", "3.3e+7 " + kMicrometre, "'33' is read as 3.3e+7 " + kMicrometre + kBare},
+        CellCase{"VoxelRoundedAsShown", 0, "12.345678 " + kMicrometre, "12.346 " + kMicrometre, ""},
+        // Stored as the float 0.015, which widens to 0.014999999664723873 m: shown by its own digits.
+        CellCase{"VoxelOfAFloatsDigits", 0, "15 mm", "15000 " + kMicrometre, ""},
+        CellCase{"Text", 0, "abc", "2 " + kMicrometre, "'abc' isn't a number."},
+        CellCase{"TextWithAPrefix", 0, "abc mm", "2 " + kMicrometre, "'abc mm' isn't a number."},
+        CellCase{"NotANumber", 0, "nan", "2 " + kMicrometre, "'nan' isn't a number."},
+        CellCase{"Infinite", 0, "inf", "2 " + kMicrometre, "'inf' isn't a number."},
+        CellCase{"ZeroVoxel", 0, "0 " + kMicrometre, "2 " + kMicrometre, "'0 " + kMicrometre + "' must be greater than 0 " + kMicrometre},
+        CellCase{"NegativeVoxel", 0, "-2", "2 " + kMicrometre, "'-2' (-2e+06 " + kMicrometre + ") must be greater than 0 " + kMicrometre},
+        CellCase{"VoxelBelowFloat", 0, "1e-300", "2 " + kMicrometre,
+                 "'1e-300' (1e-294 " + kMicrometre + ") is smaller than the authorized minimum of 1.1754943508222875e-32 " + kMicrometre},
+        CellCase{"RoiTruncated", 1, "100.9", "100", ""},
+        CellCase{"ZeroRoi", 1, "0", "50", "'0' is smaller than the authorized minimum of 1"},
+        CellCase{"RoiBelowOneVoxel", 1, "0.9", "50", "'0.9' is smaller than the authorized minimum of 1"},
+        CellCase{"RoiBeyondInt", 1, "3e9", "50", "'3e9' is greater than the authorized maximum of 2147483647"},
+        CellCase{"Offset", 2, "-3.5", "-3.5", ""},
+        CellCase{"InfiniteOffset", 2, "-inf", "1.5", "'-inf' isn't a number."},
+        CellCase{"OffsetBeyondFloat", 2, "1e300", "1.5",
+                 "'1e300' is greater than the authorized maximum of 3.4028234663852886e+38"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReconstructionPage, ACellChangeWithoutACurrentItemIsIgnored) {
   useManualGeometry();
@@ -368,8 +419,7 @@ TEST_F(ReconstructionPage, AutomaticModeShowsTheDerivedGeometryDisabled) {
   EXPECT_FALSE(table().isEnabled());
   EXPECT_FALSE(spin("axisSpinBox").isEnabled());
   EXPECT_FLOAT_EQ(world.voxelSize_x, static_cast<float>(world.getPixelSizeX() * 0.3 / (0.3 + 0.1)));
-  const double micrometres = world.voxelSize_x * 1e6;
-  EXPECT_NEAR(cell(0, 0).toDouble(), micrometres, micrometres * 1e-3) << "four digits";
+  EXPECT_FLOAT_EQ(shownVoxel(cell(0, 0)), world.voxelSize_x) << cell(0, 0).toStdString();
   EXPECT_EQ(row(1), QStringList({"200", "200", "100"}));
 }
 
@@ -383,7 +433,7 @@ TEST_F(ReconstructionPage, ShowingTheAutomaticGeometryWritesNothing) {
   build().show();
   page->updateUI(&world);
   EXPECT_EQ(row(1), QStringList({"64", "64", "64"}));
-  EXPECT_EQ(row(0), QStringList({"5", "5", "5"}));
+  EXPECT_EQ(row(0), QStringList({"5 " + kMicrometre, "5 " + kMicrometre, "5 " + kMicrometre}));
   EXPECT_EQ(world.volumeSize_z, before.volumeSize_z);
   EXPECT_EQ(world.voxelSize_x, before.voxelSize_x);
   EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
@@ -411,7 +461,7 @@ TEST_F(ReconstructionPage, UncheckingManualShowsTheDerivedValuesAtOnce) {
   // d0 * pixel / (d0 + d1): the magnification of the sample on the detector.
   const float voxelX = static_cast<float>(world.getPixelSizeX() * 0.3 / (0.3 + 0.1));
   EXPECT_FLOAT_EQ(world.voxelSize_x, voxelX);
-  EXPECT_EQ(cell(0, 0), QString::number(voxelX * 1e6, 'g', 4));
+  EXPECT_FLOAT_EQ(shownVoxel(cell(0, 0)), voxelX) << cell(0, 0).toStdString();
   EXPECT_EQ(row(1), QStringList({"200", "200", "100"}));
   EXPECT_EQ(cell(2, 0), "0");
   EXPECT_EQ(bus.emitted(), kGeometry);

@@ -316,7 +316,7 @@ TEST_F(PropertiesPane, ACustomSensorOutlivesItsPage) {
   const std::string builtIn = "CCD 6.45um";
   world.detector.screen = DataBase<Screen>::getInstance().getElement(builtIn);
   pane->showSensorPage();
-  kvr::test::typeInto(field<SpinBox>(*pane->page(), "pixelSizeXSpinBox"), "9");
+  kvr::test::typeInto(field<SpinBox>(*pane->page(), "pixelSizeXSpinBox"), "9 µm");
   pane->showLensPage();
   world.detector.screen = DataBase<Screen>::getInstance().getElement(builtIn);
   pane->showSensorPage();

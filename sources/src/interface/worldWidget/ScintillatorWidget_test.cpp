@@ -135,14 +135,24 @@ TEST_F(ScintillatorPage, AGainEditOfACatalogueEntryBecomesItsStarredCustomOnce) 
   EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange + kRadiographChange);
 }
 
+// The field shows micrometres and reads as every length field: any prefix,
+// a number alone in metres (0.0006 is 600 µm, not 6e-4 µm), to the bit.
 TEST_F(ScintillatorPage, ThicknessIsStoredInMetresAndEmptiesTheDetectorName) {
-  build();
-  typeInto(spin("thicknessSpinBox"), "150");
-  EXPECT_DOUBLE_EQ(world.detector.thickness, 0.00015);
-  EXPECT_EQ(world.detector.name, "");
-  expectCatalogueState(kBuiltIn, false);
-  EXPECT_EQ(scintillator().name, kBuiltIn);
-  EXPECT_EQ(bus.emitted(), kRadiographChange);
+  const std::pair<const char*, double> cases[] = {
+      {"150 µm", 0.00015}, {"0.15 mm", 0.00015}, {"0.00015", 0.00015}, {"0.0006", 0.0006}, {"1.5 m", 1.5}};
+  for (const auto& [typed, metres] : cases) {
+    world.detector.name = "Catalogue detector";
+    world.detector.thickness = 0.0002;
+    build();
+    bus.clear();
+    typeInto(spin("thicknessSpinBox"), typed);
+    EXPECT_EQ(world.detector.thickness, metres) << typed;
+    EXPECT_EQ(world.detector.name, "") << typed;
+    expectCatalogueState(kBuiltIn, false);
+    EXPECT_EQ(scintillator().name, kBuiltIn);
+    EXPECT_EQ(bus.emitted(), kRadiographChange) << typed;
+  }
+  EXPECT_EQ(spin("thicknessSpinBox").text(), "1.5e+6 µm");
 }
 
 TEST_F(ScintillatorPage, ARefusedGuardPutsEachFieldBack) {
@@ -152,7 +162,7 @@ TEST_F(ScintillatorPage, ARefusedGuardPutsEachFieldBack) {
   typeInto(spin("gainSpinBox"), "60");
   typeInto(spin("densitySpinBox"), "5");
   typeInto(spin("refractiveIndexSpinBox"), "2");
-  typeInto(spin("thicknessSpinBox"), "150");
+  typeInto(spin("thicknessSpinBox"), "150 µm");
   composition().setText("Gd2O2S");
   emit composition().textEdited("Gd2O2S");
   EXPECT_TRUE(scintillator() == catalogued(kBuiltIn));

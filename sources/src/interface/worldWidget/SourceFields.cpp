@@ -276,7 +276,7 @@ void SourceWidget::editEnergy(double electronVolts) {
 
 void SourceWidget::editEnergyWidth(double percent) {
   WorldAccessor::change(*world_,
-                        [percent](World& w) { w.source.sigmaEnergy = percent * w.source.energy / 235.5; });
+                        [percent](World& w) { w.source.sigmaEnergy = energyWidthSigma(percent, w.source.energy); });
   editor::setSilently(*ui_->sigmaEnergySpinBox, shownEnergyWidth(world_->source));
 }
 

@@ -46,8 +46,13 @@ inline constexpr editor::ShownUnit kRingCurrent{3};     // A; the record holds m
 inline constexpr editor::ShownUnit kGap{3};             // m; the record holds mm
 inline constexpr editor::ShownUnit kAnodeThickness{6};  // m; the record holds µm
 
-// The energy width shown: full width at half maximum in percent of the energy.
+// The energy width shown: full width at half maximum in percent of the
+// energy, sigma x 235.5 / energy, with the fewest digits that give the
+// line's sigma back when typed (energyWidthSigma): 8 eV at 10 keV is 0.1884 %.
 double shownEnergyWidth(const Source& source);
+// The sigma, in eV, of a width typed in percent of the energy, worked out on
+// the typed digits: 0.1884 % of 10 keV is 8 eV, not 8.000000000000002.
+double energyWidthSigma(double percent, double energy);
 
 // An entry for a stored name the folder lacks, marked so that the next
 // refresh can take it away again.

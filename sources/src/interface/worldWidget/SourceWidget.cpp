@@ -37,10 +37,10 @@ constexpr double kGapStep = 0.001;     // m
 constexpr double kEnergyStep = 1000;   // eV
 constexpr int kFieldPrecision = 1;
 constexpr int kCurrentPrecision = 2;
-// The width is worked out from the line's sigma and energy: two more digits
-// than the other fields show name the widths of the usual lines (10 eV at
-// 20 keV is 0.11775 %), so that typing what the field shows gives the line
-// back; at one digit it showed 0.118 %, which is 10.02 eV.
+// The width is worked out from the line's sigma and energy: it shows as many
+// digits as name the line (10 eV at 20 keV is 0.11775 %), so that typing what
+// the field shows gives the line back; two more than the other fields show
+// at least, enough for the usual lines.
 constexpr int kEnergyWidthPrecision = 3;
 
 const char* const kStatusStyle = "color: rgb(230, 150, 60);";
@@ -100,6 +100,7 @@ void SourceWidget::setUpFields() {
   ui_->energySpinBox->setSingleStep(kEnergyStep);
   editor::setUp(*ui_->sigmaEnergySpinBox, {spinbox::kFixed, "%", 0.1, 300, kEnergyWidthPrecision});
   ui_->sigmaEnergySpinBox->setSingleStep(1);
+  ui_->sigmaEnergySpinBox->setExact(true);
   const editor::FieldSetUp spot{spinbox::kPrefixWithCenti, "m", 0, kHighest, kCurrentPrecision, true};
   editor::setUp(*ui_->spotWidthSpinBox, spot);
   editor::setUp(*ui_->spotHeightSpinBox, spot);

@@ -13,12 +13,15 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/testing/EventWait.h"
 #include "interface/worldWidget/SourceTestSupport.h"
@@ -441,6 +444,74 @@ TEST_F(SourcePage, AnEnergyTypedBackGivesTheWidthBack) {
   typeInto(spin("sigmaEnergySpinBox"), "1 %");
   typeInto(spin("sigmaEnergySpinBox"), "0.1413 %");
   EXPECT_EQ(world.source.sigmaEnergy, 12);
+}
+
+// The width shows as many digits as name the line: typed back (after
+// another width) it is the line's sigma to the bit. In binary 0.1884 % of
+// 10 keV came back as 8.000000000000002 eV, and 44.7 % as 1898.0891 eV.
+struct WidthCase {
+  double energy;
+  double sigma;
+  const char* shown;
+};
+
+TEST_F(SourcePage, TheWidthShownTypedBackIsTheLine) {
+  const WidthCase cases[] = {
+      {10000, 8, "0.1884 %"},       {10000, 1898, "44.6979 %"}, {10000, 1899, "44.72145 %"},
+      {20000, 10, "0.11775 %"},     {20000, 12, "0.1413 %"},    {1000, 1, "0.2355 %"},
+      {100000, 1000, "2.355 %"},    {12345, 7, "0.13353584447144592 %"},
+  };
+  useMonochromatic(world);
+  for (const WidthCase& c : cases) {
+    world.source.energy = c.energy;
+    world.source.sigmaEnergy = c.sigma;
+    build();
+    SpinBox& width = spin("sigmaEnergySpinBox");
+    EXPECT_EQ(width.text(), c.shown) << c.sigma << " eV at " << c.energy;
+    typeInto(width, "1 %");
+    typeInto(width, c.shown);
+    EXPECT_EQ(world.source.sigmaEnergy, c.sigma) << c.shown;
+    EXPECT_EQ(width.text(), c.shown);
+  }
+}
+
+// Whole widths and tenths of an eV at energies whose ratio to 235.5 ends and
+// whose ratio never ends, every whole width of the range at 1.49 keV (where
+// 742 of its 1898 came back otherwise in binary, and 348 still would from a
+// percent of 17 digits read on its shortest text): the shown text read back
+// by the field gives the sigma to the bit.
+struct WidthSweep {
+  double energy;
+  double highestWhole;  // eV; the range's top at most
+  double highestTenth;  // eV
+};
+
+TEST_F(SourcePage, EveryWidthOfTheRangeTypedBackIsTheLine) {
+  useMonochromatic(world);
+  build();
+  const spinbox::NumberField field = spin("sigmaEnergySpinBox").numberField();
+  const auto typedBack = [&field](double sigma, double energy) {
+    Source line;
+    line.energy = energy;
+    line.sigmaEnergy = sigma;
+    const spinbox::ParsedText typed = spinbox::readText(spinbox::shownText(sourcepage::shownEnergyWidth(line), field), field);
+    return typed.accepted ? sourcepage::energyWidthSigma(spinbox::shownValue(typed.value, field), energy) : -1.0;
+  };
+  const double wholeRange = std::numeric_limits<double>::max();
+  const WidthSweep sweeps[] = {
+      {1490, wholeRange, 200}, {1000, wholeRange, 100}, {10000, 1500, 50}, {12345, 1500, 50}, {20000, 1500, 50}};
+  for (const WidthSweep& s : sweeps) {
+    // 0.1 % to 300 % of the energy, as sigmas.
+    const double lowest = 0.1 * s.energy / 235.5, highest = std::min(300 * s.energy / 235.5, s.highestWhole);
+    int swept = 0;
+    std::vector<double> missed;
+    for (double sigma = std::ceil(lowest); sigma <= highest; ++sigma, ++swept)
+      if (typedBack(sigma, s.energy) != sigma) missed.push_back(sigma);
+    for (int tenths = static_cast<int>(std::ceil(lowest * 10)); tenths <= s.highestTenth * 10; ++tenths, ++swept)
+      if (typedBack(tenths / 10.0, s.energy) != tenths / 10.0) missed.push_back(tenths / 10.0);
+    EXPECT_TRUE(missed.empty()) << missed.size() << " of " << swept << " widths at " << s.energy << " eV, "
+                                << missed.front() << " eV first";
+  }
 }
 
 // --- Ranges of the tables and spectra files -----------------------------------------

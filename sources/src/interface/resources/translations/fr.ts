@@ -200,7 +200,7 @@
 <context>
     <name>AcquisitionChainWidget</name>
     <message>
-        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+175"/>
+        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+176"/>
         <source>You are about to run a simulation that will use a large amount of memory.</source>
         <translation>Vous allez lancer une simulation qui utilisera une grande quantité de mémoire.</translation>
     </message>
@@ -743,7 +743,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+107"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+114"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -1027,24 +1027,23 @@ du spectre séparément&#xa0;:</translation>
         <translation>Borne haute</translation>
     </message>
     <message>
-        <location filename="../../viewers/image/HistogramConfigDialog.cpp" line="+61"/>
-        <location line="+4"/>
-        <location line="+6"/>
+        <location filename="../../viewers/image/HistogramConfigDialog.cpp" line="+70"/>
+        <location line="+10"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-6"/>
         <source>Invalid low edge value format</source>
         <translation>Format de la borne basse invalide</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+2"/>
         <source>Invalid high edge value format</source>
         <translation>Format de la borne haute invalide</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
         <source>Low edge should be lower than high edge</source>
         <translation>La borne basse doit être inférieure à la borne haute</translation>
     </message>
@@ -5181,12 +5180,12 @@ moyenne&#xa0;:</translation>
         <translation> n&apos;est pas valide.</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceKinds.cpp" line="+50"/>
+        <location filename="../../worldWidget/SourceKinds.cpp" line="+127"/>
         <source>%1 (missing)</source>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+126"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+127"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -5382,27 +5381,37 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpinBox</name>
     <message>
-        <location filename="../../widgets/SpinBoxText.cpp" line="+203"/>
+        <location filename="../../widgets/SpinBoxText.cpp" line="+245"/>
         <source>%1 isn&apos;t a number.</source>
         <translation>%1 n&apos;est pas un nombre.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>%1 isn&apos;t a valid number.</source>
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
+        <source>%1 must be greater than %2</source>
+        <translation>%1 doit être supérieur à %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 is smaller than the authorized minimum of %2</source>
         <translation>%1 est inférieur au minimum autorisé de %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
+        <source>%1 must be smaller than %2</source>
+        <translation>%1 doit être inférieur à %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 is greater than the authorized maximum of %2</source>
         <translation>%1 est supérieur au maximum autorisé de %2</translation>
     </message>
     <message>
-        <location filename="../../widgets/SpinBox.cpp" line="+173"/>
+        <location line="+52"/>
         <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
         <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
     </message>
@@ -5757,7 +5766,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+56"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+57"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
@@ -5772,7 +5781,7 @@ moyenne&#xa0;:</translation>
         <translation>Choisir la couleur du bas de l&apos;arrière-plan</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <location line="+5"/>
         <source>Error</source>
         <translation>Erreur</translation>
@@ -5830,7 +5839,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>editor</name>
     <message>
-        <location filename="../../worldWidget/EditorPage.cpp" line="+74"/>
+        <location filename="../../worldWidget/EditorPage.cpp" line="+80"/>
         <source>This text is %1 characters long, more than the field can hold (%2): it is shown by its ends and kept whole, and the field cannot edit it.</source>
         <translation>Ce texte compte %1 caractères, plus que le champ n&apos;en peut contenir (%2) : il est montré par ses deux bouts et gardé entier, et le champ ne peut pas le modifier.</translation>
     </message>

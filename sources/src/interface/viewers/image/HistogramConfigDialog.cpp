@@ -3,24 +3,29 @@
 #include <QIntValidator>
 
 #include <cfloat>
-#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "ui_HistogramConfigDialog.h"
 
 namespace {
 
 QString edgeText(float edge) { return QString::number(edge, 'g', 6); }
 
-// QString::toDouble takes "inf" and "nan", and a finite double may still lie
-// beyond single precision, which the getters hand out: neither is an edge.
-bool readEdge(const QString& text, float& edge) {
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  if (!ok || !(std::fabs(value) <= FLT_MAX)) return false;
-  edge = static_cast<float>(value);
-  return true;
+// Typed numbers are read as every numeric field reads them. An edge is a
+// single-precision number, which the getters hand out; a count of bins a
+// positive int.
+const spinbox::NumberField kEdge{{spinbox::kShorter, {}}, 5, {-FLT_MAX, FLT_MAX, std::nullopt, std::nullopt}};
+const spinbox::NumberField kBins{{spinbox::kInteger, {}}, 5, {1, std::numeric_limits<int>::max(), std::nullopt, std::nullopt}};
+
+// The edge a text names; nothing, with why, for one that is none.
+std::optional<float> readEdge(const QString& text, QString& why) {
+  const spinbox::ParsedText read = spinbox::readText(text, kEdge);
+  why = read.message;
+  if (!read.accepted) return std::nullopt;
+  return static_cast<float>(read.value);
 }
 
 }  // namespace
@@ -42,32 +47,36 @@ HistogramConfigDialog::HistogramConfigDialog(int nbBins, bool autoEdges, float a
 
 HistogramConfigDialog::~HistogramConfigDialog() = default;
 
-int HistogramConfigDialog::getNbBins() const { return ui_->nbBinsLineEdit->text().toInt(nullptr, 10); }
+int HistogramConfigDialog::getNbBins() const {
+  const spinbox::ParsedText read = spinbox::readText(ui_->nbBinsLineEdit->text(), kBins);
+  return read.accepted ? static_cast<int>(read.value) : 0;
+}
 
 float HistogramConfigDialog::getLowEdge() const {
-  return static_cast<float>(ui_->lowEdgeLineEdit->text().toDouble());
+  QString why;
+  return readEdge(ui_->lowEdgeLineEdit->text(), why).value_or(0.f);
 }
 
 float HistogramConfigDialog::getHighEdge() const {
-  return static_cast<float>(ui_->highEdgeLineEdit->text().toDouble());
+  QString why;
+  return readEdge(ui_->highEdgeLineEdit->text(), why).value_or(0.f);
 }
 
 bool HistogramConfigDialog::isAutoEdgeConfig() const { return ui_->autoEdgeConfigCheckBox->isChecked(); }
 
 void HistogramConfigDialog::accept() {
-  float low = 0;
-  float high = 0;
-  if (!readEdge(ui_->lowEdgeLineEdit->text(), low)) {
-    dialogs::warning(this, tr("Warning"), tr("Invalid low edge value format"));
-    return;
-  }
-  if (!readEdge(ui_->highEdgeLineEdit->text(), high)) {
-    dialogs::warning(this, tr("Warning"), tr("Invalid high edge value format"));
-    return;
-  }
+  // The warning says why, quoting what was typed, where there is a text.
+  const auto refuse = [this](const QString& what, const QString& why) {
+    dialogs::warning(this, tr("Warning"), why.isEmpty() ? what : what + "\n" + why);
+  };
+  QString why;
+  const std::optional<float> low = readEdge(ui_->lowEdgeLineEdit->text(), why);
+  if (!low) return refuse(tr("Invalid low edge value format"), why);
+  const std::optional<float> high = readEdge(ui_->highEdgeLineEdit->text(), why);
+  if (!high) return refuse(tr("Invalid high edge value format"), why);
   // Compared as the getters hand them out: two texts that differ only
   // beyond single precision give one edge.
-  if (!(low < high)) {
+  if (!(*low < *high)) {
     dialogs::warning(this, tr("Warning"), tr("Low edge should be lower than high edge"));
     return;
   }

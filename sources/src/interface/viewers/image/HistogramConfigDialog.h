@@ -23,7 +23,8 @@ public:
                         float highEdge, QWidget* parent = nullptr);
   ~HistogramConfigDialog() override;
 
-  // 0 when the field holds no integer (it may be empty).
+  // Read as every numeric field reads typed text; 0 when the field holds no
+  // count of bins (it may be empty).
   int getNbBins() const;
   // 0 when the field holds no number.
   float getLowEdge() const;
@@ -31,7 +32,7 @@ public:
   bool isAutoEdgeConfig() const;
 
 public slots:
-  // Refuses, with a warning, an edge that is no finite single-precision
+  // Refuses, with a warning saying why, an edge that is no finite single-precision
   // number and a low edge not strictly below the high edge.
   void accept() override;
 

@@ -103,23 +103,26 @@ TEST(HistogramConfigDialog, OkRefusesEdgesThatAreNoNumbersOrNotInOrder) {
   const QString order = "Low edge should be lower than high edge";
   const QString badLow = "Invalid low edge value format";
   const QString badHigh = "Invalid high edge value format";
+  // Typed numbers are read as in every numeric field: a prefix is read, and
+  // a refusal quotes what was typed.
   const Case cases[] = {{"1", "2", ""},
                         {"1e3", "2.5e3", ""},
                         {"-7", "-6.5", ""},
+                        {"1 k", "2.5k", ""},
                         {"2", "2", order},
                         {"3", "2", order},
                         // Apart in double precision, one edge in single precision.
                         {"1.00000001", "1.00000002", order},
-                        {"abc", "2", badLow},
+                        {"abc", "2", badLow + "\n'abc' isn't a number."},
                         {"", "2", badLow},
                         {"1", "", badHigh},
-                        {"1", "2,5", badHigh},
-                        {"inf", "2", badLow},
-                        {"-inf", "2", badLow},
-                        {"nan", "2", badLow},
-                        {"1", "inf", badHigh},
-                        {"1", "1e39", badHigh},
-                        {"abc", "nan", badLow}};
+                        {"1", "2,5", badHigh + "\n'2,5' isn't a valid number."},
+                        {"inf", "2", badLow + "\n'inf' isn't a number."},
+                        {"-inf", "2", badLow + "\n'-inf' isn't a number."},
+                        {"nan", "2", badLow + "\n'nan' isn't a number."},
+                        {"1", "inf", badHigh + "\n'inf' isn't a number."},
+                        {"1", "1e39", badHigh + "\n'1e39' is greater than the authorized maximum of 3.4028234663852886e+38"},
+                        {"abc", "nan", badLow + "\n'abc' isn't a number."}};
   for (const Case& c : cases) {
     SCOPED_TRACE((c.low + " / " + c.high).toStdString());
     HistogramConfigDialog dialog(256, false, 0.f, 1.f, 0.f, 1.f);
@@ -172,6 +175,8 @@ TEST(HistogramConfigDialog, GivesBackWhatWasAccepted) {
 
   field(dialog, "nbBinsLineEdit")->setText("1024");
   EXPECT_EQ(dialog.getNbBins(), 1024);
+  field(dialog, "nbBinsLineEdit")->setText("0");
+  EXPECT_EQ(dialog.getNbBins(), 0);
   field(dialog, "lowEdgeLineEdit")->setText("x");
   EXPECT_EQ(dialog.getLowEdge(), 0.f);
 }

@@ -1,17 +1,16 @@
 #include "interface/viewers/scene3d/PositiveDoubleValidator.h"
 
-#include <cmath>
+#include "interface/widgets/SpinBoxText.h"
 
 PositiveDoubleValidator::PositiveDoubleValidator(QObject* parent, double maximum)
     : QValidator(parent), maximum_(maximum) {}
 
 QValidator::State PositiveDoubleValidator::validate(QString& input, int& /*position*/) const {
   if (input.isEmpty()) return Intermediate;
-  bool ok = false;
-  const double value = input.toDouble(&ok);
-  // toDouble reads "nan", which passes no comparison and would slip through
-  // the tests below as a line width.
-  if (!ok || std::isnan(value)) return Invalid;
+  // Read as every numeric field reads typed text ("nan" and "inf" are no numbers there).
+  const spinbox::ParsedText read = spinbox::readText(input, spinbox::NumberField{});
+  if (!read.accepted) return Invalid;
+  const double value = read.value;
   if (value < 0.0) return Invalid;
   if (value == 0.0) return Intermediate;
   if (value > maximum_) return Invalid;

@@ -7,6 +7,7 @@
 
 #include "interface/viewers/scene3d/PositiveDoubleValidator.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "ui_Viewer3dSettingsForm.h"
 
 namespace {
@@ -95,12 +96,17 @@ void Viewer3dSettingsWidget::pickColor(Edge edge) {
 // Both values are handed back as typed, valid or not: the host reads them only
 // after an accepted dialog.
 void Viewer3dSettingsWidget::onOk() {
-  *lineWidth_ = ui_->lineWidthLineEdit->text().toDouble();
+  // Read as every numeric field reads typed text; 0 where there is no number.
+  const auto typed = [](const QLineEdit* field) {
+    const spinbox::ParsedText read = spinbox::readText(field->text(), spinbox::NumberField{});
+    return read.accepted ? read.value : 0.0;
+  };
+  *lineWidth_ = typed(ui_->lineWidthLineEdit);
   if (!isPositive(*lineWidth_)) {
     dialogs::critical(this, tr("Error"), tr("Line width should be strictly positive."));
     return;
   }
-  *pointSize_ = ui_->pointSizeLineEdit->text().toDouble();
+  *pointSize_ = typed(ui_->pointSizeLineEdit);
   if (!isPositive(*pointSize_)) {
     dialogs::critical(this, tr("Error"), tr("Point size should be strictly positive."));
     return;

@@ -131,6 +131,8 @@ TEST(PositiveDoubleValidator, OnlyNumbersAboveZeroAreAcceptable) {
       {"inf", QValidator::Invalid},      {"-", QValidator::Invalid},       {"0", QValidator::Intermediate},
       {"", QValidator::Intermediate},    {"0.", QValidator::Intermediate}, {"2.5", QValidator::Acceptable},
       {"1e308", QValidator::Acceptable}, {"4", QValidator::Acceptable},
+      // Read as every numeric field reads typed text: a prefix is taken, group separators are not.
+      {"2 k", QValidator::Acceptable},   {"1,5", QValidator::Invalid},
   };
   for (const auto& c : cases) {
     QString text = c.text;
