@@ -11,8 +11,11 @@
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "renderer/spectrum/Spectrum.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,13 @@ class World;
 
 namespace runs {
 
+class SeriesRecorder;
+
 class RenderRun {
 public:
   // Both must outlive the run; the World must not change during it.
   RenderRun(World& world, RunControl& control);
+  ~RenderRun();
 
   void setImageFormat(const std::string& format) { format_ = format; }
   // The program the series record names as the writer ("Pelorix_cmd").
@@ -33,7 +39,15 @@ public:
   // before any image goes). The desktop program clears the folder itself,
   // once the user has said yes.
   void setRemoveStale(bool remove) { removeStale_ = remove; }
+  // The World's spectrum, computed already for the checks before the run:
+  // the renderer takes it instead of computing it again.
+  void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
 
+  // Takes what the series record of an acquisition into `folder` says of the
+  // set-up (its digests, whose cost grows with the set-up: filters, objects,
+  // meshes), writing nothing: a caller that cannot cancel that work does it
+  // before the run may be cancelled. acquire does it otherwise.
+  void prepare(const std::string& folder);
   // Creates the folder (with its parents) when missing, then renders the
   // acquisition into it, keeping the series record beside the images
   // (SeriesRecorder): whole at the end, interrupted after a cancel, failed
@@ -56,6 +70,10 @@ private:
   std::string format_ = "tif";
   std::string program_ = "Pelorix";
   bool removeStale_ = false;
+  std::optional<Spectrum> spectrum_;
+  // Of the folder prepared for, until acquire takes it.
+  std::string preparedFolder_;
+  std::unique_ptr<SeriesRecorder> record_;
   std::vector<kvr::FileIdentity> written_;
 };
 
