@@ -33,6 +33,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "runs/NewSeries.h"
 #include "runs/RunChecks.h"
+#include "runs/SetupFigures.h"
 #include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 
@@ -226,6 +227,13 @@ bool ProjectionWidget::beginRun() {
     KVR_LOG(info) << "The simulation is already starting.";
     return true;
   }
+  // The checks take the set-up's spectrum, which the document computes off
+  // this thread: the start goes on once it has come.
+  if (spectrumReader_ && spectrumReader_().pending) {
+    KVR_LOG(info) << "The simulation starts once the set-up's spectrum is computed.";
+    startWait_ = StartWait::Spectrum;
+    return true;
+  }
   // Once its clean-up is done the start holds the folders already.
   if (!runMark_) {
     if (refuseDuringReconstruction()) return false;
@@ -250,7 +258,10 @@ bool ProjectionWidget::beginRun() {
   }
   if (!createProjectionsFolder() || !lockProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
-  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return false;
+  const SetupSpectrum shown = spectrumReader_ ? spectrumReader_() : SetupSpectrum();
+  runs::SpectrumOnce spectrum =
+      shown.spectrum ? runs::SpectrumOnce(*world_, *shown.spectrum) : runs::SpectrumOnce(*world_);
+  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory, spectrum))) return false;
   // A removal of stale files asked for since the check goes first.
   if (!takeRunMark()) return !refuseDuringReconstruction();
   folderCleaned_ = false;
@@ -284,6 +295,9 @@ void ProjectionWidget::startRenderer() {
   emit projectionsWriting();
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
+  // The document's, of the World just copied: the run computes none of its own.
+  if (spectrumReader_)
+    if (const SetupSpectrum shown = spectrumReader_(); shown.spectrum) rendererWorker_->setSpectrum(*shown.spectrum);
   ++renderersStarted_;
   rendererWorker_->setAcquisitionFolder(runWorld_->projectionsDirectory);
   rendererWorker_->setImageFormat("tif");
@@ -342,7 +356,7 @@ void ProjectionWidget::showCleanUpProgress(int done, int total) {
 }
 
 void ProjectionWidget::removalsDone() {
-  if (startWait_ == StartWait::None) return;
+  if (startWait_ != StartWait::Removals && startWait_ != StartWait::CleanUp) return;
   const bool cleanUp = startWait_ == StartWait::CleanUp;
   startWait_ = StartWait::None;
   if (cleanUp) {
@@ -355,6 +369,12 @@ void ProjectionWidget::removalsDone() {
     }
     folderCleaned_ = true;
   }
+  runSimulation();
+}
+
+void ProjectionWidget::spectrumArrived() {
+  if (startWait_ != StartWait::Spectrum) return;
+  startWait_ = StartWait::None;
   runSimulation();
 }
 

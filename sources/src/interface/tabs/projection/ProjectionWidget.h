@@ -30,6 +30,7 @@
 #include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
+#include "interface/document/SetupSpectrum.h"
 #include "renderer/noise/Noise.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "runs/NewSeries.h"
@@ -94,6 +95,13 @@ public:
   // them while its renderer works and waits for the removals of stale
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
+  // The set-up's spectrum as the project's document computes it, off the
+  // window's thread: a run's checks take it, and its start waits for it
+  // (spectrumArrived). Without a reader the checks compute their own.
+  void setSpectrumReader(SetupSpectrumReader reader) { spectrumReader_ = std::move(reader); }
+  // The set-up's spectrum, or why it cannot be computed, is known: a start
+  // that waited for it goes on.
+  void spectrumArrived();
   // The document's listing of the projections folder (read off the window's
   // thread); a tab given none before its World keeps one of its own, as
   // its panel does.
@@ -302,7 +310,8 @@ private:
   bool refuseWhileLoading(const World& world);
   // What a start waits for: the removals of stale results someone else asked
   // for, or the clean-up of the folder it asked itself (whose failures stop it).
-  enum class StartWait { None, Removals, CleanUp };
+  // The set-up's spectrum, being computed by the document, is waited for too.
+  enum class StartWait { None, Removals, CleanUp, Spectrum };
   // The folder the run will write: refused (no folder chosen, the user keeps
   // its files), ready, or holding files to delete first.
   enum class FolderState { Refused, Ready, Stale };
@@ -371,6 +380,7 @@ private:
   // The document's listing, or the tab's own (keepOwnListing).
   ProjectionFileState* projectionFiles_ = nullptr;
   std::unique_ptr<RunState> ownRunState_;
+  SetupSpectrumReader spectrumReader_;
   // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
   // The projections folder's lock, from the start of a run (before the
