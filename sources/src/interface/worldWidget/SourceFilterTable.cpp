@@ -5,7 +5,6 @@
 // nothing once the World's list is shorter.
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
@@ -117,7 +116,7 @@ void SourceWidget::updateFilterTable() {
   QTableWidget& table = *ui_->filtersTableWidget;
   const std::vector<Filter>& filters = world_->filters;
   const bool tabled = filters.size() <= kTableRows;
-  ui_->filtersLabel->setText(tabled ? QCoreApplication::translate("SourceForm", "Filters")
+  ui_->filtersLabel->setText(tabled ? tr("Filters")
                                     : tr("Filters: %1, more than the %2 this table shows; their spectrum is "
                                          "computed, and they are edited in the project file.")
                                           .arg(filters.size())

@@ -5106,6 +5106,16 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../worldWidget/SourceFilterTable.cpp" line="+119"/>
+        <source>Filters</source>
+        <translation>Filtres</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filters: %1, more than the %2 this table shows; their spectrum is computed, and they are edited in the project file.</source>
+        <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Remove filter</source>
         <translation>Retirer le filtre</translation>
     </message>
