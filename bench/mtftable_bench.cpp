@@ -41,6 +41,7 @@
 #include <string>
 
 #include "EventLoopTurns.h"
+#include "WindowWaits.h"
 #include "SceneBench.h"
 #include "StallMeter.h"
 #include "interface/shell/MainWindow.h"
@@ -112,14 +113,6 @@ void BM_ConsoleRun(benchmark::State& state) {
   }
 }
 
-// Until the set-up's figures are newer than `before` and kAfterMs more have
-// passed: the longest gap the meter saw, or -1 when they never come.
-double longestUntilFigures(StallMeter& meter, const ProjectDocument& document, std::uint64_t before) {
-  const bool ready = turnUntil([&] { return document.figuresNumber() > before && document.figures(); }, kTimeoutMs);
-  turnFor(kAfterMs);
-  return ready ? ms(meter.longestNs()) : -1.0;
-}
-
 void BM_WindowOpen(benchmark::State& state) {
   const TableProject project(int(state.range(0)));
   const dialogs::ScopedHandlers answers(answeringHandlers());
@@ -127,20 +120,14 @@ void BM_WindowOpen(benchmark::State& state) {
   for (auto _ : state) {
     MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
     ProjectDocument& document = MainWindowProbe::document(window);
-    window.resize(1280, 960);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 10000)) {
-      state.SkipWithError("the window was never shown");
-      break;
-    }
-    turnFor(500);
+    if (!showSettledWindow(window, state)) break;
     {
       StallMeter meter;
       QElapsedTimer opening;
       opening.start();
       window.openProjectFile(project.path);
       state.counters["opened_ms"] = ms(opening.nsecsElapsed());
-      state.counters["open_longest_ms"] = longestUntilFigures(meter, document, 0);
+      state.counters["open_longest_ms"] = longestUntilFigures(meter, document, 0, kTimeoutMs, kAfterMs);
     }
     {
       StallMeter meter;
@@ -151,7 +138,7 @@ void BM_WindowOpen(benchmark::State& state) {
     StallMeter meter;
     const std::uint64_t before = document.figuresNumber();
     document.change([](World& w) { w.source.voltage += 1000.0; });
-    state.counters["voltage_longest_ms"] = longestUntilFigures(meter, document, before);
+    state.counters["voltage_longest_ms"] = longestUntilFigures(meter, document, before, kTimeoutMs, kAfterMs);
   }
 }
 

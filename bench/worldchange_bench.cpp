@@ -118,7 +118,7 @@ BENCHMARK(BM_ChangeDecided)
 void BM_DocumentChange(benchmark::State& state) {
   ProjectDocument doc;
   ProjectDocument::FigureComputations none;
-  none.spectrum = [](const World&) { return Spectrum(); };
+  none.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
   none.noise = [](const World&, const Spectrum&) -> NoisePtr { return nullptr; };
   doc.setFigureComputations(none);
   World& world = doc.world();

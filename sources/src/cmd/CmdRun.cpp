@@ -13,6 +13,7 @@
 #include "runs/RenderRun.h"
 #include "runs/RunChecks.h"
 #include "runs/RunFiles.h"
+#include "runs/SetupFigures.h"
 #include "world/ResultFiles.h"
 
 #include <array>
@@ -39,7 +40,9 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
   // Figures of a set-up that cannot be computed ("Counts = inf") would be
   // taken for the run's.
   world.projectLoaded = true;
-  std::map<std::string, std::string> errors = runs::setupErrors(world);
+  // The checks' spectrum is the one reported.
+  runs::SpectrumOnce figures(world);
+  std::map<std::string, std::string> errors = runs::setupErrors(world, figures);
   if (options.spectrumPrefix) {
     // Outputs, as the images are: a link at their names is replaced, so what
     // it names is no concern of the run's.
@@ -48,8 +51,7 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
     if (!files.empty()) errors["spectrumFiles"] = files;
   }
   if (!passes(errors)) return kInvalidSetUp;
-  Spectrum spectrum;
-  spectrum.init(world);
+  const Spectrum& spectrum = figures.get();
   Noise noise;
   noise.init(world, useGpu, spectrum.components);
 
@@ -131,7 +133,9 @@ void checkMatrixPlacement(const World& world, const CmdOptions& options, std::ma
 // The checks the desktop program makes before a run, with the faults of the
 // project file and of the matrix files; true when the set-up passes, else each
 // fault is logged and nothing is rendered. Warnings are logged either way.
-bool setUpIsValid(World& world, const CmdOptions& options, const std::string& outputFolder) {
+// The checks' spectrum is the run's.
+bool setUpIsValid(World& world, const CmdOptions& options, const std::string& outputFolder,
+                  runs::SpectrumOnce& spectrum) {
   world.projectLoaded = true;
   std::map<std::string, std::string> errors;
   if (options.projectionMatrices)
@@ -142,8 +146,8 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
                  [&world](World::MatrixList m) { world.setTransformationMatrices(std::move(m)); }, errors);
   if (errors.empty()) checkMatrixCounts(world, options, errors);
   if (errors.empty()) checkMatrixPlacement(world, options, errors);
-  if (errors.empty()) errors = runs::acquisitionErrors(world, outputFolder);
-  for (const auto& entry : errors.empty() ? runs::setupWarnings(world) : world.getWarnings())
+  if (errors.empty()) errors = runs::acquisitionErrors(world, outputFolder, spectrum);
+  for (const auto& entry : errors.empty() ? runs::setupWarnings(world, spectrum) : world.getWarnings())
     KVR_LOG(warning) << entry.second;
   return passes(errors);
 }
@@ -174,7 +178,8 @@ private:
 
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
                    Interrupts& interrupts) {
-  if (!setUpIsValid(world, options, outputFolder)) return kInvalidSetUp;
+  runs::SpectrumOnce spectrum(world);
+  if (!setUpIsValid(world, options, outputFolder, spectrum)) return kInvalidSetUp;
   std::unique_ptr<kvr::FolderLock> lock;
   try {
     lock = lockOutputFolder(outputFolder);
@@ -192,19 +197,24 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     if (p.stepIndex >= 0 && p.stepIndex < 3) ++written[size_t(p.stepIndex)];
     progress.report(int(p.current), int(p.done), int(p.total), p.unitSeconds, p.stepIndex);
   });
+  // Creates the folder, so images are not lost for want of it; throws,
+  // naming the images, when any image could not be written.
+  runs::RenderRun run(world, control);
+  run.setProgram("Pelorix_cmd");
+  run.setSpectrum(spectrum.get());
+  // What the series this run replaces made stale goes first, as the
+  // desktop program clears the folder before a run: none of it may pass
+  // for the new series', and no image of the old series that this run
+  // does not write again stays beside the new ones. The images this run
+  // writes again stay until each is replaced whole, and the
+  // reconstructions stay, their records saying what they were made from.
+  run.setRemoveStale(true);
+  // The record's digests of the set-up, whose cost grows with it, are taken
+  // before the run can be interrupted: a signal meanwhile ends the program
+  // at once, nothing written yet, as during the checks.
+  run.prepare(outputFolder);
   {
     const AttachedRun attached(interrupts, control);
-    // Creates the folder, so images are not lost for want of it; throws,
-    // naming the images, when any image could not be written.
-    runs::RenderRun run(world, control);
-    run.setProgram("Pelorix_cmd");
-    // What the series this run replaces made stale goes first, as the
-    // desktop program clears the folder before a run: none of it may pass
-    // for the new series', and no image of the old series that this run
-    // does not write again stays beside the new ones. The images this run
-    // writes again stay until each is replaced whole, and the
-    // reconstructions stay, their records saying what they were made from.
-    run.setRemoveStale(true);
     run.acquire(outputFolder);
   }
   if (!control.isCancelled()) return 0;

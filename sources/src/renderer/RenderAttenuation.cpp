@@ -20,7 +20,9 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
   RunTimeTable table;
   World single(*world);
   single.components = 1;
-  spectrum.init(single);
+  // Of a one-band copy: not the render's.
+  Spectrum oneBand;
+  if (!oneBand.init(single, *control_)) return {};
   const std::vector<std::int32_t> gpus = single.getGPUids();
   if (!gpus.empty()) {
     const std::string failure = kvr::trySelectDevice(gpus[0]);
@@ -42,8 +44,8 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, single.width, single.height, 1);
   float* out = image->rowPtr<float>(0, 0);
-  if (!spectrum.components.empty()) {
-    const double lambda = spectrum.components[0].wavelength;
+  if (!oneBand.components.empty()) {
+    const double lambda = oneBand.components[0].wavelength;
     for (const ProjectionScreen& screen : screens) {
       if (!screen.object) continue;
       const float mu = static_cast<float>(screen.object->getAttenuation(lambda));

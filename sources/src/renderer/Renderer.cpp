@@ -26,6 +26,16 @@ void Renderer::setImageFormat(const std::string& format) {
 
 void Renderer::useRunControl(RunControl& control) { control_ = &control; }
 
+void Renderer::useSpectrum(const Spectrum& computed) {
+  spectrum = computed;
+  spectrumGiven_ = spectrumReady_ = true;
+}
+
+bool Renderer::prepareSpectrum() {
+  if (!spectrumReady_) spectrumReady_ = spectrum.init(*world, *control_);
+  return spectrumReady_;
+}
+
 void Renderer::cancel() { control_->cancel(); }
 
 bool Renderer::isCancelled() { return control_->isCancelled(); }
@@ -58,6 +68,9 @@ void Renderer::render(const std::string& prefix) {
     KVR_THROW(std::invalid_argument, "Renderer.render: render mode " + World::getStrFromRender(mode) +
                                          " is a Monte Carlo image and is not rendered here");
   if (mode == World::proj || mode == World::flat || !preview) prepareBeamAndFilters();
+  // One spectrum for the three series: the World stays as it is during a run.
+  if (!spectrumGiven_) spectrumReady_ = false;
+  if (!prepareSpectrum()) return;
   if (!preview) {
     simulate(World::proj, projectionSeriesPrefix(prefix), -1);
     simulate(World::flat, referenceSeriesPrefix(prefix), world->Nrefs);
@@ -94,8 +107,7 @@ void throwUnsavedImages(const std::vector<std::string>& files) {
 }  // namespace
 
 void Renderer::simulate(World::RenderMode mode, const std::string& seriesPrefix, int count) {
-  if (isCancelled()) return;
-  spectrum.init(*world);
+  if (isCancelled() || !prepareSpectrum()) return;
   const StepClock total;
   Series s;
   s.mode = mode;

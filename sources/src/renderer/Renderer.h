@@ -62,15 +62,21 @@ public:
   // From then on the run polls the caller's token instead of `cancelled`; the
   // token must outlive the renderer's runs.
   void useRunControl(RunControl& control);
+  // The spectrum of this very World, computed already (for the checks before
+  // the run): every series takes it instead of computing its own.
+  void useSpectrum(const Spectrum& computed);
   void cancel();
   bool isCancelled();
 
   // Renders everything the World asks for under `prefix` (a folder followed by
   // "/", or a file-name stem). Throws what a series failed with, after that
   // series; images that could not be saved make the run fail, naming them.
+  // The spectrum is computed once for all the series (unless given), and a
+  // cancel is seen while it is.
   void render(const std::string& prefix);
 
-  // One series: images 0 .. count - 1 (-1: one per projection matrix).
+  // One series: images 0 .. count - 1 (-1: one per projection matrix); the
+  // spectrum of the render under way, else computed first.
   void simulate(World::RenderMode mode, const std::string& seriesPrefix, int count);
 
   // Sum over the objects of mu * t at the single band of a one-band copy of
@@ -85,6 +91,12 @@ private:
   std::string markRun_;
   RunControl ownControl_{mutex, cancelled};
   RunControl* control_ = &ownControl_;
+  bool spectrumGiven_ = false;
+  // `spectrum` is the World's, for the series of this render.
+  bool spectrumReady_ = false;
+
+  // False when cancelled before the spectrum was made.
+  bool prepareSpectrum();
 
   void prepareBeamAndFilters();
   void simulateThread(Series& series, int tid);

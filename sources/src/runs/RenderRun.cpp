@@ -68,12 +68,21 @@ std::string renderStepText(int series) {
 
 RenderRun::RenderRun(World& world, RunControl& control) : world_(world), control_(control) {}
 
+RenderRun::~RenderRun() = default;
+
+void RenderRun::prepare(const std::string& folder) {
+  record_ = std::make_unique<SeriesRecorder>(world_, folder, program_);
+  preparedFolder_ = folder;
+}
+
 void RenderRun::acquire(const std::string& folder) {
   written_.clear();
   createFolder(folder, "Cannot create the output folder");
   // A World of one projection is rendered as the preview of its mode, no series.
   if (world_.n == 1) return render(folder + "/");
-  SeriesRecorder record(world_, folder, program_);
+  if (!record_ || preparedFolder_ != folder) prepare(folder);
+  const std::unique_ptr<SeriesRecorder> taken = std::move(record_);
+  SeriesRecorder& record = *taken;
   record.replacing(replacing_);
   // However the run ends, the record's account of what it wrote is kept.
   struct KeepWritten {
@@ -103,6 +112,7 @@ void RenderRun::render(const std::string& prefix, SeriesRecorder* record) {
   Renderer renderer(world_);
   renderer.useRunControl(control_);
   renderer.setImageFormat(format_);
+  if (spectrum_) renderer.useSpectrum(*spectrum_);
   auto clock = std::make_shared<RunClock>(world_);
   RunControl& control = control_;
   // Every file the run writes, its band images too: the series' record

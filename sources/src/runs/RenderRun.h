@@ -11,7 +11,11 @@
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "renderer/spectrum/Spectrum.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +30,7 @@ class RenderRun {
 public:
   // Both must outlive the run; the World must not change during it.
   RenderRun(World& world, RunControl& control);
+  ~RenderRun();
 
   void setImageFormat(const std::string& format) { format_ = format; }
   // The program the series record names as the writer ("Pelorix_cmd").
@@ -39,7 +44,15 @@ public:
   // to replace (StaleBeforeANewSeries::imagesWrittenOver, asked before the
   // desktop program's clean-up): its record lists them until it has.
   void setReplacing(std::vector<kvr::FileIdentity> images) { replacing_ = std::move(images); }
+  // The World's spectrum, computed already for the checks before the run:
+  // the renderer takes it instead of computing it again.
+  void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
 
+  // Takes what the series record of an acquisition into `folder` says of the
+  // set-up (its digests, whose cost grows with the set-up: filters, objects,
+  // meshes), writing nothing: a caller that cannot cancel that work does it
+  // before the run may be cancelled. acquire does it otherwise.
+  void prepare(const std::string& folder);
   // Creates the folder (with its parents) when missing, then renders the
   // acquisition into it, keeping the series record beside the images
   // (SeriesRecorder): written before the first image, whole at the end,
@@ -64,6 +77,10 @@ private:
   std::string program_ = "Pelorix";
   bool removeStale_ = false;
   std::vector<kvr::FileIdentity> replacing_;
+  std::optional<Spectrum> spectrum_;
+  // Of the folder prepared for, until acquire takes it.
+  std::string preparedFolder_;
+  std::unique_ptr<SeriesRecorder> record_;
   std::vector<kvr::FileIdentity> written_;
 };
 

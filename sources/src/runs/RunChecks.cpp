@@ -114,10 +114,10 @@ void checkBeamAgainstFlux(const World& world, const BeamModulation& map, const S
 }
 
 // The counts of the spectrum and the beam map against them.
-void checkFigures(const World& world, const std::optional<BeamModulation>& map,
+void checkFigures(const World& world, const std::optional<BeamModulation>& map, SpectrumOnce& figures,
                   std::map<std::string, std::string>& errors) {
   try {
-    const Spectrum spectrum = setupSpectrum(world);
+    const Spectrum& spectrum = figures.get();
     // Any band's counts that are not finite make the sum so.
     const double counts = sumComponentCounts(spectrum.components);
     if (!std::isfinite(counts)) {
@@ -429,20 +429,36 @@ std::map<std::string, std::string> setupErrors(const World& world, double memory
 }
 
 std::map<std::string, std::string> setupErrors(const World& world, const kvr::MemoryRoom& room) {
+  SpectrumOnce spectrum(world);
+  return setupErrors(world, spectrum, room);
+}
+
+std::map<std::string, std::string> setupErrors(const World& world, SpectrumOnce& spectrum, double memoryBytes) {
+  return setupErrors(world, spectrum, roomFor(memoryBytes));
+}
+
+std::map<std::string, std::string> setupErrors(const World& world, SpectrumOnce& spectrum,
+                                               const kvr::MemoryRoom& room) {
   std::map<std::string, std::string> errors = world.getErrors();
   // A side the file holds as no whole number reads as 0: its own fault names
   // the stored value, the detector's size would only repeat the 0.
   if (world.readFaults.count("width") || world.readFaults.count("height")) errors.erase("detector.size");
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
   const std::optional<BeamModulation> map = checkBeamMap(world, errors);
-  if (errors.empty()) checkFigures(world, map, errors);
+  if (errors.empty()) checkFigures(world, map, spectrum, errors);
   if (errors.empty()) addMemoryError(world, room, errors);
   return errors;
 }
 
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes, double memoryBytes) {
-  std::map<std::string, std::string> errors = setupErrors(world, memoryBytes);
+  SpectrumOnce spectrum(world);
+  return acquisitionErrors(world, folder, spectrum, freeBytes, memoryBytes);
+}
+
+std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
+                                                     SpectrumOnce& spectrum, double freeBytes, double memoryBytes) {
+  std::map<std::string, std::string> errors = setupErrors(world, spectrum, roomFor(memoryBytes));
   if (!errors.empty()) return errors;
   addRoomError(world, folder, freeBytes, errors);
   return errors;
@@ -450,9 +466,15 @@ std::map<std::string, std::string> acquisitionErrors(const World& world, const s
 
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes,
                                                 double memoryBytes) {
+  SpectrumOnce spectrum(world);
+  return renderErrors(world, folder, spectrum, freeBytes, memoryBytes);
+}
+
+std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, SpectrumOnce& spectrum,
+                                                double freeBytes, double memoryBytes) {
   std::map<std::string, std::string> errors;
   const std::optional<BeamModulation> map = checkBeamMap(world, errors);
-  checkFigures(world, map, errors);
+  checkFigures(world, map, spectrum, errors);
   addRoomError(world, folder, freeBytes, errors);
   addMemoryError(world, roomFor(memoryBytes), errors);
   return errors;
@@ -514,9 +536,14 @@ std::string foreignSeriesRecordFault(const std::string& folder) {
 }
 
 std::map<std::string, std::string> setupWarnings(const World& world) {
+  SpectrumOnce spectrum(world);
+  return setupWarnings(world, spectrum);
+}
+
+std::map<std::string, std::string> setupWarnings(const World& world, SpectrumOnce& figures) {
   std::map<std::string, std::string> warnings = world.getWarnings();
   try {
-    const Spectrum spectrum = setupSpectrum(world);
+    const Spectrum& spectrum = figures.get();
     const std::string saturation = saturationWarning(world, *setupNoise(world, spectrum));
     if (!saturation.empty()) warnings["saturation"] = saturation;
     const double counts = sumComponentCounts(spectrum.components);

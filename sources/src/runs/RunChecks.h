@@ -19,6 +19,8 @@ struct MemoryRoom;
 
 namespace runs {
 
+class SpectrumOnce;
+
 // Bytes the images of a full acquisition take as float32 TIFF files: every
 // projection and reference image (their band images too when they are saved
 // separately) and dark image, each with room for its header.
@@ -67,6 +69,11 @@ std::string foreignSeriesRecordFault(const std::string& folder);
 // the process may still take when not negative.
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes = -1,
                                                 double memoryBytes = -1);
+// The same with the set-up's spectrum taken from `spectrum` (the checks of
+// one set-up and its run share one computation, SpectrumOnce); so for every
+// check below that takes one.
+std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, SpectrumOnce& spectrum,
+                                                double freeBytes = -1, double memoryBytes = -1);
 
 // Faults that leave a set-up read from a project file without meaning, so
 // that not even its figures can be reported: those of World::getErrors and
@@ -78,12 +85,18 @@ std::map<std::string, std::string> setupErrors(const World& world, double memory
 // The same with the memory check counted against `room`: the bounds of a
 // process as kvr::memoryRoomOf makes them of its facts.
 std::map<std::string, std::string> setupErrors(const World& world, const kvr::MemoryRoom& room);
+std::map<std::string, std::string> setupErrors(const World& world, SpectrumOnce& spectrum, double memoryBytes = -1);
+std::map<std::string, std::string> setupErrors(const World& world, SpectrumOnce& spectrum,
+                                               const kvr::MemoryRoom& room);
 
 // Faults that refuse a full acquisition from a project file into `folder`:
 // those of setupErrors, then, when there are none, those of renderErrors but
 // the counts.
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes = -1, double memoryBytes = -1);
+std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
+                                                     SpectrumOnce& spectrum, double freeBytes = -1,
+                                                     double memoryBytes = -1);
 
 // What a run computes with all the same, key -> message: World::getWarnings,
 // a flat field that reaches the camera's saturation (FlatFieldLevel, as the
@@ -91,6 +104,7 @@ std::map<std::string, std::string> acquisitionErrors(const World& world, const s
 // dark level (an unattenuated pixel facing the source would receive less than
 // half a count), naming the figures that make it so.
 std::map<std::string, std::string> setupWarnings(const World& world);
+std::map<std::string, std::string> setupWarnings(const World& world, SpectrumOnce& spectrum);
 
 // The warning of a flat field at or above the camera's saturation, with its
 // figures; empty when it stays below.

@@ -114,7 +114,8 @@ void ScatterRun::run() {
     if (drawPoint_) engine_.setDrawPointFunction(drawPoint_);
     if (drawSegment_) engine_.setDrawSegmentFunction(drawSegment_);
   }
-  spectrum_.init(world_);
+  // Its cost grows with the filters: a Stop meanwhile is seen.
+  if (!spectrum_.init(world_, control_)) return;
   const BatchPlan plan =
       batchPlan(request_ == ScatterRequest::photonTracks ? world_.NdrawnPhotons : world_.Nparticles);
   if (request_ != ScatterRequest::tomography) {

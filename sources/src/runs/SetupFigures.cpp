@@ -1,6 +1,9 @@
 #include "runs/SetupFigures.h"
 
+#include "common/core/RunControl.h"
+
 #include <memory>
+#include <exception>
 
 namespace runs {
 
@@ -8,6 +11,26 @@ Spectrum setupSpectrum(const World& world) {
   Spectrum spectrum;
   spectrum.init(world);
   return spectrum;
+}
+
+std::optional<Spectrum> setupSpectrum(const World& world, const RunControl& control) {
+  Spectrum spectrum;
+  if (!spectrum.init(world, control)) return std::nullopt;
+  return spectrum;
+}
+
+const Spectrum& SpectrumOnce::get() {
+  if (!computed_ && !failure_) {
+    try {
+      spectrum_.init(world_);
+      computed_ = true;
+    } catch (...) {
+      // Logged by its thrower; thrown again to whoever asks next.
+      failure_ = std::current_exception();
+    }
+  }
+  if (failure_) std::rethrow_exception(failure_);
+  return spectrum_;
 }
 
 NoisePtr setupNoise(const World& world, const Spectrum& spectrum) {

@@ -7,6 +7,9 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 
+#include <exception>
+#include <optional>
+
 namespace runs {
 
 // The figures of one state of a set-up, published together: the noise model
@@ -19,6 +22,29 @@ struct SetupFigures {
 // Throws what the spectrum throws (an element without data, a set-up that
 // lets no photon through).
 Spectrum setupSpectrum(const World& world);
+// The same for a computation that a newer request may cancel: nothing once
+// cancelled.
+std::optional<Spectrum> setupSpectrum(const World& world, const RunControl& control);
+
+// The spectrum of one set-up, computed at the first call of get() and kept,
+// so that its checks, its warnings and its run take one computation (its
+// cost grows with the filters). A computation that failed throws its
+// exception again at each call, without being tried again. The World
+// must outlive it and must not change once get() was called.
+class SpectrumOnce {
+public:
+  explicit SpectrumOnce(const World& world) : world_(world) {}
+  // Computed already (by whoever shows the set-up's figures), of this World.
+  SpectrumOnce(const World& world, const Spectrum& computed) : world_(world), spectrum_(computed), computed_(true) {}
+
+  const Spectrum& get();
+
+private:
+  const World& world_;
+  Spectrum spectrum_;
+  bool computed_ = false;
+  std::exception_ptr failure_;
+};
 // The noise model of the set-up for that spectrum; throws what the model throws.
 NoisePtr setupNoise(const World& world, const Spectrum& spectrum);
 

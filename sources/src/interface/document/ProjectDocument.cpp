@@ -83,9 +83,11 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
 ProjectDocument::~ProjectDocument() {
   WorldAccessor::resetProjectionFilesQuery(this);
   WorldAccessor::resetChanger(this);
-  // A noise model only reads its copies; its end is told to nobody now.
-  if (noiseThread_ && !noiseThread_->wait(kComputationWaitMs))
-    KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
+  // The figures are computed on copies; their end is told to nobody now.
+  if (spectrumControl_) spectrumControl_->cancel();
+  for (const QPointer<QThread>& thread : {spectrumThread_, noiseThread_})
+    if (thread && !thread->wait(kComputationWaitMs))
+      KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
 }
 
 void ProjectDocument::connectBus() {
@@ -278,19 +280,70 @@ void ProjectDocument::figuresStale() {
   emit setupChanged();
 }
 
-void ProjectDocument::refreshFigures() {
+void ProjectDocument::refreshFigures(std::optional<Spectrum> computed) {
   spectrumValid_ = false;
+  spectrumError_.clear();
   // Whatever is still being made belongs to the state before.
   figuresValid_ = false;
-  ++noiseRequests_;
-  const auto failure = document::failureOf([this] { spectrum_ = computations_.spectrum(world_); });
-  spectrumValid_ = !failure;
-  spectrumError_ = failure.value_or(QString());
-  if (!spectrumValid_) emit figuresFailed(spectrumError_);
-  if (spectrumValid_)
-    requestNoise();
-  else
-    noiseWaiting_ = false;
+  ++figureRequests_;
+  if (spectrumControl_) spectrumControl_->cancel();
+  spectrumWaiting_ = false;
+  if (computed) {
+    spectrumAnswered_ = figureRequests_;
+    publishSpectrum(std::move(*computed));
+    return;
+  }
+  if (spectrumRunning_) {
+    spectrumWaiting_ = true;
+    return;
+  }
+  startSpectrum();
+}
+
+namespace {
+// What a spectrum computation hands back to the document's thread.
+struct SpectrumOutcome {
+  std::optional<Spectrum> spectrum;  // nothing once cancelled or failed
+  QString error;
+};
+}  // namespace
+
+// A burst of changes (the voltage slider dragged) cancels each spectrum as the
+// next is asked for: one runs at a time, the newest request waits, and takes
+// the World as it is when its turn comes.
+void ProjectDocument::startSpectrum() {
+  spectrumWaiting_ = false;
+  spectrumRunning_ = true;
+  ++spectrumComputationsStarted_;
+  const std::uint64_t request = figureRequests_;
+  auto control = std::make_shared<RunControl>();
+  spectrumControl_ = control;
+  auto outcome = std::make_shared<SpectrumOutcome>();
+  // The thread works on a copy: the World may change or be replaced meanwhile.
+  spectrumThread_ = computeAside([world = world_, compute = computations_.spectrum, control, outcome] {
+    const auto failure = document::failureOf([&] { outcome->spectrum = compute(world, *control); });
+    if (failure) outcome->error = *failure;
+  }, [this, request, outcome] {
+    spectrumRunning_ = false;
+    if (request == figureRequests_) {
+      spectrumAnswered_ = request;
+      if (outcome->spectrum) {
+        publishSpectrum(std::move(*outcome->spectrum));
+      } else {
+        spectrumError_ = outcome->error.isEmpty() ? QString("The spectrum was not computed") : outcome->error;
+        noiseWaiting_ = false;
+        emit figuresFailed(spectrumError_);
+      }
+    }
+    if (spectrumWaiting_) startSpectrum();
+  });
+}
+
+void ProjectDocument::publishSpectrum(Spectrum spectrum) {
+  spectrum_ = std::move(spectrum);
+  spectrumValid_ = true;
+  emit spectrumReady();
+  requestNoise();
 }
 
 // Dragging the voltage slider asks once per step: one model is made at a
@@ -316,22 +369,21 @@ void ProjectDocument::startNoise() {
   noiseWaiting_ = false;
   noiseRunning_ = true;
   ++noiseComputationsStarted_;
-  const std::uint64_t request = noiseRequests_;
+  const std::uint64_t request = figureRequests_;
   auto figures = std::make_shared<runs::SetupFigures>(runs::SetupFigures{spectrum_, nullptr});
   auto outcome = std::make_shared<NoiseOutcome>();
   // The thread works on copies: the World may change or be replaced meanwhile.
-  QThread* thread = QThread::create(
+  noiseThread_ = computeAside(
       [world = world_, compute = computations_.noise, figures, outcome] {
         const auto failure = document::failureOf([&] { outcome->noise = compute(world, figures->spectrum); });
         if (failure)
           outcome->error = *failure;
         else if (!outcome->noise)
           outcome->error = "No noise model was made";
-      });
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  connect(thread, &QThread::finished, this, [this, request, figures, outcome] {
+      },
+      [this, request, figures, outcome] {
     noiseRunning_ = false;
-    if (request == noiseRequests_) {
+    if (request == figureRequests_) {
       if (outcome->error.isEmpty()) {
         figures->noise = outcome->noise;
         figures_ = std::move(*figures);
@@ -342,10 +394,18 @@ void ProjectDocument::startNoise() {
         emit noiseFailed(outcome->error);
       }
     }
-    if (noiseWaiting_) startNoise();
+    // A newer set-up's model waits for its spectrum, which asks for it.
+    if (noiseWaiting_ && spectrumValid_) startNoise();
+    noiseWaiting_ = false;
   });
-  noiseThread_ = thread;
+}
+
+QThread* ProjectDocument::computeAside(std::function<void()> body, std::function<void()> ended) {
+  QThread* thread = QThread::create(std::move(body));
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, std::move(ended));
   thread->start(QThread::LowPriority);
+  return thread;
 }
 
 // The folder is taken now: the removal never reads the document's World,

@@ -11,7 +11,9 @@
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
 #include "interface/document/SceneDifference.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/document/Staleness.h"
+#include "common/core/RunControl.h"
 #include "runs/SetupFigures.h"
 #include "world/World.h"
 
@@ -21,6 +23,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QThread;
 class QTimer;
@@ -118,27 +122,41 @@ public:
   void markChanged();
 
   // The set-up's spectrum, computed once per change that stales it (and by
-  // refreshFigures) and read by whoever shows it; null when its computation
+  // refreshFigures) off the window's thread, and read by whoever shows it;
+  // null while it is computed (spectrumPending) and when its computation
   // failed (figuresFailed said why).
   const Spectrum* spectrum() const { return spectrumValid_ ? &spectrum_ : nullptr; }
-  // Why spectrum() is null; empty when it is not.
+  // Why spectrum() is null once that is known; empty while it is computed.
   const QString& spectrumError() const { return spectrumError_; }
-  // Computes the figures of the World as it is now (after an open): the
-  // spectrum at once, the noise model on a thread of its own.
-  void refreshFigures();
+  // The newest set-up's spectrum is being computed: spectrumReady or figuresFailed follows.
+  bool spectrumPending() const { return spectrumAnswered_ < figureRequests_; }
+  // The spectrum as the views read it.
+  SetupSpectrum setupSpectrum() const { return {spectrum(), spectrumError(), spectrumPending()}; }
+  // Computes the figures of the World as it is now (after an open, a change,
+  // a step of the history): the spectrum, then the noise model, each on a
+  // thread of its own. Its cost grows with the set-up (the filters): the
+  // window never waits for it. A spectrum still computed for a state before
+  // is cancelled, and only the newest set-up's figures are published.
+  // `computed`: the spectrum of the World as it is now, computed already (by
+  // the loading of the project): published at once, only the noise model
+  // is computed.
+  void refreshFigures(std::optional<Spectrum> computed = std::nullopt);
   // The figures of the newest set-up whose noise model has been made
   // (figuresReady); null before, and once a change has made them stale.
   const runs::SetupFigures* figures() const { return figuresValid_ ? &figures_ : nullptr; }
   // The number of the newest request for figures, from 1: figures() are of that request.
-  std::uint64_t figuresNumber() const { return noiseRequests_; }
-  // What the set-up's figures are computed with; tests replace them.
+  std::uint64_t figuresNumber() const { return figureRequests_; }
+  // What the set-up's figures are computed with; tests replace them. A
+  // spectrum gives nothing when its control was cancelled first.
   struct FigureComputations {
-    std::function<Spectrum(const World&)> spectrum = runs::setupSpectrum;
+    std::function<std::optional<Spectrum>(const World&, const RunControl&)> spectrum =
+        [](const World& world, const RunControl& control) { return runs::setupSpectrum(world, control); };
     std::function<NoisePtr(const World&, const Spectrum&)> noise = runs::setupNoise;
   };
   void setFigureComputations(FigureComputations computations) { computations_ = std::move(computations); }
-  // Noise models begun so far; at most one runs and one waits, the newest
-  // request taking the waiting place.
+  // Spectra and noise models begun so far; of each at most one runs and one
+  // waits, the newest request taking the waiting place.
+  int spectrumComputationsStarted() const { return spectrumComputationsStarted_; }
   int noiseComputationsStarted() const { return noiseComputationsStarted_; }
 
   // The undo history: a change restarts the debounce; once it settles the
@@ -232,6 +250,8 @@ signals:
   void removalsDone();
   // The set-up's spectrum cannot be computed: the text of the error.
   void figuresFailed(QString message);
+  // spectrum() holds the newest set-up's spectrum.
+  void spectrumReady();
   // figures() holds the newest set-up's spectrum and noise model.
   void figuresReady();
   // The newest set-up's noise model cannot be made: the text of the error.
@@ -260,9 +280,16 @@ private:
   // What follows a change made: the mark, the undo debounce, the figures, the views.
   void react(const document::StateDifference& d);
   void figuresStale();
+  // The spectrum of the World as it is when its turn comes.
+  void startSpectrum();
+  // The newest request's spectrum is known: shown, and its noise model asked for.
+  void publishSpectrum(Spectrum spectrum);
   // Asks for the noise model of the World and spectrum as they are now.
   void requestNoise();
   void startNoise();
+  // `body` on a thread of its own, then `ended` on this one (unless the
+  // document has gone): the computations of the figures.
+  QThread* computeAside(std::function<void()> body, std::function<void()> ended);
   // What the folders hold now, for the decision of a change.
   document::StoredNow storedNow();
   // What the proposed change makes stale, by the records of the results.
@@ -295,7 +322,15 @@ private:
   QString spectrumError_;
   FigureComputations computations_;
   // Requests are numbered; a computation whose number is not the newest is not published.
-  std::uint64_t noiseRequests_ = 0;
+  std::uint64_t figureRequests_ = 0;
+  // The newest request whose spectrum, or its failure, is published.
+  std::uint64_t spectrumAnswered_ = 0;
+  bool spectrumRunning_ = false;
+  bool spectrumWaiting_ = false;
+  int spectrumComputationsStarted_ = 0;
+  // The running spectrum's: a newer request cancels it.
+  std::shared_ptr<RunControl> spectrumControl_;
+  QPointer<QThread> spectrumThread_;
   bool noiseRunning_ = false;
   bool noiseWaiting_ = false;
   int noiseComputationsStarted_ = 0;

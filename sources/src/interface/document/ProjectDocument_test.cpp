@@ -40,6 +40,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -187,19 +188,54 @@ TEST_F(DocumentWithABody, AnEditThatChangesNothingDoesNothing) {
 }
 
 // The spectrum is computed once per change that stales it, by the document,
-// and published for whoever shows it; what stops it is said once.
-TEST_F(DocumentWithABody, TheSpectrumIsComputedOncePerChangeAndItsFailureSaid) {
+// off this thread, and published for whoever shows it; what stops it is said
+// once, when it is known.
+TEST_F(DocumentWithABody, TheSpectrumIsComputedOncePerChangeOffThisThreadAndItsFailureSaid) {
   QSignalSpy failed(&doc, &ProjectDocument::figuresFailed);
+  const int before = doc.spectrumComputationsStarted();
   // This test program loads no element data: no spectrum can be computed.
   doc.change([](World& w) { w.n += 1; });
-  EXPECT_EQ(failed.count(), 1);
+  EXPECT_TRUE(doc.spectrumPending());
+  EXPECT_TRUE(doc.setupSpectrum().pending);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, kvr::test::kPatientMs));
+  EXPECT_FALSE(doc.spectrumPending());
   EXPECT_EQ(doc.spectrum(), nullptr);
+  EXPECT_FALSE(doc.spectrumError().isEmpty());
+  EXPECT_EQ(doc.spectrumComputationsStarted() - before, 1);
   doc.change([](World& w) { w.Nparticles += 1; });  // no figure depends on it
   doc.change([](World& w) { w.sampleComponents[0].objectSample.color.a = 0.2f; });
   doc.change([](World& w) { w.sampleComponents[0].name = "ball"; });
-  EXPECT_EQ(failed.count(), 1);
+  EXPECT_FALSE(doc.spectrumPending());
+  EXPECT_EQ(doc.spectrumComputationsStarted() - before, 1);
   doc.change([](World& w) { w.source.voltage += 1000; });
-  EXPECT_EQ(failed.count(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 2; }, kvr::test::kPatientMs));
+  EXPECT_EQ(doc.spectrumComputationsStarted() - before, 2);
+}
+
+// A spectrum that a newer change makes stale is cancelled: one whose cost
+// grows with the set-up gives way at once, and only the newest is shown.
+TEST_F(DocumentWithABody, ANewerChangeCancelsTheSpectrumOfTheStateBefore) {
+  ProjectDocument::FigureComputations computations;
+  computations.spectrum = [](const World& world, const RunControl& control) -> std::optional<Spectrum> {
+    if (world.width != 1) return Spectrum();
+    // Does not end by itself: only a cancel stops it.
+    while (!control.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::nullopt;
+  };
+  computations.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
+  doc.setFigureComputations(computations);
+  QSignalSpy ready(&doc, &ProjectDocument::spectrumReady);
+  QSignalSpy failed(&doc, &ProjectDocument::figuresFailed);
+  const int before = doc.spectrumComputationsStarted();
+  doc.change([](World& w) { w.width = 1; });
+  EXPECT_EQ(doc.spectrumComputationsStarted() - before, 1);
+  doc.change([](World& w) { w.width = 2; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1; }, kvr::test::kPatientMs))
+      << "the spectrum of the state before was not cancelled";
+  EXPECT_EQ(doc.spectrumComputationsStarted() - before, 2);
+  EXPECT_NE(doc.spectrum(), nullptr);
+  EXPECT_FALSE(doc.spectrumPending());
+  EXPECT_EQ(failed.count(), 0) << "a cancelled spectrum is no failure";
 }
 
 // The advanced settings edit the World with no project open: the edit is
@@ -619,7 +655,7 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
     return report;
   });
   ProjectDocument::FigureComputations quick;
-  quick.spectrum = [](const World&) { return Spectrum(); };
+  quick.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
   quick.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
   doc.setFigureComputations(quick);
   QSignalSpy done(&doc, &ProjectDocument::removalsDone);
@@ -729,7 +765,7 @@ struct HeldNoise {
 
   ProjectDocument::FigureComputations computations() {
     ProjectDocument::FigureComputations c;
-    c.spectrum = [](const World&) { return Spectrum(); };
+    c.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
       threads.noteCurrent();
       for (int i = 0; i < 60000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -754,21 +790,26 @@ struct HeldNoise {
   }
 };
 
-// Dragging the voltage slider is a burst of changes: one computation runs,
-// the newest request waits in one place, and only the newest set-up's figures
-// are published.
+// Dragging the voltage slider is a burst of changes: of the spectra and of
+// the noise models one computation runs, the newest request waits in one
+// place, and only the newest set-up's figures are published.
 TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp) {
   HeldNoise held;
   doc.setFigureComputations(held.computations());
   QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
-  for (int width = 1; width <= 30; ++width) {
+  const int spectraBefore = doc.spectrumComputationsStarted();
+  doc.change([](World& w) { w.width = 1; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.noiseComputationsStarted() == 1; }, kvr::test::kPatientMs));
+  for (int width = 2; width <= 30; ++width) {
     doc.change([width](World& w) { w.width = width; });
     EXPECT_EQ(doc.figures(), nullptr) << "figures of an older set-up are on show";
   }
+  EXPECT_LE(doc.spectrumComputationsStarted() - spectraBefore, 2) << "a spectrum per change of the burst";
   EXPECT_EQ(doc.noiseComputationsStarted(), 1);
   held.released = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1 && held.allEnded(doc); }, kvr::test::kPatientMs));
   EXPECT_EQ(ready.count(), 1) << "the first set-up's figures were published";
+  EXPECT_LE(doc.spectrumComputationsStarted() - spectraBefore, 3);
   EXPECT_EQ(doc.noiseComputationsStarted(), 2);
   EXPECT_EQ(held.seen(), (std::vector<int>{1, 30}));
   ASSERT_NE(doc.figures(), nullptr);
@@ -801,12 +842,17 @@ TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
   held.released = false;
   ProjectDocument::FigureComputations c = held.computations();
   doc.setFigureComputations(c);
-  doc.change([](World& w) { w.n += 1; });  // a model starts for this state
-  c.spectrum = [](const World&) -> Spectrum { throw std::runtime_error("no element data"); };
+  doc.change([](World& w) { w.n += 1; });
+  // A model starts for this state once its spectrum is there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.noiseComputationsStarted() == 2; }, kvr::test::kPatientMs));
+  c.spectrum = [](const World&, const RunControl&) -> std::optional<Spectrum> {
+    throw std::runtime_error("no element data");
+  };
   doc.setFigureComputations(c);
   QSignalSpy spectrumFailed(&doc, &ProjectDocument::figuresFailed);
   doc.change([](World& w) { w.n += 1; });
-  EXPECT_EQ(spectrumFailed.count(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spectrumFailed.count() == 1; }, kvr::test::kPatientMs));
+  EXPECT_EQ(spectrumFailed[0][0].toString(), "no element data");
   held.released = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.allEnded(doc); }, kvr::test::kPatientMs));
   EXPECT_EQ(held.seen().size(), 2u);
@@ -828,6 +874,7 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
     doc.world().reconstructionDirectory = folder.path().toStdString() + "/reconstructions/";
     doc.setFigureComputations(held.computations());
     doc.change([](World& w) { w.n += 1; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.noiseComputationsStarted() == 1; }, kvr::test::kPatientMs));
     releaser = std::thread([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       held.released = true;

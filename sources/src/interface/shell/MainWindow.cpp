@@ -94,7 +94,8 @@ void MainWindow::buildWindow() {
     return states;
   });
   ui.sceneWidget->setWorld(&world);
-  ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
+  ui.sceneWidget->setSpectrumReader([this] { return document.setupSpectrum(); });
+  ui.projectionTab->setSpectrumReader([this] { return document.setupSpectrum(); });
 
   QThread::currentThread()->setPriority(QThread::HighPriority);
   createUserDocumentsFolders();

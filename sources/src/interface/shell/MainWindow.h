@@ -305,6 +305,9 @@ private:
   // The members below read it: what changes them is the document's.
   ProjectDocument document{Debounce::steadyClock(), this};
   World& world = document.world();
+  // The spectrum the loading worker computed of the World just opened, for
+  // the document's figures of it.
+  std::optional<Spectrum> openedSpectrum_;
   const bool& saved = document.saved();
   std::deque<World>& history = document.history();
   const std::int64_t& historyIndex = document.historyIndex();

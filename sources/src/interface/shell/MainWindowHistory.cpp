@@ -55,9 +55,17 @@ void MainWindow::markModified() { document.setModified(true); }
 // The document knows what changed; the window shows it.
 void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::modifiedChanged, this, &MainWindow::updateWindowTitle, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::setupChanged, this, [this] { showSetupFigures(); }, Qt::DirectConnection);
+  // The set-up's spectrum is computed off this thread: what shows it follows its arrival.
+  connect(&document, &ProjectDocument::spectrumReady, this, [this] {
+    showSetupFigures();
+    ui.sceneWidget->followSpectrum();
+    ui.projectionTab->spectrumArrived();
+  }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::figuresFailed, this, [this](const QString& message) {
+    ui.sceneWidget->followSpectrum();
     dialogs::warning(this, tr("Could not refresh the simulation!"), message);
+    // A run's start that waited for the spectrum is refused for it.
+    ui.projectionTab->spectrumArrived();
   }, Qt::DirectConnection);
   // The figures under the radiographs and the spectrum come from the document's one computation.
   connect(&document, &ProjectDocument::figuresReady, this, [this] {
@@ -112,7 +120,8 @@ void MainWindow::connectDocument() {
 
 void MainWindow::change() { document.markChanged(); }
 
-// A set-up whose spectrum cannot be computed (said already) has no other figures either.
+// The set-up's spectrum has arrived; one that cannot be computed (said
+// already) has no other figures either.
 void MainWindow::showSetupFigures() {
   if (!document.spectrum()) return;
   refreshOrWarn(this, [this] {
@@ -140,19 +149,16 @@ void MainWindow::showChange(const document::Change& change) {
   showSceneDifference(change.scene);
   followInSceneEditor(change);
   if (d.previewImage || d.preview || d.renderMode) dropOtherPreview(change.scene.geometry);
-  if (d.radiographs) {
-    ui.projectionTab->panel()->updateButtons();
-    ui.sceneWidget->followSpectrum();
-  }
+  if (d.radiographs) ui.projectionTab->panel()->updateButtons();
   if (!change.step) return;
   if (change.looksAlone()) {
     // Another automatic preview switch: the panel shows it.
     ui.projectionTab->computeSimulationInfo();
     return;
   }
+  // The spectrum follows once computed (spectrumReady).
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
-  showSpectrum();
 }
 
 // Items of the tree are numbered by their place: other parts renumber them.

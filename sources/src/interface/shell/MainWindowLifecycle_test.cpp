@@ -372,6 +372,8 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   // The test elements cannot compute the spectrum of the catalogue's default detector.
   fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
   window->newProject();
+  // Said once the spectrum, computed off the window's thread, has failed.
+  ASSERT_TRUE(kvr::test::waitFor([&] { return fake.unusedAnswers() == 0; }));
 
   const QString fresh = projects.path() + "/fresh";
   EXPECT_GT(QFileInfo(fresh + "/fresh.vexa").size(), 0);
@@ -410,6 +412,8 @@ TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
   answerNewProject(fake, projects.path(), "fresh");
   fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
   window->newProject();
+  // Said once the spectrum, computed off the window's thread, has failed.
+  ASSERT_TRUE(kvr::test::waitFor([&] { return fake.unusedAnswers() == 0; }));
   EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
 
@@ -441,6 +445,7 @@ public:
     answerNewProject(fake, projects.path(), "fresh");
     fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
     window->newProject();
+    ASSERT_TRUE(kvr::test::waitFor([&] { return fake.unusedAnswers() == 0; }));
     ASSERT_EQ(projectFile(), projects.path() + "/fresh/fresh.vexa");
   }
 };

@@ -21,9 +21,10 @@ bool MainWindow::loadProjectFile() {
 
   connect(thread, &QThread::started, worker, &LoadWorldWorker::start);
   // The only place where the window's World changes.
-  connect(worker, &LoadWorldWorker::finished, this, [this, thread, &result](const World& loaded) {
+  connect(worker, &LoadWorldWorker::finished, this, [this, worker, thread, &result](const World& loaded) {
     KVR_LOG(info) << "Project opened: " << projectFile.absoluteFilePath().toStdString();
     document.assignWorld(loaded);
+    openedSpectrum_ = worker->spectrum();
     result = true;
     thread->quit();
   });

@@ -133,8 +133,9 @@ void MainWindow::openProjectFile(QString path) {
   document.projectionFiles().reread();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
-  document.refreshFigures();
-  showSpectrum();
+  // The loading worker's spectrum of it; else computed off this thread, and
+  // shown once it is there (spectrumReady).
+  document.refreshFigures(std::exchange(openedSpectrum_, std::nullopt));
   setProjectWidgetsEnabled(true);
   shellSettings().setValue("previousProject", QString::fromStdString(world.projectDirectory));
   resetViewer3D();

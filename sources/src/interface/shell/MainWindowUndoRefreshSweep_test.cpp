@@ -137,11 +137,13 @@ struct Edit {
   bool figuresFail = false;
 };
 
-// The step, with the box it brings answered when it brings one.
-void stepTo(bool figuresFail, const std::function<void()>& step) {
+// The step, with the box it brings answered when it brings one: once the
+// set-up's spectrum, computed off the window's thread, is known.
+void stepTo(const ProjectDocument& document, bool figuresFail, const std::function<void()>& step) {
   FakeDialogs fake;
   if (figuresFail) fake.answerMessageBox(QMessageBox::Ok, kFiguresFailed);
   step();
+  EXPECT_TRUE(kvr::test::waitFor([&] { return !document.spectrumPending(); })) << "the spectrum never came";
   kvr::test::deliverPostedEvents();
 }
 
@@ -218,7 +220,8 @@ TEST_P(EveryEdit, LeavesEveryPageAsIfBuiltAnewAfterUndoAndRedo) {
   const Edit& edit = GetParam();
   if (edit.page) show(*edit.page);
   const World before = world();
-  stepTo(edit.figuresFail, [this, &edit] { edit.make(*this); });
+  const ProjectDocument& document = MainWindowProbe::document(*window);
+  stepTo(document, edit.figuresFail, [this, &edit] { edit.make(*this); });
   if (HasFatalFailure()) return;
   const World edited = world();
   ASSERT_FALSE(same(edited, before)) << "the edit never reached the World";
@@ -229,10 +232,10 @@ TEST_P(EveryEdit, LeavesEveryPageAsIfBuiltAnewAfterUndoAndRedo) {
     if (&page != edit.page) pages.push_back(&page);
   for (const Page* page : pages) {
     if (pane().pageKind() != page->kind) show(*page);
-    stepTo(false, [this] { window->undo(); });
+    stepTo(document, false, [this] { window->undo(); });
     ASSERT_TRUE(same(world(), before)) << "one undo does not take the edit back";
     expectAsBuiltAnew(*page, "after the undo");
-    stepTo(edit.figuresFail, [this] { window->redo(); });
+    stepTo(document, edit.figuresFail, [this] { window->redo(); });
     ASSERT_TRUE(same(world(), edited)) << "the redo does not bring the edit back";
     expectAsBuiltAnew(*page, "after the redo");
   }

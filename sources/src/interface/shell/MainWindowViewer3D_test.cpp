@@ -140,7 +140,7 @@ protected:
   // project come from stand-ins.
   void quickFigures() {
     ProjectDocument::FigureComputations quick;
-    quick.spectrum = [](const World&) { return Spectrum(); };
+    quick.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
     quick.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
     MainWindowProbe::document(*window).setFigureComputations(quick);
   }

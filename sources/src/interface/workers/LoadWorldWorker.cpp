@@ -32,7 +32,10 @@ LoadWorldWorker::LoadWorldWorker(QFileInfo file, QString resources, QString proj
 
 LoadWorldWorker::~LoadWorldWorker() = default;
 
-void LoadWorldWorker::cancel() { cancelRequested = true; }
+void LoadWorldWorker::cancel() {
+  cancelRequested = true;
+  control_.cancel();
+}
 
 void LoadWorldWorker::start() {
   try {
@@ -41,13 +44,14 @@ void LoadWorldWorker::start() {
     if (!world || cancelHonoured(loadworld::FileRead)) return;
     // Computed once so that a set-up whose spectrum cannot be had fails here, not in the tabs.
     emit progress(-1.0f, -1.0f, tr("Computing the spectrum of the set-up..."));
-    computeSpectrum(*world);
+    std::optional<Spectrum> spectrum = computeSpectrum(*world);
     if (cancelHonoured(loadworld::SpectrumComputed)) return;
     // The digest the window tells the project's series by, taken here behind
     // the dialog and kept: a set-up holding a table of a million samples takes
     // a quarter of a second to digest, which the window must not spend.
     setup::seriesDigest(*world);
     world->projectLoaded = true;
+    spectrum_ = std::move(spectrum);
     emit finished(*world);
   } catch (const std::exception& e) {
     emit error(QString::fromStdString(kvr::messageForUser(e.what())));
@@ -88,9 +92,11 @@ std::optional<World> LoadWorldWorker::readWorld() {
   return world;
 }
 
-void LoadWorldWorker::computeSpectrum(const World& world) const {
+std::optional<Spectrum> LoadWorldWorker::computeSpectrum(const World& world) const {
   try {
-    Spectrum().init(world);
+    Spectrum spectrum;
+    if (!spectrum.init(world, control_)) return std::nullopt;
+    return spectrum;
   } catch (const std::exception& e) {
     // The spectrum's own message names neither a key nor the file; the
     // values of the file that stop it do, each by its key: those the reader

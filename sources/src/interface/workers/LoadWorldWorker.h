@@ -6,8 +6,8 @@
 // World is never touched here.
 //
 // Outcomes, exactly one per run: finished(World), error(message) or
-// canceled(). A cancel request counts at two points only: once the file has
-// been read into the World, and once its spectrum has been computed; a later
+// canceled(). A cancel request counts once the file has been read into the
+// World, while its spectrum is computed and once it has been; a later
 // request has no effect.
 
 #include <QFileInfo>
@@ -18,7 +18,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/core/RunControl.h"
 #include "common/core/ScopedReplacement.h"
+#include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 
 namespace loadworld {
@@ -46,6 +48,11 @@ public:
   LoadWorldWorker(QFileInfo projectFile, QString resourcesDirectory, QString projectDirectory);
   ~LoadWorldWorker() override;
 
+  // The spectrum of the World finished() handed over, computed on the way:
+  // the window's figures take it instead of computing it again. Read once
+  // the worker's thread has ended.
+  const std::optional<Spectrum>& spectrum() const { return spectrum_; }
+
 signals:
   void finished(World world);
   void error(QString errorMessage);
@@ -66,13 +73,17 @@ private:
   std::optional<World> readWorld();
   // True when a cancel request has been honoured (canceled() emitted).
   bool cancelHonoured(loadworld::Checkpoint checkpoint);
-  // Computes the set-up's spectrum once; throws, naming the file and the
-  // values that stop it, when it cannot be had.
-  void computeSpectrum(const World& world) const;
+  // Computes the set-up's spectrum once, looking at the cancel request as
+  // it goes; throws, naming the file and the values that stop it, when it
+  // cannot be had. Nothing once cancelled.
+  std::optional<Spectrum> computeSpectrum(const World& world) const;
 
   QFileInfo projectFile;
   QString resourcesDirectory;
   QString projectDirectory;
   // Written by the GUI thread, read by the worker's.
   std::atomic<bool> cancelRequested{false};
+  // The same request, as the spectrum's computation looks at it.
+  RunControl control_;
+  std::optional<Spectrum> spectrum_;
 };

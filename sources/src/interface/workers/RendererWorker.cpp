@@ -29,6 +29,7 @@ void RendererWorker::start() {
     runs::RenderRun run(world_, control_);
     run.setImageFormat(imageFormat_);
     run.setProgram(APPLICATION_NAME);
+    if (spectrum_) run.setSpectrum(*spectrum_);
     if (!acquisitionFolder_.empty()) {
       // The writes a killed run left unfinished: the projection tab holds
       // the folder's lock, so no run of another program has any in flight.

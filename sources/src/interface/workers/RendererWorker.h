@@ -12,12 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 
 class RendererWorker : public QObject {
@@ -41,6 +43,8 @@ public:
   // agreed to replace: its record lists them until it has (runs::RenderRun::setReplacing).
   void setReplacing(std::vector<kvr::FileIdentity> images) { replacing_ = std::move(images); }
   void setImageFormat(const std::string& format);
+  // The World's spectrum, computed already: the run takes it instead of its own.
+  void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
   // Runs on the worker's thread after a job that returned uncancelled, before
@@ -75,4 +79,5 @@ private:
   std::function<void()> whenWhole_;
   std::vector<kvr::FileIdentity> written_;
   std::vector<kvr::FileIdentity> replacing_;
+  std::optional<Spectrum> spectrum_;
 };

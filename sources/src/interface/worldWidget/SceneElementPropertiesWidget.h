@@ -24,7 +24,7 @@
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/SceneItemKind.h"
 #include "interface/worldWidget/SelectionPairs.h"
-#include "interface/worldWidget/SetupSpectrum.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "world/records/Lens.h"
 #include "world/records/Scintillator.h"

@@ -22,7 +22,7 @@ class QTimer;
 
 #include "interface/bus/MetaTypes.h"
 #include "interface/worldWidget/SelectionPairs.h"
-#include "interface/worldWidget/SetupSpectrum.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 class QEvent;

@@ -51,6 +51,12 @@ const char* const kValidStyle =
 const char* const kInvalidStyle =
     "  background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); border-radius: 0px;";
 
+// A row's four editors cost the window some milliseconds to build and lay
+// out (6 ms on a busy machine): a table of thousands of filters, which no
+// hand makes but a program may write, would hold it for minutes. Beyond this
+// many filters the table is not built, and its label says why.
+constexpr std::size_t kTableRows = 50;
+
 // A copper filter of 1 mm.
 Filter newFilter() {
   Filter filter;
@@ -109,9 +115,17 @@ void SourceWidget::setUpFilterTable() {
 void SourceWidget::updateFilterTable() {
   QTableWidget& table = *ui_->filtersTableWidget;
   const std::vector<Filter>& filters = world_->filters;
+  const bool tabled = filters.size() <= kTableRows;
+  ui_->filtersLabel->setText(tabled ? tr("Filters")
+                                    : tr("Filters: %1, more than the %2 this table shows; their spectrum is "
+                                         "computed, and they are edited in the project file.")
+                                          .arg(filters.size())
+                                          .arg(kTableRows));
+  ui_->filtersLabel->setWordWrap(!tabled);
+  ui_->addFilterButton->setEnabled(tabled);
   table.clearContents();
-  table.setVisible(!filters.empty());
-  table.setRowCount(static_cast<int>(filters.size()));
+  table.setVisible(tabled && !filters.empty());
+  table.setRowCount(tabled ? static_cast<int>(filters.size()) : 0);
   const QStringList symbols = elementSymbols();
   for (int row = 0; row < table.rowCount(); ++row) {
     const Filter& filter = filters[static_cast<std::size_t>(row)];

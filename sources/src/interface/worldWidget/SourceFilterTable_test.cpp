@@ -3,6 +3,7 @@
 // refused texts with their delayed tooltips, and rows the World no longer has.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -101,6 +102,35 @@ TEST_F(FilterTable, HiddenWithoutFiltersAndShownWithTheFirst) {
   EXPECT_EQ(density(0).text(), "8.94 g/cm\u00B3");
   EXPECT_EQ(thickness(0).text(), "1 mm");
   EXPECT_EQ(bus.emitted(), kRadiographChange);
+}
+
+// A project a program wrote may hold thousands of filters: a row of editors
+// each would hold the window for minutes. Up to the bound every filter has
+// its row; beyond it no row is built, the label says how many there are and
+// where they are edited, and none is added here; an undo back under the
+// bound shows the table again.
+TEST_F(FilterTable, BeyondItsBoundTheTableIsNotBuiltAndItsLabelSaysWhy) {
+  world.filters.assign(50, filterOf("Al", 0.001, 2700));
+  build();
+  EXPECT_EQ(table().rowCount(), 50);
+  EXPECT_FALSE(table().isHidden());
+  EXPECT_EQ(field<QLabel>(*page, "filtersLabel").text(), "Filters");
+  EXPECT_TRUE(field<QPushButton>(*page, "addFilterButton").isEnabled());
+
+  world.filters.assign(40000, filterOf("Al", 0.001, 2700));
+  page->updateUI();
+  EXPECT_EQ(table().rowCount(), 0);
+  EXPECT_TRUE(table().isHidden());
+  EXPECT_EQ(field<QLabel>(*page, "filtersLabel").text(),
+            "Filters: 40000, more than the 50 this table shows; their spectrum is computed, and they are edited in "
+            "the project file.");
+  EXPECT_FALSE(field<QPushButton>(*page, "addFilterButton").isEnabled());
+
+  world.filters.resize(2);
+  page->updateUI();
+  EXPECT_EQ(table().rowCount(), 2);
+  EXPECT_EQ(field<QLabel>(*page, "filtersLabel").text(), "Filters");
+  EXPECT_TRUE(field<QPushButton>(*page, "addFilterButton").isEnabled());
 }
 
 TEST_F(FilterTable, EachRowHoldsItsFourFieldsAndTheTableShowsEveryRow) {

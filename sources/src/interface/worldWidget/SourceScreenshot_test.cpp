@@ -1,6 +1,7 @@
-// The source page of a reflexion tube in power mode with two filters, and of
-// a spectra file that is missing, drawn on the X server in the program's
-// style and kept as screenshots.
+// The source page of a reflexion tube in power mode with two filters, of a
+// spectra file that is missing, and of a project of more filters than its
+// table shows, drawn on the X server in the program's style and kept as
+// screenshots.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,26 @@ TEST_F(SourceScreenshot, MissingSpectraFile) {
       {"Source type:", "Undulator_U20 (missing)",
        "The spectra file \"Undulator_U20\" is missing from the resources folder.", "Gap:", "Storage ring current:",
        "200 mA"}));
+}
+
+// A project a program wrote with 40,000 filters: no table, the label says
+// how many and where they are edited.
+TEST_F(SourceScreenshot, MoreFiltersThanTheTableShows) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  World world;
+  world.resourcesDirectory = resources.path();
+  Filter foil;
+  foil.name = "Al";
+  foil.length = 1e-9;
+  foil.density = 2700;
+  world.filters.assign(40000, foil);
+  SourceWidget page(&world);
+  page.resize(513, 597);
+  EXPECT_TRUE(kvr::test::takeScreenshot(
+      page, "source_page_many_filters",
+      {"Source type:", "Spectrum sampling",
+       "Filters: 40000, more than the 50 this table shows; their spectrum is computed, and they are edited in the "
+       "project file."}));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct HeldFigures {
 
   ProjectDocument::FigureComputations computations() {
     ProjectDocument::FigureComputations c;
-    c.spectrum = [](const World&) { return Spectrum(); };
+    c.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
       threads.noteCurrent();
       released.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));

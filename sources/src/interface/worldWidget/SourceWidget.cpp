@@ -71,11 +71,7 @@ SourceWidget::SourceWidget(const World* world, QWidget* parent, SetupSpectrumRea
   updateFilterTable();
 }
 
-// The fields keep a computable set-up computable (their ranges come from the
-// tables), so only a shown problem needs checking again after a change.
-void SourceWidget::followSpectrum() {
-  if (!ui_->sourceStatusLabel->isHidden()) showStatus(setupSpectrum());
-}
+void SourceWidget::followSpectrum() { showStatus(setupSpectrum()); }
 
 SourceWidget::~SourceWidget() = default;
 
@@ -161,14 +157,13 @@ SourceWidget::SpectrumState SourceWidget::spectrumOf(const World& world) {
   return state;
 }
 
+// The reader's spectrum is computed off the window's thread and may not be
+// there yet: the fields' ranges, fixed by the tube tables, do not wait for it.
 SourceWidget::SpectrumState SourceWidget::setupSpectrum() const {
   if (!spectrumReader_) return spectrumOf(*world_);
-  const SetupSpectrum published = spectrumReader_();
   SpectrumState state;
-  if (published.spectrum)
-    state.spectrum = *published.spectrum;
-  else
-    state.error = published.error;
+  state.spectrum.setTubeRanges(world_->source.type);
+  state.error = spectrumReader_().error;
   return state;
 }
 
@@ -326,6 +321,9 @@ QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumS
                                                                          : QString::fromStdString(source.anodeCompound));
     if (!anode.isEmpty()) source.anodeCompound = anode.toStdString();
   }
+  // Only the source changes: the filters, whose cost grows with their
+  // number, are the set-up's own, and the status line tells their faults.
+  trial.filters.clear();
   state = spectrumOf(trial);
   return state.error;
 }

@@ -9,7 +9,8 @@
 // anode table is missing, or whose spectrum cannot be computed, is shown as it
 // is stored, with a line saying what is wrong, so the user can choose another
 // one. A change of source type is tried on a copy of the World first and kept
-// only when its spectrum can be computed.
+// only when the new source's spectrum can be computed (without the filters,
+// which it does not change).
 //
 // Tube power and current: the current (`multiplier`, microamperes) is what the
 // spectrum uses. With a power above 0 the power is held, and every voltage
@@ -25,7 +26,7 @@
 #include <vector>
 
 #include "interface/worldWidget/EditorPage.h"
-#include "interface/worldWidget/SetupSpectrum.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/worldWidget/SourceKinds.h"
 
 class QComboBox;
@@ -53,9 +54,8 @@ public:
 
   // Shows the World on the page (after undo and redo); writes nothing.
   void updateUI();
-  // A change of what the radiographs are computed from was made, and the
-  // reader's owner has computed the set-up's spectrum again: a problem shown
-  // is checked again.
+  // The reader's owner has computed the set-up's spectrum again (or found it
+  // cannot be): the status line says what is wrong, or nothing.
   void followSpectrum();
   // Spectra-file sources: the gap range of the file, kept in the source's
   // minGap and maxGap, and the gap fields.

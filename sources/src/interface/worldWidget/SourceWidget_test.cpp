@@ -27,6 +27,7 @@
 #include "interface/worldWidget/SourceTestSupport.h"
 #include "interface/document/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
+#include "renderer/source/TubeGrids.h"
 #include "renderer/spectrum/Spectrum.h"
 
 namespace {
@@ -175,33 +176,36 @@ TEST_F(SourcePage, AMissingAnodeTableIsShownMissingAndKept) {
             "The anode table \"Molybdenum\" is missing from the tube folder.");
 }
 
-// With the project's owner computing the set-up's spectrum, the page shows
-// that one: its ranges and its failure, read again after a change and on
-// undo, never computed by the page.
+// With the project's owner computing the set-up's spectrum off the window's
+// thread, the page never computes one: its ranges are the tube tables' own,
+// known before any spectrum is, and its status line is the owner's word,
+// read again when the owner says the spectrum has come.
 TEST_F(SourcePage, ThePublishedSpectrumIsTheOneShown) {
-  Spectrum published;
-  published.minVoltage = 30000;
-  published.maxVoltage = 70000;
-  SetupSpectrum shown{&published, {}};
+  // A spectrum the page would fail to compute: the owner's says otherwise.
+  world.source.anodeAngle = 40;  // beyond the tables' 30 degrees
+  SetupSpectrum shown{nullptr, {}, true};
   int reads = 0;
   page = std::make_unique<SourceWidget>(&world, nullptr, [&] {
     ++reads;
     return shown;
   });
   EXPECT_EQ(reads, 1);
-  EXPECT_EQ(spin("voltageSpinBox").minimum(), 30000);
-  EXPECT_EQ(spin("voltageSpinBox").maximum(), 70000);
-  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+  const TubeRanges tables = tubeRanges(TubeKind::Reflection);
+  EXPECT_EQ(spin("voltageSpinBox").minimum(), tables.minVoltage) << "the ranges waited for the spectrum";
+  EXPECT_EQ(spin("voltageSpinBox").maximum(), tables.maxVoltage);
+  EXPECT_EQ(spin("anodeDataSpinBox").maximum(), tables.maxSecond);
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden()) << "a spectrum being computed is no failure";
 
-  // The World computes well; the owner says it does not.
-  shown = {nullptr, "no data for the owner"};
-  page->updateUI();
-  EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(), "The spectrum cannot be computed: no data for the owner");
-  const int before = reads;
-  shown = {&published, {}};
+  shown = {nullptr, "no data for the owner", false};
   page->followSpectrum();
-  EXPECT_EQ(reads, before + 1);
+  EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(), "The spectrum cannot be computed: no data for the owner");
+  Spectrum published;
+  shown = {&published, {}, false};
+  page->followSpectrum();
   EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+  page->updateUI();
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+  EXPECT_EQ(reads, 4);
 }
 
 TEST_F(SourcePage, ASpectrumThatFailsStillOpensThePageWithItsReason) {
@@ -589,6 +593,19 @@ TEST_F(SourcePage, ARefusedTypeSwitchPutsOnlyTheListBack) {
   EXPECT_EQ(world.source.name, "X-ray tube");
   EXPECT_EQ(list("typeComboBox").currentData().toString(), kReflexion);
   EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// The switch is tried on the new source alone: the filters, whose cost grows
+// with their number, are the same before and after, and a fault of theirs
+// is the status line's, not a reason to keep the old source.
+TEST_F(SourcePage, ATypeSwitchIsTriedWithoutTheFilters) {
+  world.filters.assign(3, Filter{"Qq2", 0.001, 1000.0});
+  build();
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").text().contains("Qq2"));
+  choose(list("typeComboBox"), typeEntry(kMonochromatic));
+  EXPECT_EQ(world.source.type, 4);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
+  EXPECT_TRUE(dialogs.asked().empty()) << "the switch was refused for the filters";
 }
 
 // A tube folder without a table leaves no anode to compute a spectrum with.

@@ -28,7 +28,11 @@ void registerSpectrumMetaType() {
 
 Spectrum::Spectrum() { registerSpectrumMetaType(); }
 
-void Spectrum::init(const World& world) {
+void Spectrum::init(const World& world) { compute(world, nullptr); }
+
+bool Spectrum::init(const World& world, const RunControl& control) { return compute(world, &control); }
+
+bool Spectrum::compute(const World& world, const RunControl* control) {
   // Nothing of a previous set-up survives a failed step.
   components.clear();
   curves.clear();
@@ -37,11 +41,12 @@ void Spectrum::init(const World& world) {
   detectorSensitivity.clear();
   initSource(world);
   warnIfNoCollectionCone(world);
-  applyFilters(world);
+  if (!applyFilters(world, control)) return false;
   computeScintillatorAbsorption(world);
   computeComponents(world);
   computePlotCurves(world);
   computeDetectorSensitivity(world);
+  return true;
 }
 
 void Spectrum::warnIfNoCollectionCone(const World& world) {

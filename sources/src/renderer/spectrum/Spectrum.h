@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class RunControl;
 class World;
 
 // One point of a plot curve: energy in keV, value normalised to the curve's maximum.
@@ -48,6 +49,10 @@ public:
   // outside its tables, a formula that is not a material) and std::runtime_error
   // for failures.
   void init(const World& world);
+  // The same for a run that may be cancelled meanwhile: the request is
+  // looked at between the steps and every few thousand filters. False once
+  // cancelled; the spectrum is then incomplete and not to be used.
+  bool init(const World& world, const RunControl& control);
 
   // Energy bands of the detected spectrum (World::components, World::componentsStrategy).
   void computeComponents(const World& world);
@@ -74,6 +79,11 @@ public:
   float getMeanDetectedEnergy() const;
   float getMeanFilteredEnergy() const;
   float getMeanSourceEnergy() const;
+
+  // The tube tables' ranges of a source type (1 to 3; the others leave
+  // them), as init sets them: fixed by the tables' grids, so an editor
+  // bounds its fields without computing the spectrum.
+  void setTubeRanges(int sourceType);
 
   // Range of the column parameters of the World's tabulated spectra file.
   static float getMaxGap(const World& world);
@@ -109,8 +119,10 @@ public:
   std::vector<float> detectorSensitivity;
 
 private:
+  // init, with a control to look at when one is given; false once cancelled.
+  bool compute(const World& world, const RunControl* control);
   void initSource(const World& world);
-  void applyFilters(const World& world);
+  bool applyFilters(const World& world, const RunControl* control);
   void computeScintillatorAbsorption(const World& world);
   void computeDetectorSensitivity(const World& world);
   void warnIfNoCollectionCone(const World& world);

@@ -8,8 +8,12 @@
 #include "Spectrum.h"
 #include "world/World.h"
 
+#include "common/core/RunControl.h"
+
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -34,16 +38,70 @@ void forEachAttenuation(const std::vector<float>& energies, const CompositeMater
   }
 }
 
+// Filters between two looks at the run's cancel request: a look takes a
+// mutex, a filter a lookup.
+constexpr std::size_t kFiltersPerPoll = 4096;
+
+bool cancelled(const RunControl* control) { return control && control->isCancelled(); }
+
+// What a stack of filters holds of one element, in kg/m2.
+struct ElementLayer {
+  std::shared_ptr<Element> element;
+  double massPerArea = 0.0;
+};
+
+// The filters as layers of their elements. Beer-Lambert over a stack is
+// exp(-sum_k mu_k rho_k t_k), and a material's mu is the mass-fraction
+// weighted sum of its elements': the stack's exponent at an energy is the
+// sum over its elements of mu_e times their mass per area. Each element's
+// attenuation is then looked up once per energy, whatever the number of
+// filters (it was once per filter). Materials are resolved in the list's
+// order, so the first filter that names none is the one refused. Empty
+// when cancelled.
+std::optional<std::map<std::string, ElementLayer>> elementLayersOf(const std::vector<Filter>& filters,
+                                                                   const RunControl* control) {
+  std::map<std::string, const CompositeMaterial*> byFormula;
+  // kg/m2 of each material: formulas that name one material (a catalogue
+  // entry under two names) count once each, as their filters did.
+  std::map<const CompositeMaterial*, std::pair<std::shared_ptr<CompositeMaterial>, double>> materials;
+  for (std::size_t k = 0; k < filters.size(); ++k) {
+    if (k % kFiltersPerPoll == 0 && cancelled(control)) return std::nullopt;
+    const Filter& filter = filters[k];
+    auto found = byFormula.find(filter.name);
+    if (found == byFormula.end()) {
+      std::shared_ptr<CompositeMaterial> material = materialOf(filter.name, "filter");
+      const CompositeMaterial* key = material.get();
+      found = byFormula.emplace(filter.name, key).first;
+      materials.emplace(key, std::make_pair(std::move(material), 0.0));
+    }
+    materials[found->second].second += filter.density * filter.length;
+  }
+  std::map<std::string, ElementLayer> layers;
+  for (const auto& [key, material] : materials)
+    for (const auto& [element, fraction] : material.first->getComposition()) {
+      ElementLayer& layer = layers[element->name];
+      if (!layer.element) layer.element = element;
+      layer.massPerArea += fraction * material.second;
+    }
+  return layers;
+}
+
 }  // namespace
 
-void Spectrum::applyFilters(const World& world) {
-  filterTransmission.assign(energies.size(), 1.0f);
-  for (const Filter& filter : world.filters) {
-    const auto material = materialOf(filter.name, "filter");
-    forEachAttenuation(energies, *material, filter.density, filter.length, [this](std::size_t i, double t) {
-      filterTransmission[i] = float(t * filterTransmission[i]);
-    });
+bool Spectrum::applyFilters(const World& world, const RunControl* control) {
+  const std::optional<std::map<std::string, ElementLayer>> layers = elementLayersOf(world.filters, control);
+  if (!layers) return false;
+  std::vector<double> exponent(energies.size(), 0.0);
+  for (const auto& [name, layer] : *layers) {
+    if (cancelled(control)) return false;
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+      const float wavelength = float(elements::wavelengthFromEV(double(energies[i])));
+      exponent[i] += layer.element->getMassAttenuation(wavelength) * layer.massPerArea;
+    }
   }
+  filterTransmission.resize(energies.size());
+  for (std::size_t i = 0; i < energies.size(); ++i) filterTransmission[i] = float(std::exp(-exponent[i]));
+  return true;
 }
 
 void Spectrum::computeScintillatorAbsorption(const World& world) {

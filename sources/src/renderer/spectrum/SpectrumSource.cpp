@@ -38,18 +38,7 @@ void Spectrum::initSource(const World& world) {
 
   const int type = world.source.type;
   // The editor bounds its inputs with the ranges, also while the set-up is outside them.
-  if (const std::optional<TubeKind> kind = tubeKindOf(type)) {
-    const TubeRanges ranges = tubeRanges(*kind);
-    minVoltage = ranges.minVoltage;
-    maxVoltage = ranges.maxVoltage;
-    if (*kind == TubeKind::Reflection) {
-      minAnodeAngle = ranges.minSecond;
-      maxAnodeAngle = ranges.maxSecond;
-    } else {
-      minAnodeThickness = ranges.minSecond;
-      maxAnodeThickness = ranges.maxSecond;
-    }
-  }
+  setTubeRanges(type);
   if (type == 0) angularTable = AngularTable();
 
   std::optional<SourceCurve> curve =
@@ -61,6 +50,21 @@ void Spectrum::initSource(const World& world) {
   energies = std::move(curve->energies);
   sourceSpectrum = std::move(curve->spectrum);
   flux = curve->flux;
+}
+
+void Spectrum::setTubeRanges(int sourceType) {
+  const std::optional<TubeKind> kind = tubeKindOf(sourceType);
+  if (!kind) return;
+  const TubeRanges ranges = tubeRanges(*kind);
+  minVoltage = ranges.minVoltage;
+  maxVoltage = ranges.maxVoltage;
+  if (*kind == TubeKind::Reflection) {
+    minAnodeAngle = ranges.minSecond;
+    maxAnodeAngle = ranges.maxSecond;
+  } else {
+    minAnodeThickness = ranges.minSecond;
+    maxAnodeThickness = ranges.maxSecond;
+  }
 }
 
 float Spectrum::interpolate(float x0, float x1, float y0, float y1, int x) {

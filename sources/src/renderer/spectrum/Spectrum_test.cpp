@@ -1,6 +1,7 @@
 #include "SpectrumFixture_test.h"
 
 #include "common/core/Log.h"
+#include "common/core/RunControl.h"
 
 #include <gmock/gmock.h>
 
@@ -175,6 +176,26 @@ TEST_F(SpectrumTest, SecondInitGivesTheSameResult) {
   EXPECT_EQ(twice.detectorSensitivity, once.detectorSensitivity);
   EXPECT_EQ(twice.components.size(), once.components.size());
   EXPECT_EQ(twice.curves.at("Total").size(), once.curves.at("Total").size());
+}
+
+// A run's computation looks at its cancel request: once cancelled it stops
+// and says so, and nobody takes what it left for a spectrum.
+TEST_F(SpectrumTest, ACancelledComputationSaysSoAndALiveOneIsInitsOwn) {
+  useTabulatedSource(kThreeLines);
+  world.filters.assign(10000, Filter{"H", 1e-7, 100.0});
+  Spectrum plain;
+  plain.init(world);
+  RunControl live;
+  Spectrum run;
+  ASSERT_TRUE(run.init(world, live));
+  EXPECT_EQ(run.filterTransmission, plain.filterTransmission);
+  EXPECT_EQ(run.getDetectedSpectrum(), plain.getDetectedSpectrum());
+
+  RunControl cancelled;
+  cancelled.cancel();
+  Spectrum stopped;
+  EXPECT_FALSE(stopped.init(world, cancelled));
+  EXPECT_TRUE(stopped.components.empty());
 }
 
 TEST_F(SpectrumTest, FailedInitLeavesNoPreviousCurve) {

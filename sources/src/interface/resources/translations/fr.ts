@@ -1389,7 +1389,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+39"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+42"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1399,7 +1399,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Calcul du spectre du montage...</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1409,7 +1409,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le fichier est vide.</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
@@ -1772,7 +1772,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Chargement du projet %1</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+42"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
@@ -1797,7 +1797,7 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+79"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -2011,12 +2011,12 @@ du spectre séparément&#xa0;:</translation>
     <message>
         <location filename="../../shell/MainWindowHistory.cpp" line="+33"/>
         <location line="+2"/>
-        <location line="+25"/>
+        <location line="+31"/>
         <source>Could not refresh the simulation!</source>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+11"/>
         <source>Error while computing the simulation information:
 </source>
         <translation>Erreur lors du calcul des informations de la simulation&#xa0;:
@@ -2647,7 +2647,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionRunControl</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+54"/>
+        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+55"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2734,13 +2734,13 @@ auto&#xa0;:</translation>
     <message>
         <location line="+2"/>
         <location line="+20"/>
-        <location line="+87"/>
-        <location line="+244"/>
+        <location line="+97"/>
+        <location line="+253"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-339"/>
+        <location line="-358"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2760,17 +2760,17 @@ auto&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+77"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+66"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+33"/>
         <source>... and %1 more</source>
         <translation>... et %1 de plus</translation>
     </message>
@@ -2951,7 +2951,7 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+173"/>
+        <location line="+175"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -3080,7 +3080,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+174"/>
+        <location filename="../../shell/MainWindow.cpp" line="+175"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3100,7 +3100,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-251"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-252"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -5140,7 +5140,17 @@ moyenne&#xa0;:</translation>
         <translation>Courant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+120"/>
+        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+119"/>
+        <source>Filters</source>
+        <translation>Filtres</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filters: %1, more than the %2 this table shows; their spectrum is computed, and they are edited in the project file.</source>
+        <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Remove filter</source>
         <translation>Retirer le filtre</translation>
     </message>
@@ -5185,7 +5195,7 @@ moyenne&#xa0;:</translation>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+127"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+123"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -5210,7 +5220,7 @@ moyenne&#xa0;:</translation>
         <translation>Échantillonnage régulier</translation>
     </message>
     <message>
-        <location line="+127"/>
+        <location line="+126"/>
         <source>The spectra file &quot;%1&quot; is missing from the resources folder.</source>
         <translation>Le fichier de spectres «&#xa0;%1&#xa0;» manque dans le dossier des ressources.</translation>
     </message>

@@ -29,6 +29,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "runs/NewSeries.h"
 #include "runs/RunChecks.h"
+#include "runs/SetupFigures.h"
 #include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 
@@ -263,6 +264,13 @@ bool ProjectionRunControl::beginRun() {
     KVR_LOG(info) << "The simulation is already starting.";
     return true;
   }
+  // The checks take the set-up's spectrum, which the document computes off
+  // this thread: the start goes on once it has come.
+  if (spectrumReader_ && spectrumReader_().pending) {
+    KVR_LOG(info) << "The simulation starts once the set-up's spectrum is computed.";
+    startWait_ = StartWait::Spectrum;
+    return true;
+  }
   // Once its clean-up is done the start holds the folders already.
   if (!runMark_) {
     if (refuseDuringReconstruction()) return false;
@@ -287,7 +295,10 @@ bool ProjectionRunControl::beginRun() {
   }
   if (!createProjectionsFolder() || !lockProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
-  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return false;
+  const SetupSpectrum shown = spectrumReader_ ? spectrumReader_() : SetupSpectrum();
+  runs::SpectrumOnce spectrum =
+      shown.spectrum ? runs::SpectrumOnce(*world_, *shown.spectrum) : runs::SpectrumOnce(*world_);
+  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory, spectrum))) return false;
   // A removal of stale files asked for since the check goes first.
   if (!takeRunMark()) return !refuseDuringReconstruction();
   folderCleaned_ = false;
@@ -321,6 +332,9 @@ void ProjectionRunControl::startRenderer() {
   emit projectionsWriting();
   tab_.viewer->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
+  // The document's, of the World just copied: the run computes none of its own.
+  if (spectrumReader_)
+    if (const SetupSpectrum shown = spectrumReader_(); shown.spectrum) rendererWorker_->setSpectrum(*shown.spectrum);
   ++renderersStarted_;
   rendererWorker_->setAcquisitionFolder(runWorld_->projectionsDirectory);
   rendererWorker_->setReplacing(runs::imagesAmong(replacedOnYes_));
@@ -380,7 +394,7 @@ void ProjectionRunControl::showCleanUpProgress(int done, int total) {
 }
 
 void ProjectionRunControl::removalsDone() {
-  if (startWait_ == StartWait::None) return;
+  if (startWait_ != StartWait::Removals && startWait_ != StartWait::CleanUp) return;
   const bool cleanUp = startWait_ == StartWait::CleanUp;
   startWait_ = StartWait::None;
   if (cleanUp) {
@@ -393,6 +407,12 @@ void ProjectionRunControl::removalsDone() {
     }
     folderCleaned_ = true;
   }
+  runSimulation();
+}
+
+void ProjectionRunControl::spectrumArrived() {
+  if (startWait_ != StartWait::Spectrum) return;
+  startWait_ = StartWait::None;
   runSimulation();
 }
 

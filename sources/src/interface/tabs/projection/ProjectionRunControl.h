@@ -31,6 +31,7 @@
 #include "common/core/FolderLock.h"
 #include "common/image/MadeFrom.h"
 #include "interface/document/RunState.h"
+#include "interface/document/SetupSpectrum.h"
 #include "runs/NewSeries.h"
 #include "world/World.h"
 
@@ -105,6 +106,13 @@ public:
   void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
   void removalsDone();
+  // The set-up's spectrum as the project's document computes it, off the
+  // window's thread: a run's checks take it, and its start waits for it
+  // (spectrumArrived). Without a reader the checks compute their own.
+  void setSpectrumReader(SetupSpectrumReader reader) { spectrumReader_ = std::move(reader); }
+  // The set-up's spectrum, or why it cannot be computed, is known: a start
+  // that waited for it goes on.
+  void spectrumArrived();
 
   // A full run's chain holds the folders, from its renderer's start to its end.
   bool fullRunUnderWay() const { return runWorld_ != nullptr; }
@@ -146,7 +154,8 @@ private:
   bool refuseWhileLoading(const World& world);
   // What a start waits for: the removals of stale results someone else asked
   // for, or the clean-up of the folder it asked itself (whose failures stop it).
-  enum class StartWait { None, Removals, CleanUp };
+  // The set-up's spectrum, being computed by the document, is waited for too.
+  enum class StartWait { None, Removals, CleanUp, Spectrum };
   // The folder the run will write: refused (no folder chosen, the user keeps
   // its files), ready, or holding files to delete first.
   enum class FolderState { Refused, Ready, Stale };
@@ -225,6 +234,7 @@ private:
   double elapsedRunTime_ = 0.0;
   // What the next start waits for.
   StartWait startWait_ = StartWait::None;
+  SetupSpectrumReader spectrumReader_;
   // processing() was said for a start whose renderer has not started yet (its clean-up).
   bool startFramed_ = false;
   // The clean-up of this start has emptied the folder: the question is not asked again.

@@ -37,8 +37,10 @@
 #include "common/image/MadeFrom.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/HeldRemoval_test.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "runs/SetupFigures.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -300,6 +302,24 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_FALSE(tab->_isActive());
   EXPECT_EQ(seriesTitle(), "Projection selection: without scatter");
   EXPECT_TRUE(showsPixels(readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1)));
+}
+
+// The set-up's spectrum is the project document's, computed off the window's
+// thread: a start while it is computed waits for it, then checks the set-up
+// with it and runs.
+TEST_F(ProjectionRunTest, AStartWaitsForTheSpectrumBeingComputed) {
+  SetupSpectrum shown{nullptr, {}, true};
+  tab->setSpectrumReader([&shown] { return shown; });
+  tab->runSimulation();
+  kvr::test::deliverPostedEvents();
+  EXPECT_EQ(tab->renderersStarted(), 0) << "started before the spectrum came";
+  EXPECT_EQ(processing->count(), 0);
+  const Spectrum spectrum = runs::setupSpectrum(world);
+  shown = {&spectrum, {}, false};
+  tab->spectrumArrived();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_EQ(files(), kRenderedSeries);
 }
 
 // The panel's run button: the project is saved, then the projections are

@@ -299,6 +299,8 @@ void ProjectionWidget::setRunState(RunState* state) {
   followRunState(state);
 }
 
+void ProjectionWidget::spectrumArrived() { runControl_->spectrumArrived(); }
+
 void ProjectionWidget::followRunState(RunState* state) {
   if (projectionFiles_ && projectionFiles_->parent() == this) followRemovals(*projectionFiles_, *state);
   connect(state, &RunState::removalEnded, this, &ProjectionWidget::dropDeletedImage);

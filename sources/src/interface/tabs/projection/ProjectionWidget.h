@@ -30,6 +30,7 @@
 #include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
+#include "interface/document/SetupSpectrum.h"
 #include "interface/tabs/projection/ProjectionRunControl.h"
 #include "renderer/noise/Noise.h"
 #include "runs/SetupFigures.h"
@@ -85,6 +86,13 @@ public:
   // them while its renderer works and waits for the removals of stale
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
+  // The set-up's spectrum as the project's document computes it, off the
+  // window's thread: a run's checks take it, and its start waits for it
+  // (spectrumArrived). Without a reader the checks compute their own.
+  void setSpectrumReader(SetupSpectrumReader reader) { runControl_->setSpectrumReader(std::move(reader)); }
+  // The set-up's spectrum, or why it cannot be computed, is known: a start
+  // that waited for it goes on.
+  void spectrumArrived();
   // The document's listing of the projections folder (read off the window's
   // thread); a tab given none before its World keeps one of its own, as
   // its panel does.
