@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -35,6 +37,10 @@ bool enterGroup(const char* procsFile) {
 }  // namespace
 
 MemoryGroup::MemoryGroup(std::uint64_t limit) {
+  if (const char* none = std::getenv("KVR_TEST_NO_MEMORY_GROUP"); none && *none) {
+    whyNot_ = "KVR_TEST_NO_MEMORY_GROUP is set";
+    return;
+  }
   std::ifstream cgroups("/proc/self/cgroup");
   std::string layoutLine, v2Line;
   for (std::string line; std::getline(cgroups, line);) {
@@ -52,7 +58,10 @@ MemoryGroup::MemoryGroup(std::uint64_t limit) {
   }
   std::string parent = line.substr(line.find(':', line.find(':') + 1) + 1);
   if (parent == "/") parent.clear();
-  const std::string name = "/pelorix-test-" + std::to_string(::getpid()) + "-" + std::to_string(limit);
+  // Groups made one after another in a process, or at once on its threads,
+  // each have a name of their own.
+  static std::atomic<unsigned> made{0};
+  const std::string name = "/pelorix-test-" + std::to_string(::getpid()) + "-" + std::to_string(made++);
   folder_ = root() + (first ? "/memory" : "") + parent + name;
   procsFile_ = folder_ + "/cgroup.procs";
   cgroupLine_ = line.substr(0, line.find(':', line.find(':') + 1) + 1) + parent + name;
@@ -61,13 +70,33 @@ MemoryGroup::MemoryGroup(std::uint64_t limit) {
     folder_.clear();
     return;
   }
-  if (!writeText(folder_ + (first ? "/memory.limit_in_bytes" : "/memory.max"), std::to_string(limit)))
+  firstLayout_ = first;
+  if (!writeText(folder_ + (first ? "/memory.limit_in_bytes" : "/memory.max"), std::to_string(limit))) {
     whyNot_ = "cannot set the memory limit of " + folder_ + ": " + std::strerror(errno);
+    return;
+  }
+  // Nor may the group's processes go beyond it into swap, where the machine
+  // has swap and counts it (the files are missing otherwise).
+  if (first)
+    writeText(folder_ + "/memory.memsw.limit_in_bytes", std::to_string(limit));
+  else
+    writeText(folder_ + "/memory.swap.max", "0");
 }
 
 MemoryGroup::~MemoryGroup() {
   holder_.reset();
   if (!folder_.empty()) ::rmdir(folder_.c_str());
+}
+
+std::uint64_t MemoryGroup::oomKills() const {
+  // "oom_kill <n>": a line of memory.oom_control (first layout) or memory.events.
+  std::ifstream events(folder_ + (firstLayout_ ? "/memory.oom_control" : "/memory.events"));
+  for (std::string key; events >> key;) {
+    std::uint64_t count = 0;
+    if (!(events >> count)) break;
+    if (key == "oom_kill") return count;
+  }
+  return 0;
 }
 
 bool MemoryGroup::enter() const { return enterGroup(procsFile_.c_str()); }

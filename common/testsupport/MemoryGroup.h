@@ -4,7 +4,9 @@
 // and in which another child holds memory, as a batch job's other processes
 // do. Made where the machine lets this process make one (root, with the
 // memory controller of the first layout, or of the unified layout delegated);
-// elsewhere whyNot() says what is missing, for the test to skip with.
+// elsewhere whyNot() says what is missing, for the test to skip with (or
+// to hold its bound another way). With KVR_TEST_NO_MEMORY_GROUP set, none is
+// made: the tests run as on a machine that lets them make none.
 
 #include "HeldChild.h"
 
@@ -38,7 +40,11 @@ public:
   // until the group's end. False when it could not (killed by the limit).
   bool holdMemory(std::uint64_t bytes);
 
+  // How many processes of the group the kernel has killed for its limit.
+  std::uint64_t oomKills() const;
+
 private:
+  bool firstLayout_ = false;
   std::string folder_;      // the group's folder
   std::string procsFile_;   // its cgroup.procs
   std::string cgroupLine_;  // e.g. "4:memory:/a/b/test-123"

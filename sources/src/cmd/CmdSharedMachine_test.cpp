@@ -5,10 +5,12 @@
 
 #include "cmd/CmdTestSupport_test.h"
 #include "common/core/FolderLock.h"
+#include "common/core/NumericUtils.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
+#include "common/testsupport/MemoryBound.h"
 #include "common/testsupport/MemoryGroup.h"
 #include "world/ResultFiles.h"
 #include "runs/ReconstructionSetup.h"
@@ -406,10 +408,17 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   expectWholeRun(out, 2);
 }
 
-// A child that runs in a memory control group of the test's.
+// A child that runs in a memory control group of the test's, made with
+// kvr::test::residentLimit of the bound, with the sanitizer's options for a
+// bounded child: the sanitized program lives under the same bound.
 class ProcessInGroup : public QProcess {
 public:
-  explicit ProcessInGroup(const kvr::test::MemoryGroup& group) : group_(group) {}
+  explicit ProcessInGroup(const kvr::test::MemoryGroup& group) : group_(group) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto [name, value] = kvr::test::boundedSanitizerOptions();
+    if (!name.empty()) environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    setProcessEnvironment(environment);
+  }
 
 protected:
   void setupChildProcess() override { group_.enter(); }
@@ -425,10 +434,14 @@ private:
 TEST(CmdSharedMachine, ARunIsRefusedWhereItsControlGroupHasNoRoomLeft) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 1, 1, [](World& w) { w.width = w.height = 1600; });
-  kvr::test::MemoryGroup group(512 * 1048576);
+  const std::uint64_t bound = 512 * 1048576;
+  const std::uint64_t limit = kvr::test::residentLimit(bound);
+  kvr::test::MemoryGroup group(limit);
   if (!group.made()) GTEST_SKIP() << group.whyNot();
-  // Alone in the group the run takes about 360 MB, and passes.
-  ASSERT_TRUE(group.holdMemory(250 * 1048576));
+  // Alone in the group the run takes about 360 MB, and passes. The other
+  // process also holds the sanitizer's share of the group, so that the room
+  // left to the run is the same in both builds.
+  ASSERT_TRUE(group.holdMemory(250 * 1048576 + (limit - bound)));
   ProcessInGroup p(group);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(PELORIX_CMD, {QString::fromStdString(project), "--Nthreads", "1"});
@@ -436,8 +449,9 @@ TEST(CmdSharedMachine, ARunIsRefusedWhereItsControlGroupHasNoRoomLeft) {
   const std::string output = p.readAll().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(p.exitCode(), 2) << output;
-  EXPECT_NE(output.find("the memory limit of the process's control group allows the program 537 MB, of which the "
-                        "group's processes (this one among them) hold "),
+  EXPECT_NE(output.find("the memory limit of the process's control group allows the program " +
+                        bytesText(double(limit)).toStdString() +
+                        ", of which the group's processes (this one among them) hold "),
             std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
@@ -468,7 +482,7 @@ class HeavyMeshes : public ::testing::TestWithParam<HeavyMesh> {};
 TEST_P(HeavyMeshes, AreRefusedWithinAGibibyteControlGroup) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 1);
-  kvr::test::MemoryGroup group(std::uint64_t(1) << 30);
+  kvr::test::MemoryGroup group(kvr::test::residentLimit(std::uint64_t(1) << 30));
   if (!group.made()) GTEST_SKIP() << group.whyNot();
   const std::string mesh = dir.file("data/sphere_d1mm.stl");
   std::string head(84, ' ');

@@ -2,6 +2,7 @@
 // Pelorix_cmd started as a user would, on a small copy of the bundled example.
 
 #include "common/mesh/MeshManager.h"
+#include "common/testsupport/MemoryBound.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/SmallProject_test.h"
 #include "world/elements/PeriodicTable.h"
@@ -12,6 +13,8 @@
 #include <QStringList>
 
 #include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -28,20 +31,10 @@ struct CmdResult {
   std::string output;  // standard output and the log lines
 };
 
-// Whether this build is instrumented with the address sanitizer. Its
-// programs reserve their shadow memory, terabytes of address space, before
-// main: under an address-space limit (ulimit -v) they do not start at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitized = true;
-#else
-constexpr bool kAddressSanitized = false;
-#endif
-#else
-constexpr bool kAddressSanitized = false;
-#endif
+// Programs of an address-sanitized build reserve their shadow memory,
+// terabytes of address space, before main: under an address-space limit
+// (ulimit -v) they do not start at all.
+using kvr::test::kAddressSanitized;
 
 // A child whose address space is limited, as by ulimit -v; 0: no limit.
 class LimitedProcess : public QProcess {
@@ -64,6 +57,10 @@ private:
 inline CmdResult runCmd(const QStringList& args, const QString& workDir = QString(),
                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                         std::uint64_t addressSpace = 0) {
+  if (kAddressSanitized && addressSpace > 0) {
+    ADD_FAILURE() << "a sanitized Pelorix_cmd does not start under an address-space limit";
+    return {-1, ""};
+  }
   LimitedProcess p(addressSpace);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.setProcessEnvironment(environment);

@@ -1,5 +1,5 @@
 // Reads one file with one reader of the table of readers, as a child of the
-// hostile-file test under an address-space limit and a time limit.
+// hostile-file test under a memory bound and a time limit.
 // Usage: pelorix_user_file_probe <kind> <file> <resources folder>
 // Prints "read" or "refused", then how far its resident memory peaked above
 // what it held before reading, in bytes, then the refusal's message.
@@ -7,6 +7,7 @@
 #include "UserFileReaders.h"
 #include "common/core/Log.h"
 #include "common/testsupport/LimitedChild.h"
+#include "common/testsupport/MemoryBound.h"
 
 #include <malloc.h>
 
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     std::cout << "no reader of the kind " << argv[1] << "\n";
     return 2;
   }
+  // The bound holds what the reader maps from here on.
+  kvr::test::takeAddressRoomGiven();
   // glibc reserves 64 MB of address space for the heap of each thread that
-  // allocates (OpenMP's threads): eight of them would fill the limit before
-  // the reader allocates anything. The limit is to measure the reader.
+  // allocates (OpenMP's threads): eight of them would fill the room before
+  // the reader allocates anything. The room is to measure the reader.
   mallopt(M_ARENA_MAX, 2);
   const kvr::log::CaptureSink log;
   const std::uint64_t start = kvr::test::statusBytes("VmRSS");

@@ -2,7 +2,7 @@
 // one 50 MB line, a well-formed file at the reader's own bound, TIFF claims at
 // and beyond each codec's bound in strips and in tiles, a file of another size
 // than the one expected. Each file is read by the reader of the table in a
-// child program under an address space of 512 MB and a time limit; the reader
+// child program held to 512 MB of memory and a time limit; the reader
 // must refuse it or read it there, and a refusal names the file and what it
 // should have been, briefly. A refusal costs a few megabytes beyond what the
 // reader held before, or in proportion to what the reader may take of the file.
@@ -34,7 +34,7 @@ namespace {
 
 using userfiles::Reader;
 
-constexpr std::uint64_t kAddressSpace = std::uint64_t(512) << 20;
+constexpr std::uint64_t kMemory = std::uint64_t(512) << 20;
 constexpr std::chrono::seconds kTimeLimit{90};
 // What reading the head of a file and refusing it may cost.
 constexpr std::uint64_t kFewMegabytes = std::uint64_t(32) << 20;
@@ -51,7 +51,7 @@ ProbeEnd probe(const Reader& reader, const fs::path& file) {
   ProbeEnd end;
   end.child = kvr::test::runProgramInChild(
       {PELORIX_USER_FILE_PROBE, std::string(reader.kind), file.string(), PELORIX_RESOURCES_DIR},
-      {kAddressSpace, 0, kTimeLimit});
+      {0, 0, kTimeLimit, kMemory});
   const std::string& said = end.child.said;
   const std::size_t first = said.find('\n'), second = said.find('\n', first + 1);
   if (second == std::string::npos) return end;
@@ -276,6 +276,7 @@ protected:
   ProbeEnd readInChild(const fs::path& file) {
     const ProbeEnd end = probe(*reader_, file);
     EXPECT_TRUE(end.child.inTime) << "not done in " << kTimeLimit.count() << " s";
+    EXPECT_EQ(end.child.overMemory, "");
     EXPECT_EQ(end.child.signal, 0) << "ended by a signal";
     EXPECT_EQ(end.child.exitCode, 0) << end.child.said;
     return end;
