@@ -11,7 +11,6 @@
 
 #include <QEvent>
 #include <QFutureWatcher>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -107,16 +106,6 @@ void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData
   // The box that stood in gives way to the stand-in.
   if (drawn) requestRefresh();
 }
-
-void Viewer3D_V2::onInteractionStarted() {
-  fineTimer_->stop();
-  fullDetailAsked_ = false;
-  stopBatches();
-  interacting_ = true;
-  chooseDetail();
-}
-
-void Viewer3D_V2::onInteractionEnded() { fineTimer_->start(); }
 
 void Viewer3D_V2::showFine() {
   interacting_ = false;
@@ -239,23 +228,6 @@ void Viewer3D_V2::translateSimplifiedNote() {
 void Viewer3D_V2::changeEvent(QEvent* event) {
   QVTKOpenGLNativeWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) translateSimplifiedNote();
-}
-
-// The first click of the double-click has started an interaction, which
-// hides the note: the question is whether the view at rest draws stand-ins.
-void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
-  QVTKOpenGLNativeWidget::mouseDoubleClickEvent(event);
-  if (coarseAtRest()) fullDetailAsked_ = true;
-}
-
-// The release of the double-click picks an object by drawing the scene in
-// the frames' buffer (and ends a turn, if its press began one, by a frame):
-// the frame in full detail starts after it.
-void Viewer3D_V2::mouseReleaseEvent(QMouseEvent* event) {
-  QVTKOpenGLNativeWidget::mouseReleaseEvent(event);
-  if (!fullDetailAsked_) return;
-  fullDetailAsked_ = false;
-  drawFullDetailInBatches();
 }
 
 // Every render of the window is timed, those the widget's paint starts too;

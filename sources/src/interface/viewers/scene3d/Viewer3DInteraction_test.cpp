@@ -154,15 +154,20 @@ TEST_F(Viewer3DInteraction, ControlTogglesAndAPlainClickSelectsOne) {
   EXPECT_EQ(lastSelection(), Uuids{right.uuid});
   EXPECT_EQ(propCount(viewer->overlayRenderer()), 1);
 
-  // Between the cubes, below the sphere: Control keeps the selection, a plain
-  // click clears it.
+  // Between the cubes, below the sphere: a click on empty space keeps the
+  // selection and its glow, with or without Control, and is told all the same.
   const glm::ivec2 empty = pixelOf({0.0, 0.0, 0.0});
   click(empty, true);
   EXPECT_EQ(lastSelection(), Uuids{right.uuid});
   click(empty);
+  EXPECT_EQ(lastSelection(), Uuids{right.uuid});
+  EXPECT_EQ(propCount(viewer->overlayRenderer()), 1);
+  EXPECT_EQ(selections->count(), 8);
+
+  // Control on the only object selected deselects it: nothing is left.
+  clickObject(1, true);
   EXPECT_EQ(lastSelection(), Uuids{});
   EXPECT_EQ(propCount(viewer->overlayRenderer()), 0);
-  EXPECT_EQ(selections->count(), 8);
 }
 
 TEST_F(Viewer3DInteraction, HiddenObjectsCannotBePicked) {
@@ -174,10 +179,11 @@ TEST_F(Viewer3DInteraction, HiddenObjectsCannotBePicked) {
   clickObject(0);
   EXPECT_EQ(lastSelection(), Uuids{left.uuid});
 
-  // Hidden while its actor is still drawn: left out of the pick all the same.
+  // Hidden while its actor is still drawn: left out of the pick all the same,
+  // as if the click fell on empty space.
   viewer->objects()[1]->visible = false;
   clickObject(1);
-  EXPECT_EQ(lastSelection(), Uuids{});
+  EXPECT_EQ(lastSelection(), Uuids{left.uuid});
 }
 
 TEST_F(Viewer3DInteraction, ShiftLeftDragTurnsTheSelectionAboutItsCentre) {

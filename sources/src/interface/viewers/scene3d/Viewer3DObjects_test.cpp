@@ -242,12 +242,26 @@ TEST_F(Viewer3DObjects, TheStylesResultsAreForwarded) {
   EXPECT_EQ(style->GetDefaultRenderer(), viewer->sceneRenderer());
 
   emit style->objectSelectionChanged({3, 1, 2});
-  const glm::dmat4 increment = glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 2.0, 3.0));
-  emit style->selectedObjectsTransformation(increment);
   ASSERT_EQ(selection.count(), 1);
   EXPECT_EQ(selection[0][0].value<std::vector<uint64_t>>(), (std::vector<uint64_t>{3, 1, 2}));
+
+  // The increments that come between two frames are told together, the
+  // later applied after the earlier, before the next frame or at a release.
+  const glm::dmat4 move = glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 2.0, 3.0));
+  const glm::dmat4 grow = glm::scale(glm::dmat4(1.0), glm::dvec3(2.0));
+  emit style->selectedObjectsTransformation(move);
+  emit style->selectedObjectsTransformation(grow);
+  EXPECT_EQ(transformation.count(), 0);
+  emit style->buttonReleased();
   ASSERT_EQ(transformation.count(), 1);
-  EXPECT_EQ(transformation[0][0].value<glm::dmat4>(), increment);
+  EXPECT_EQ(transformation[0][0].value<glm::dmat4>(), grow * move);
+  emit style->selectedObjectsTransformation(move);
+  viewer->refresh();
+  ASSERT_EQ(transformation.count(), 2);
+  EXPECT_EQ(transformation[1][0].value<glm::dmat4>(), move);
+  emit style->buttonReleased();
+  viewer->refresh();
+  EXPECT_EQ(transformation.count(), 2) << "nothing more to tell";
 
   // A zoom refreshes: the triad follows the camera distance.
   vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
@@ -288,6 +302,11 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
   viewer->setObjectColor(kCount - 1, {1.0f, 0.0f, 0.0f, 0.5f});
   viewer->setObjectDisplayMode(kCount - 2, false, 1);
   viewer->setSelection({samples[kCount - 3].uuid});
+  // A click meanwhile cannot reach that object: the view tells it selected still.
+  QSignalSpy told(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
+  emit viewer->interactionStyle()->objectSelectionChanged({});
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{samples[kCount - 3].uuid});
   kvr::test::settle(200);
   EXPECT_EQ(viewer->objectsToBuild(), kCount - kFirst) << "a hidden view waits";
 

@@ -83,6 +83,8 @@ void Viewer3D_V2::setBackgroundColors(const QColor& top, const QColor& bottom) {
 }
 
 void Viewer3D_V2::refresh() {
+  // The frame shows the selection where the mouse has taken it.
+  flushIncrement();
   prepareFrame();
   renderWindow()->Render();
 }

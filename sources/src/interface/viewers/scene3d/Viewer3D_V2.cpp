@@ -98,24 +98,6 @@ void Viewer3D_V2::buildRenderers() {
   sceneRenderer_->AddLight(headlight);
 }
 
-void Viewer3D_V2::buildInteraction() {
-  style_ = vtkSmartPointer<MyMouseInteractor>::New();
-  style_->SetDefaultRenderer(sceneRenderer_);
-  renderWindow()->GetInteractor()->SetInteractorStyle(style_);
-  // The view sets the clipping range itself on every refresh.
-  style_->AutoAdjustCameraClippingRangeOff();
-  style_->setRenderers(sceneRenderer_, overlayRenderer_);
-  connect(style_.GetPointer(), &MyMouseInteractor::objectSelectionChanged, this,
-          &Viewer3D_V2::objectSelectionChanged);
-  connect(style_.GetPointer(), &MyMouseInteractor::selectedObjectsTransformation, this,
-          &Viewer3D_V2::selectedObjectsTransformation);
-  interactionObservers_ = {
-      style_->AddObserver(vtkCommand::StartInteractionEvent, this, &Viewer3D_V2::onInteractionStarted),
-      style_->AddObserver(vtkCommand::EndInteractionEvent, this, &Viewer3D_V2::onInteractionEnded)};
-  // The triad keeps its size on screen through the camera distance.
-  connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::followZoom);
-}
-
 void Viewer3D_V2::buildCubeAxes() {
   cubeAxes_ = vtkSmartPointer<vtkCubeAxesActor>::New();
   // Flat texts of a fixed size: 3-D texts scale with the sample and become
@@ -234,8 +216,7 @@ Viewer3D_V2::Batch::~Batch() {
 
 void Viewer3D_V2::settleObjects() {
   stopBatches();
-  style_->setObjects(objects_);
-  selectedUuids_.clear();
+  setObjectsOfStyle();
   giveStandIns();
   // A scene that takes several frames starts with a few objects: its first
   // frame is often the view's first, which sets up every shader.
@@ -243,6 +224,15 @@ void Viewer3D_V2::settleObjects() {
   buildObjects(objects_.size() - built_ > kObjectsAtOnce ? kFewestObjectsPerFrame : kObjectsAtOnce);
   chooseDetail();
   buildLater();
+}
+
+// The style's selection goes with its old list; the host's stays, and the
+// objects of it built already glow again (the others once built).
+void Viewer3D_V2::setObjectsOfStyle() {
+  style_->setObjects(objects_);
+  for (const auto& object : objects_)
+    if (object->built() && std::find(selectedUuids_.begin(), selectedUuids_.end(), object->uuid) != selectedUuids_.end())
+      style_->select(object->actor);
 }
 
 // After a pause that leaves the window its events; a view that does not show
@@ -371,13 +361,4 @@ void Viewer3D_V2::setPointSize(float size) {
   pointSize_ = size;
   for (const auto& object : objects_)
     if (object->built()) object->actor->GetProperty()->SetPointSize(size);
-}
-
-// Objects still to be built are selected once they are.
-void Viewer3D_V2::setSelection(std::vector<uint64_t> uuids) {
-  style_->clearSelection();
-  for (const auto& object : objects_)
-    if (object->built() && std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end())
-      style_->select(object->actor);
-  selectedUuids_ = std::move(uuids);
 }

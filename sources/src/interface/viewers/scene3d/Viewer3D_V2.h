@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,9 @@ public:
   QColor backgroundColorBottom() const { return backgroundBottom_; }
 
   // Selects, in object order, every object of one of these sample objects
-  // (all meshes of a sample share its uuid). Emits nothing.
+  // (all meshes of a sample share its uuid). Emits nothing. A click changes
+  // the selection as the interaction style says (a click on empty space
+  // keeps it) and the view tells it, objects still to be built included.
   void setSelection(std::vector<uint64_t> uuids);
 
   // A new camera for the view, framing the shown objects, the screen and,
@@ -276,6 +279,9 @@ public:
   const PhotonTracks& photonTracks() const { return *tracks_; }
 
 signals:
+  // The increment of the selection's pose since the last: the moves of a
+  // Shift-drag (or the Shift-wheel notches) that came since the last frame
+  // together, told before the next frame or the button's release.
   void selectedObjectsTransformation(glm::dmat4 mat);
   void objectSelectionChanged(std::vector<uint64_t> selectedObjectUuids);
 
@@ -289,6 +295,10 @@ protected:
 private:
   void buildRenderers();
   void buildInteraction();
+  // A click's selection, told on (Viewer3DInteraction.cpp).
+  void followClick(std::vector<uint64_t> clicked);
+  void takeIncrement(const glm::dmat4& increment);
+  void flushIncrement();
   void buildCubeAxes();
   void buildArrowTriad();
   void connectEventBus();
@@ -320,6 +330,8 @@ private:
   void followZoom();
   // The scene's upkeep after objects were added (Batch).
   void settleObjects();
+  // Hands the objects to the interaction style, the selection kept.
+  void setObjectsOfStyle();
   // Builds the actors of the next objects, at most `count`.
   void buildObjects(std::size_t count);
   void buildNextObjects();
@@ -403,6 +415,8 @@ private:
   QTimer* buildTimer_ = nullptr;
   // The uuids last selected, for objects built since.
   std::vector<uint64_t> selectedUuids_;
+  // The selection's increments not told yet.
+  std::optional<glm::dmat4> pendingIncrement_;
   // The coarse stand-ins by the poly data they stand for (while that lives)
   // and their grid; the coarse one is null while it is being made.
   struct CoarseMesh {

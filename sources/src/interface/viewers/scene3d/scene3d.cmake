@@ -16,6 +16,7 @@ target_sources(pelorix_scene3d PRIVATE
   Viewer3D_V2.cpp
   Viewer3DDetail.cpp
   Viewer3DFullDetail.cpp
+  Viewer3DInteraction.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp
   Viewer3DReplace.cpp
