@@ -312,6 +312,7 @@ private:
   glm::dvec2 shownAt(const glm::dvec3& p) const;
   void placeAxisTitles();
   void updateClippingRange();
+  void visibleBounds(double out[6]) const;
   // Shows or hides the screen and the field of view as screenVisible and
   // fieldOfViewVisible say.
   void applyScreenAndFieldOfViewVisibility();
