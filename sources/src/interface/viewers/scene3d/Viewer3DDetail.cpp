@@ -44,6 +44,7 @@ void Viewer3D_V2::giveStandIns() {
 
 void Viewer3D_V2::useCoarseMesh(MyVtkObject& object, int divisions) {
   object.standInDivisions = divisions;
+  mergeLater();
   if (divisions == 0) {
     object.setCoarseData(nullptr);
     object.setBoxData(nullptr);
@@ -102,6 +103,7 @@ void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData
     object->setCoarseData(coarse);
     object->showCoarse(coarse_);
     drawn = drawn || (coarse_ && object->visible);
+    if (object->merged) mergeLater();
   }
   // The box that stood in gives way to the stand-in.
   if (drawn) requestRefresh();
@@ -155,7 +157,9 @@ bool Viewer3D_V2::coarseAtRest() const {
 }
 
 void Viewer3D_V2::chooseDetail() {
+  const bool wasCoarse = coarse_;
   coarse_ = drawsLargeMesh() && wantsCoarse();
+  if (coarse_ != wasCoarse) mergeLater();
   for (const auto& object : objects_) object->showCoarse(coarse_);
   // Depth peeling draws the scene once per layer of translucent faces, up to
   // a hundred times over a translucent wireframe of a large mesh: a frame in
@@ -236,6 +240,7 @@ void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
   // Another frame draws the view whole, as it is drawn without the batches.
   if (batches_.active && !batches_.inFrame) stopBatches();
+  mergeSmallObjects();
   matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
   // not: without a selection the overlay is not drawn at all. A frame in

@@ -36,6 +36,8 @@ void Viewer3D_V2::buildInteraction() {
 
 // Objects still to be built are selected once they are.
 void Viewer3D_V2::setSelection(std::vector<uint64_t> uuids) {
+  // The selected objects glow and move on their own actors.
+  mergeLater();
   style_->clearSelection();
   for (const auto& object : objects_)
     if (object->built() && std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end())
@@ -53,6 +55,7 @@ void Viewer3D_V2::followClick(std::vector<uint64_t> clicked) {
   for (uint64_t uuid : selectedUuids_)
     if (std::find(clicked.begin(), clicked.end(), uuid) == clicked.end() && !built(uuid)) clicked.push_back(uuid);
   selectedUuids_ = clicked;
+  mergeLater();
   emit objectSelectionChanged(std::move(clicked));
 }
 

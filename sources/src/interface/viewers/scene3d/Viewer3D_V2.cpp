@@ -230,6 +230,7 @@ void Viewer3D_V2::settleObjects() {
 // objects of it built already glow again (the others once built).
 void Viewer3D_V2::setObjectsOfStyle() {
   style_->setObjects(objects_);
+  mergeLater();
   for (const auto& object : objects_)
     if (object->built() && std::find(selectedUuids_.begin(), selectedUuids_.end(), object->uuid) != selectedUuids_.end())
       style_->select(object->actor);
@@ -259,6 +260,7 @@ void Viewer3D_V2::buildObjects(std::size_t count) {
     object.actor->GetProperty()->SetPointSize(pointSize_);
   }
   style_->rebuildObjectIndex();
+  mergeLater();
   for (std::size_t i = first; i < end; ++i)
     if (std::find(selectedUuids_.begin(), selectedUuids_.end(), objects_[i]->uuid) != selectedUuids_.end())
       style_->select(objects_[i]->actor);
@@ -298,6 +300,7 @@ void Viewer3D_V2::clearObjects() {
   objects_.clear();
   poses_.clear();
   built_ = 0;
+  mergeLater();
   buildTimer_->stop();
   chooseDetail();
 }
@@ -305,15 +308,20 @@ void Viewer3D_V2::clearObjects() {
 void Viewer3D_V2::setObjectColor(unsigned index, const glm::vec4& rgba) {
   if (index >= objects_.size()) return;
   objects_[index]->setColor(rgba.r, rgba.g, rgba.b, rgba.a);
+  if (objects_[index]->merged) mergeLater();
 }
 
-// The scene renderer holds an object's actor exactly while it is visible: a
-// call that keeps the visibility (the host sets every object's mode after a
-// change of one) looks nothing up in the renderer's list.
+// The scene renderer holds an object's actor exactly while it is visible and
+// not merged: a call that keeps the visibility (the host sets every object's
+// mode after a change of one) looks nothing up in the renderer's list. A
+// merged object is drawn by its own actor until the merged copy is made again.
 void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
   if (index >= objects_.size()) return;
   MyVtkObject& object = *objects_[index];
   const bool shown = object.visible;
+  const bool held = shown && !object.merged;
+  object.merged = false;
+  mergeLater();
   object.visible = visible;
   object.setDisplayMode(mode);
   if (!object.built()) {
@@ -324,10 +332,10 @@ void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
   object.actor->GetProperty()->SetPointSize(pointSize_);
   const bool selected = style_->isSelected(object.actor);
   if (visible) {
-    if (!shown) scene3d::addNewProp(*sceneRenderer_, *object.actor);
+    if (!held) scene3d::addNewProp(*sceneRenderer_, *object.actor);
     if (selected) overlayRenderer_->AddActor(object.outlineActor);
   } else {
-    if (shown) sceneRenderer_->RemoveActor(object.actor);
+    if (held) sceneRenderer_->RemoveActor(object.actor);
     if (selected) overlayRenderer_->RemoveActor(object.outlineActor);
   }
   if (visible != shown) chooseDetail();
@@ -349,7 +357,10 @@ void Viewer3D_V2::setSampleStageTransformation(const glm::mat4& stage) {
   for (std::size_t i = 0; i < objects_.size(); ++i) applyPose(i);
 }
 
-void Viewer3D_V2::applyPose(std::size_t index) { objects_[index]->setTransformation(stage_ * poses_[index]); }
+void Viewer3D_V2::applyPose(std::size_t index) {
+  objects_[index]->setTransformation(stage_ * poses_[index]);
+  if (objects_[index]->merged) mergeLater();
+}
 
 void Viewer3D_V2::setLineWidth(float width) {
   lineWidth_ = width;

@@ -202,6 +202,14 @@ public:
   // opacity that keeps each layer of it as translucent as the object (its
   // lines pile up where they lie closer than the pixels), in full detail as
   // in the simplified display.
+  // The small surfaces of a scene of at least kFewestMergedObjects of them
+  // (up to kMostMergedObjectTriangles each as drawn, kMostMergedTriangles
+  // together) are drawn as one, but those selected (Viewer3DMerge.cpp).
+  static constexpr std::size_t kFewestMergedObjects = 100;
+  static constexpr double kMostMergedObjectTriangles = 2000.0;
+  static constexpr double kMostMergedTriangles = 400000.0;
+  // The merged copy of opaque or translucent objects; null while none is drawn.
+  vtkActor* mergedActor(bool translucent) const { return mergedActors_[translucent ? 1 : 0]; }
   static constexpr int kFineDelayMs = 300;
   static constexpr std::size_t kMostPeeledObjects = 50;
   static constexpr double kFrameBudgetMs = 60.0;
@@ -333,6 +341,10 @@ private:
   void settleObjects();
   // Hands the objects to the interaction style, the selection kept.
   void setObjectsOfStyle();
+  // The merged copy of small objects is made again before the next frame.
+  void mergeLater();
+  std::vector<bool> objectsToMerge() const;
+  void mergeSmallObjects();
   // Builds the actors of the next objects, at most `count`.
   void buildObjects(std::size_t count);
   void buildNextObjects();
@@ -481,6 +493,8 @@ private:
   std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
+  std::array<vtkSmartPointer<vtkActor>, 2> mergedActors_;
+  bool mergeDirty_ = false;
 
   // The render window holds the renderers and its interactor the style.
   vtkSmartPointer<vtkRenderer> sceneRenderer_;
