@@ -40,9 +40,6 @@
 #include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
-#include <vtkRenderWindow.h>
-#include <vtkRenderWindowInteractor.h>
-#include <vtkRenderer.h>
 #include <vtkCommand.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -640,16 +637,11 @@ protected:
   }
   // Where the view shows a point of the scene (interactor pixels, y upwards).
   glm::ivec2 pixelOf(const glm::dvec3& p) {
-    vtkRenderer* renderer = viewer().sceneRenderer();
-    renderer->SetWorldPoint(p.x, p.y, p.z, 1.0);
-    renderer->WorldToDisplay();
-    const double* shown = renderer->GetDisplayPoint();
-    return {static_cast<int>(std::lround(shown[0])), static_cast<int>(std::lround(shown[1]))};
+    const glm::dvec2 shown = scene3d::test::shownAt(viewer().sceneRenderer(), p);
+    return {static_cast<int>(std::lround(shown.x)), static_cast<int>(std::lround(shown.y))};
   }
   void send(unsigned long event, const glm::ivec2& at, bool control = false, bool shift = false) {
-    vtkRenderWindowInteractor* interactor = viewer().renderWindow()->GetInteractor();
-    interactor->SetEventInformation(at.x, at.y, control, shift);
-    interactor->InvokeEvent(event);
+    scene3d::test::sendMouse(viewer().renderWindow(), event, at, control, shift);
   }
   void click(const glm::ivec2& at, bool control) {
     send(vtkCommand::LeftButtonPressEvent, at, control);

@@ -9,8 +9,6 @@
 #include <vtkCamera.h>
 #include <vtkCommand.h>
 #include <vtkPolyData.h>
-#include <vtkRenderWindow.h>
-#include <vtkRenderWindowInteractor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProperty.h>
 
@@ -418,11 +416,8 @@ TEST_F(Viewer3DObjects, ManySmallPartsAreDrawnAsOneAndEveryChangeReachesIt) {
   // A click on a part of the copy picks that part.
   QSignalSpy told(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
   const glm::dvec2 at = shownAt(viewer->sceneRenderer(), glm::dvec3(samples[30].translation));
-  vtkRenderWindowInteractor* interactor = viewer->renderWindow()->GetInteractor();
-  for (const unsigned long event : {vtkCommand::LeftButtonPressEvent, vtkCommand::LeftButtonReleaseEvent}) {
-    interactor->SetEventInformation(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)), 0, 0);
-    interactor->InvokeEvent(event);
-  }
+  for (const unsigned long event : {vtkCommand::LeftButtonPressEvent, vtkCommand::LeftButtonReleaseEvent})
+    sendMouse(viewer->renderWindow(), event, {std::lround(at.x), std::lround(at.y)});
   ASSERT_EQ(told.count(), 1);
   EXPECT_EQ(told[0][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{samples[30].uuid});
 }

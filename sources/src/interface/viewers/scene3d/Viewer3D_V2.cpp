@@ -1,6 +1,8 @@
 // Construction of the view and its sample objects; the camera and the
 // refresh are in Viewer3DView.cpp, the screen, field of view and photon
-// tracks in Viewer3DScreen.cpp.
+// tracks in Viewer3DScreen.cpp, the mouse's selection and moves in
+// Viewer3DInteraction.cpp, the merged copy of many small objects in
+// Viewer3DMerge.cpp.
 
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
