@@ -701,6 +701,7 @@ TEST_F(WindowClicks, TheViewAndTheTreeTellTheSameSelectionAfterEveryClick) {
       {"Control adds a part", {11}, nullptr, 21, true, 1, {11, 21}},
       {"Control takes one of two away", {11, 21}, nullptr, 11, true, 1, {21}},
       {"Control on the only part selected clears the selection", {12}, nullptr, 12, true, 1, {}},
+      {"Control on the only part, of two meshes, clears the selection", {11}, nullptr, 11, true, 1, {}},
       {"a click on empty space keeps the part", {12}, nullptr, kEmpty, false, 1, {12}},
       {"a double-click on empty space keeps the part", {12}, nullptr, kEmpty, false, 2, {12}},
       {"Control on empty space keeps both parts", {11, 21}, nullptr, kEmpty, true, 1, {11, 21}},
@@ -782,6 +783,13 @@ TEST_F(WindowClicks, AShiftDragIsAChangeAFrameAtMostAndOneState) {
   EXPECT_FALSE(near(moved, before, 1e-9)) << "the part moved";
   EXPECT_TRUE(near(document.history().back().sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
   EXPECT_TRUE(near(actorMatrix(0), moved, 1e-6)) << "the view shows where it went";
+
+  // One undo takes the whole drag back, and one redo makes it again.
+  window->undo();
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), before, 1e-12)) << "undone";
+  EXPECT_TRUE(near(actorMatrix(0), before, 1e-6)) << "the view shows the part where it was";
+  window->redo();
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), moved, 1e-12)) << "redone";
 }
 
 TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {

@@ -420,6 +420,21 @@ TEST_F(Viewer3DObjects, ManySmallPartsAreDrawnAsOneAndEveryChangeReachesIt) {
     sendMouse(viewer->renderWindow(), event, {std::lround(at.x), std::lround(at.y)});
   ASSERT_EQ(told.count(), 1);
   EXPECT_EQ(told[0][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{samples[30].uuid});
+  // The frame after the click draws the part picked on its own actor, glowing.
+  EXPECT_TRUE(kvr::test::waitFor([&] { return ownActors() == std::vector<int>{7, 30}; }));
+  EXPECT_EQ(mergedPolygons(false), (kCount - 3) * cube);
+  EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[30]->outlineActor));
+
+  // Control on that part, the only one selected, deselects it: nothing is
+  // told selected, its glow goes and the part is back in the copy.
+  for (const unsigned long event : {vtkCommand::LeftButtonPressEvent, vtkCommand::LeftButtonReleaseEvent})
+    sendMouse(viewer->renderWindow(), event, {std::lround(at.x), std::lround(at.y)}, true);
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told[1][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{});
+  EXPECT_TRUE(viewer->interactionStyle()->selection().empty());
+  EXPECT_FALSE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[30]->outlineActor));
+  EXPECT_TRUE(kvr::test::waitFor([&] { return ownActors() == std::vector<int>{7}; }));
+  EXPECT_EQ(mergedPolygons(false), (kCount - 2) * cube);
 }
 
 // Undo of a part added or removed in a large scene replaces a few objects:
