@@ -682,8 +682,9 @@ protected:
 
 // A click in the view selects as the scene tree shows: both sides always tell
 // the same selection, and the tree's page follows. Control toggles the part
-// clicked (the only one selected too); a click or double-click on empty space
-// keeps whatever the tree selects, parts or another item.
+// clicked (the only one selected too); a plain click or double-click on empty
+// space clears the parts selected, and Control there changes nothing; an item
+// of the tree that is no part stays selected until a part is clicked.
 TEST_F(WindowClicks, TheViewAndTheTreeTellTheSameSelectionAfterEveryClick) {
   constexpr std::uint64_t kEmpty = 0;
   const struct {
@@ -702,8 +703,8 @@ TEST_F(WindowClicks, TheViewAndTheTreeTellTheSameSelectionAfterEveryClick) {
       {"Control takes one of two away", {11, 21}, nullptr, 11, true, 1, {21}},
       {"Control on the only part selected clears the selection", {12}, nullptr, 12, true, 1, {}},
       {"Control on the only part, of two meshes, clears the selection", {11}, nullptr, 11, true, 1, {}},
-      {"a click on empty space keeps the part", {12}, nullptr, kEmpty, false, 1, {12}},
-      {"a double-click on empty space keeps the part", {12}, nullptr, kEmpty, false, 2, {12}},
+      {"a click on empty space clears the selection", {12}, nullptr, kEmpty, false, 1, {}},
+      {"a double-click on empty space clears the selection", {11, 21}, nullptr, kEmpty, false, 2, {}},
       {"Control on empty space keeps both parts", {11, 21}, nullptr, kEmpty, true, 1, {11, 21}},
       {"a click on empty space with nothing selected", {}, nullptr, kEmpty, false, 1, {}},
       {"a click on empty space keeps the tree's lens", {}, "Lens", kEmpty, false, 1, {}},

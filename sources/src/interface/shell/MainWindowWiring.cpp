@@ -230,9 +230,10 @@ void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {
 
 // The view tells its selection after every click, and the scene tree
 // selects the same objects (the page follows the tree). A click that changes
-// nothing (on empty space, on the part selected again) leaves the tree and
-// its page as they are; a Control-click that deselects the last object
-// clears the tree's selection, which an empty list would not.
+// nothing (Control on empty space, on the part selected again) leaves the tree and
+// its page as they are; a click that leaves no part selected (empty space,
+// Control on the last one) clears the tree's selection, which an empty list
+// would not.
 void MainWindow::onViewerSelectionChanged(std::vector<std::uint64_t> selection) {
   if (sameObjects(selection, selectedObjects)) return;
   selectedObjects = std::move(selection);

@@ -6,7 +6,7 @@
 // MyMouseInteractor.cpp holds the selection state and its operations, which
 // the viewer drives (setObjects on every added mesh, setSelection from the
 // scene tree). MyMouseInteractorEvents.cpp holds the mouse handlers: a click
-// picks (Control toggles; a click on empty space keeps the selection), a Shift-drag turns, moves or scales the selection
+// picks (Control toggles; a plain click on empty space clears the selection), a Shift-drag turns, moves or scales the selection
 // and a Shift-wheel notch scales it. The style never changes the project: it
 // reports the selection and each increment of the selection's pose.
 

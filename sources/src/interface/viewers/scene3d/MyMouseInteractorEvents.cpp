@@ -97,12 +97,11 @@ void MyMouseInteractor::click(int x, int y) {
     picked = picker->GetViewProp();
   if (picked && !objectOf(picked)) picked = nullptr;
 
-  // A click that picks nothing (empty space, the double-click that asks for
-  // a frame in full detail) leaves the selection as it is: the scene tree
-  // keeps the part it selects, and the view keeps its glow.
+  // A plain click replaces the selection by what it picks, nothing when it
+  // falls on empty space; with Control, empty space changes nothing.
   // A part is selected whole: every mesh of its sample object with the one picked.
   const std::vector<vtkProp*> part = picked ? actorsOfObject(objectOf(picked)->uuid) : std::vector<vtkProp*>{};
-  if (picked && Interactor->GetControlKey() == 0) {
+  if (Interactor->GetControlKey() == 0) {
     clearSelection();
     for (vtkProp* actor : part) select(actor);
   } else if (picked) {

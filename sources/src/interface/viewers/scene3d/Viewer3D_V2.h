@@ -135,8 +135,8 @@ public:
 
   // Selects, in object order, every object of one of these sample objects
   // (all meshes of a sample share its uuid). Emits nothing. A click changes
-  // the selection as the interaction style says (a click on empty space
-  // keeps it) and the view tells it, objects still to be built included.
+  // the selection as the interaction style says (a plain click on empty
+  // space clears it) and the view tells it, objects still to be built included.
   void setSelection(std::vector<uint64_t> uuids);
 
   // A new camera for the view, framing the shown objects, the screen and,
