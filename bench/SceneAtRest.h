@@ -18,6 +18,14 @@ struct MainWindowProbe {
   static ProjectDocument& document(MainWindow& window) { return window.document; }
 };
 
+// The real window on the build's resources, and what the benchmarks read of it.
+struct BenchWindow {
+  MainWindow window{QStringLiteral(PELORIX_RESOURCES_DIR)};
+  Viewer3D_V2& viewer = *MainWindowProbe::ui(window).viewer3dWidget;
+  ProjectDocument& document = MainWindowProbe::document(window);
+  const World& world = document.world();
+};
+
 // Every mesh the World draws has its actor and no redraw waits. (A part
 // added waits for its file: the state before the file came may be one of
 // its own.)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +88,18 @@ inline dialogs::Handlers answeringHandlers() {
   };
   return handlers;
 }
+
+// The benchmark's scene as a project of its own, every box of the program answered.
+struct SceneProject {
+  explicit SceneProject(benchmark::State& state) : scene(kScenes[state.range(0)]) {
+    state.SetLabel(scene.name);
+    path = makeProject(root.path(), scene);
+  }
+  const Scene& scene;
+  QTemporaryDir root;
+  QString path;
+  const dialogs::ScopedHandlers answers{answeringHandlers()};
+};
 
 // Runs the benchmarks with the window on the X server, in folders of their
 // own. `own` takes the program's own arguments (true when it took one);

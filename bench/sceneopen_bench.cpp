@@ -50,10 +50,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <vtkCallbackCommand.h>
-#include <vtkCommand.h>
-#include <vtkRenderWindow.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +59,7 @@
 #include <string>
 
 #include "EventLoopTurns.h"
+#include "FrameEnds.h"
 #include "SceneBench.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/shell/LoadingDialog.h"
@@ -143,23 +140,6 @@ bool wholeSceneDrawn(const Viewer3D_V2& viewer, std::size_t objects) {
   return true;
 }
 
-// Calls `ended` at the end of every frame of the render window.
-class FrameEnds {
-public:
-  FrameEnds(vtkRenderWindow* window, std::function<void()> ended) : window_(window), ended_(std::move(ended)) {
-    callback_->SetClientData(this);
-    callback_->SetCallback([](vtkObject*, unsigned long, void* self, void*) { static_cast<FrameEnds*>(self)->ended_(); });
-    observer_ = window_->AddObserver(vtkCommand::EndEvent, callback_);
-  }
-  ~FrameEnds() { window_->RemoveObserver(observer_); }
-
-private:
-  vtkRenderWindow* window_;
-  std::function<void()> ended_;
-  vtkNew<vtkCallbackCommand> callback_;
-  unsigned long observer_ = 0;
-};
-
 // The real window, shown at its benchmark size, whose view counts the frames
 // until the scene stands whole.
 struct ShownWindow {
@@ -182,18 +162,6 @@ struct Opening {
   qint64 opened = 0;
   qint64 shownAt = -1;
   bool coarse = false;
-};
-
-// The benchmark's scene as a project of its own, every box of the program answered.
-struct SceneProject {
-  explicit SceneProject(benchmark::State& state) : scene(kScenes[state.range(0)]) {
-    state.SetLabel(scene.name);
-    path = makeProject(root.path(), scene);
-  }
-  const Scene& scene;
-  QTemporaryDir root;
-  QString path;
-  const dialogs::ScopedHandlers answers{answeringHandlers()};
 };
 
 // Opens the project and turns the event loop until its scene is first drawn whole.

@@ -28,7 +28,6 @@
 // The target is a longest gap below 500 ms for every move.
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -95,18 +94,16 @@ Move timed(const std::function<void()>& move, const Viewer3D_V2& viewer, const W
 }
 
 void BM_UndoScene(benchmark::State& state) {
-  const Scene& scene = kScenes[state.range(0)];
+  const SceneProject project(state);
   const int edit = static_cast<int>(state.range(1));
-  state.SetLabel(std::string(scene.name) + ", " + kEdits[edit]);
-  QTemporaryDir root;
-  const QString project = makeProject(root.path(), scene);
-  const dialogs::ScopedHandlers answers(answeringHandlers());
+  state.SetLabel(std::string(project.scene.name) + ", " + kEdits[edit]);
   for (auto _ : state) {
-    MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
-    Viewer3D_V2& viewer = *MainWindowProbe::ui(window).viewer3dWidget;
-    ProjectDocument& document = MainWindowProbe::document(window);
-    const World& world = document.world();
-    if (!showSceneAtRest(window, project, state, kTimeoutMs)) break;
+    BenchWindow shown;
+    MainWindow& window = shown.window;
+    Viewer3D_V2& viewer = shown.viewer;
+    ProjectDocument& document = shown.document;
+    const World& world = shown.world;
+    if (!showSceneAtRest(window, project.path, state, kTimeoutMs)) break;
     turnFor(kAfterMs);
     const std::size_t states = document.history().size();
     const Move edited = timed([&] { editFirstPart(window, edit); }, viewer, world);

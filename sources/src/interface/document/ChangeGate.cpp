@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <future>
 
 namespace document {
 
@@ -93,22 +92,17 @@ void deriveFromRadiographs(World& world) {
   if (world.autoScatterBlur) world.scatterBlur = world.automaticScatterBlur();
 }
 
-// Each World is looked at once, the two side by side (a large scene's
-// project form takes a while); what the radiographs derive changes scalar
-// values alone, which are looked at again on their own.
+// The two states are compared by the parts that differ (a large scene's
+// project form takes a while), again once what the radiographs derive follows.
 Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive) {
   Proposal p;
   p.after = world;
   edit(p.after);
-  std::future<StateView> lookBefore = std::async(std::launch::async, [&world] { return viewOf(world); });
-  StateView after = viewOf(p.after);
-  const StateView before = lookBefore.get();
-  p.difference = differenceBetween(before, after);
+  p.difference = differenceBetween(world, p.after);
   if (derive && p.difference.radiographs) {
     p.derive = true;
     deriveFromRadiographs(p.after);
-    setup::retakeScalars(after.physics, p.after);
-    p.difference = differenceBetween(before, after);
+    p.difference = differenceBetween(world, p.after);
   }
   return p;
 }

@@ -167,6 +167,9 @@ public:
   // The state timer's timeout: records when the debounce has settled, else looks again later.
   void settleState();
   QTimer* stateTimer() const { return stateTimer_; }
+  // While a gesture holds the history (a drag in the 3-D view), its changes
+  // settle as one state, the delay after the gesture lets go.
+  void holdHistory(bool held);
   void recordState();
   // Emptied, the debounce stopped: no state of a closed project is recorded later.
   void clearHistory();
@@ -309,6 +312,7 @@ private:
   std::deque<World> history_;
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;
+  bool historyHeld_ = false;
   bool previewStale_ = false;
   // A change's reaction waits for the digest that tells the series current.
   bool seriesVerdictAwaited_ = false;

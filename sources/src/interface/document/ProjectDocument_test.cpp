@@ -288,6 +288,42 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   EXPECT_EQ(doc.history().size(), 3u);
 }
 
+// A drag that holds the history is one state however long it pauses; the
+// state is the drag's last step, recorded the delay after the drag lets go,
+// with one preview.
+TEST_F(Document, AHeldGestureIsOneStateRecordedOnceItLetsGo) {
+  QSignalSpy preview(&doc, &ProjectDocument::previewRequested);
+  doc.holdHistory(true);
+  for (const double d0 : {0.5, 0.6, 0.7}) {
+    doc.change([d0](World& w) { w.d0 = d0; });
+    time.advance(3 * ProjectDocument::kStateDelayMs);  // the hand keeps still
+    doc.settleState();
+  }
+  EXPECT_EQ(doc.history().size(), 1u);
+  EXPECT_EQ(preview.count(), 0);
+  doc.holdHistory(false);
+  EXPECT_TRUE(doc.stateTimer()->isActive());
+  doc.settleState();
+  EXPECT_EQ(doc.history().size(), 1u) << "the delay counts from the release";
+  time.advance(ProjectDocument::kStateDelayMs);
+  doc.settleState();
+  ASSERT_EQ(doc.history().size(), 2u);
+  EXPECT_DOUBLE_EQ(doc.history().back().d0, 0.7);
+  EXPECT_EQ(preview.count(), 1);
+
+  // Let go without a change: nothing to record. A closed project holds nothing.
+  doc.holdHistory(true);
+  doc.holdHistory(false);
+  EXPECT_FALSE(doc.stateTimer()->isActive());
+  doc.holdHistory(true);
+  doc.clearHistory();
+  doc.recordState();
+  doc.change([](World& w) { w.d0 = 0.8; });
+  time.advance(ProjectDocument::kStateDelayMs);
+  doc.settleState();
+  EXPECT_EQ(doc.history().size(), 2u);
+}
+
 // A project opened owes its preview until a view of it comes into sight; one
 // request covers it, and a preview asked for since the open (an edit's) was
 // that one. Without automatic previews, or with no project open, none.

@@ -100,7 +100,7 @@ void ProjectDocument::stateChange(bool preview) {
 }
 
 void ProjectDocument::settleState() {
-  if (!stateDebounce_.pending()) return;
+  if (!stateDebounce_.pending() || historyHeld_) return;
   if (!stateDebounce_.settle()) {
     stateTimer_->start(static_cast<int>(stateDebounce_.remaining().count()));
     return;
@@ -109,6 +109,12 @@ void ProjectDocument::settleState() {
   if (world_.autoPreview && previewStale_) requestPreview();
   previewStale_ = false;
   recordState();
+}
+
+void ProjectDocument::holdHistory(bool held) {
+  if (held == historyHeld_) return;
+  historyHeld_ = held;
+  if (!held && stateDebounce_.pending()) stateChange(false);
 }
 
 void ProjectDocument::recordState() {
@@ -125,6 +131,7 @@ void ProjectDocument::recordState() {
 }
 
 void ProjectDocument::clearHistory() {
+  historyHeld_ = false;
   stateDebounce_.cancel();
   stateTimer_->stop();
   previewStale_ = false;

@@ -39,7 +39,11 @@ struct StateDifference {
   }
 };
 
+// Looks at the components that differ alone (sameComponent), however large the sample.
 StateDifference differenceBetween(const World& a, const World& b);
+// Whether two components surely differ in nothing a state is compared by:
+// false may still be the same (another material object of the same entry).
+bool sameComponent(const SampleComponent& a, const SampleComponent& b);
 
 // What a state is compared by, worked out once (the project form of a large
 // scene takes a while): its physics by part, its looks, its bodies.

@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QStringList>
+
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,6 +120,125 @@ TEST(Difference, AMaterialEntryOfTheSameFormulaAndDensityIsANaming) {
   EXPECT_TRUE(d.look);
   b.sampleComponents[0].objectSample.density = 1100;
   EXPECT_TRUE(document::differenceBetween(a, b).radiographs);
+}
+
+// A sample of five parts of water, the even ones with a hole, side by side.
+World severalParts() {
+  World w = withWater();
+  const SampleComponent first = w.sampleComponents[0];
+  for (int i = 1; i < 5; ++i) {
+    SampleComponent c = first;
+    c.name = "part " + std::to_string(i);
+    c.objectSample.translation.x = i;
+    if (i % 2) c.sampleSubComponents.clear();
+    w.sampleComponents.push_back(c);
+  }
+  return w;
+}
+
+std::vector<bool> flagsOf(const StateDifference& d) {
+  return {d.radiographs, d.scatter,  d.reconstruction, d.reconstructionGeometry, d.preview, d.renderMode,
+          d.previewImage, d.look,   d.viewLook,       d.steering,               d.folders};
+}
+
+ObjectSample& bodyOf(World& w, std::size_t component) { return w.sampleComponents[component].objectSample; }
+ObjectSample& holeOf(World& w, std::size_t component) {
+  return w.sampleComponents[component].sampleSubComponents[0].objectSample;
+}
+
+struct PartEdit {
+  const char* name;
+  std::function<void(World&)> edit;
+};
+
+const PartEdit kPartEdits[] = {
+    {"nothing", [](World&) {}},
+    {"the first part moved", [](World& w) { bodyOf(w, 0).translation.x += 1; }},
+    {"a middle part's hole renamed", [](World& w) { w.sampleComponents[2].sampleSubComponents[0].name = "void"; }},
+    {"the last part recoloured", [](World& w) { bodyOf(w, 4).color.g = 0.5f; }},
+    {"a part moved by less than single precision places it", [](World& w) { bodyOf(w, 3).translation.x += 1e-12; }},
+    {"a part turned by a whole turn", [](World& w) { bodyOf(w, 1).rotation.z += 6.283185307179586; }},
+    {"a pose of NaN", [](World& w) { bodyOf(w, 2).translation.y = std::nan(""); }},
+    {"a pose of negative zero", [](World& w) { bodyOf(w, 2).translation.z = -0.0; }},
+    {"another material object of the same entry",
+     [](World& w) { bodyOf(w, 3).material = std::make_shared<CompositeMaterial>(*bodyOf(w, 3).material); }},
+    {"a material entry renamed",
+     [](World& w) {
+       bodyOf(w, 1).material = std::make_shared<CompositeMaterial>(*bodyOf(w, 1).material);
+       bodyOf(w, 1).material->friendlyName = "Ice";
+     }},
+    {"a hole of another density", [](World& w) { holeOf(w, 4).density = 3; }},
+    {"a mesh file more", [](World& w) { bodyOf(w, 2).addMesh("extra.stl", nullptr); }},
+    {"another shape code", [](World& w) { w.sampleComponents[1].sampleComponentType = 4; }},
+    {"a hole that no longer follows its part", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].bin2parent = false; }},
+    {"a part hidden", [](World& w) { bodyOf(w, 3).visible = false; }},
+    {"a hole drawn as points", [](World& w) { holeOf(w, 2).displayMode = 2; }},
+    {"a part inserted in the middle", [](World& w) { w.sampleComponents.insert(w.sampleComponents.begin() + 2, SampleComponent{}); }},
+    {"the first part removed", [](World& w) { w.sampleComponents.erase(w.sampleComponents.begin()); }},
+    {"the last part removed", [](World& w) { w.sampleComponents.pop_back(); }},
+    {"two parts swapped", [](World& w) { std::swap(w.sampleComponents[1], w.sampleComponents[3]); }},
+    {"a hole added to a middle part", [](World& w) { w.sampleComponents[1].sampleSubComponents.push_back({}); }},
+    {"every part removed", [](World& w) { w.sampleComponents.clear(); }},
+    {"a part hidden and the voltage changed",
+     [](World& w) {
+       bodyOf(w, 3).visible = false;
+       w.source.voltage += 1000;
+     }},
+};
+
+// The difference leaves out the parts the same in both states: what it
+// tells is what the whole samples' forms tell, whatever differs where.
+TEST(Difference, ThePartsTheSameInBothStatesChangeNothingOfIt) {
+  const World a = severalParts();
+  for (const PartEdit& e : kPartEdits) {
+    SCOPED_TRACE(e.name);
+    World b = a;
+    e.edit(b);
+    for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)})
+      EXPECT_EQ(flagsOf(document::differenceBetween(*x, *y)),
+                flagsOf(document::differenceBetween(document::viewOf(*x), document::viewOf(*y))));
+  }
+}
+
+// Two components are taken for the same only when every value their forms
+// are made of is equal: each key the project form writes of a component, a
+// hole and a body is one row below (a key added to the form needs its row,
+// and its comparison in sameComponent).
+TEST(Difference, EveryValueOfAComponentsFormTellsItApart) {
+  const World a = withWater();
+  const auto keysOf = [](const QJsonObject& o) { return o.keys(); };
+  QJsonObject component;
+  a.sampleComponents[0].write(component);
+  EXPECT_EQ(keysOf(component), (QStringList{"name", "objectSample", "sampleComponentType", "sampleSubComponents"}));
+  EXPECT_EQ(keysOf(component["objectSample"].toObject()),
+            (QStringList{"color", "density", "filenames", "material", "rotation", "scale", "translation"}));
+  EXPECT_EQ(keysOf(component["sampleSubComponents"].toArray()[0].toObject()),
+            (QStringList{"bin2parent", "name", "objectSample", "sampleSubComponentType"}));
+
+  const PartEdit edits[] = {
+      {"name", [](World& w) { w.sampleComponents[0].name = "ball"; }},
+      {"sampleComponentType", [](World& w) { w.sampleComponents[0].sampleComponentType = 3; }},
+      {"color", [](World& w) { bodyOf(w, 0).color.b = 0.25f; }},
+      {"density", [](World& w) { bodyOf(w, 0).density = 999; }},
+      {"filenames", [](World& w) { bodyOf(w, 0).addMesh("other.stl", nullptr); }},
+      {"material", [](World& w) { bodyOf(w, 0).material = std::make_shared<CompositeMaterial>(*bodyOf(w, 0).material); }},
+      {"rotation", [](World& w) { bodyOf(w, 0).rotation.y = 0.5; }},
+      {"scale", [](World& w) { bodyOf(w, 0).scale.x *= 2; }},
+      {"translation", [](World& w) { bodyOf(w, 0).translation.z = 0.25; }},
+      {"displayMode (the view's)", [](World& w) { bodyOf(w, 0).displayMode = 1; }},
+      {"visible (the view's)", [](World& w) { bodyOf(w, 0).visible = false; }},
+      {"sampleSubComponents", [](World& w) { w.sampleComponents[0].sampleSubComponents.push_back({}); }},
+      {"bin2parent", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].bin2parent = false; }},
+      {"the hole's name", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].name = "void"; }},
+      {"sampleSubComponentType", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].sampleSubComponentType = 0; }},
+      {"the hole's objectSample", [](World& w) { holeOf(w, 0).translation.x = 0.5; }},
+  };
+  EXPECT_TRUE(document::sameComponent(a.sampleComponents[0], World(a).sampleComponents[0]));
+  for (const PartEdit& e : edits) {
+    World b = a;
+    e.edit(b);
+    EXPECT_FALSE(document::sameComponent(a.sampleComponents[0], b.sampleComponents[0])) << e.name;
+  }
 }
 
 const DifferenceCase kCases[] = {

@@ -211,9 +211,13 @@ void MainWindow::applyStoredBackgroundColors() {
 
 // A question during a drag takes the button's release from the view: the
 // drag ends where it was asked, and so does its gesture. A refused move ends
-// the drag too. Shift-wheel notches keep their answer for their run.
+// the drag too. Shift-wheel notches keep their answer for their run. A drag
+// is one state of the history, however long it lasts (the view lets go of it
+// at the release).
 void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
   if (!viewer3dAvailable) return;
+  MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
+  if (style->buttonDown()) document.holdHistory(true);
   const std::vector<std::uint64_t> selection = selectedObjects;
   const document::Changed changed = document.change([&mat, &selection](World& w) {
     for (SampleComponent& component : w.sampleComponents) {
@@ -224,7 +228,6 @@ void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
     }
   });
   // The view and the scene editor's page follow the move as the document tells it.
-  MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
   const bool stopped = changed.applied == WorldAccessor::Applied::Refused || changed.applied == WorldAccessor::Applied::Declined;
   if ((changed.admitted.asked || stopped) && style->buttonDown()) {
     style->endDrag();

@@ -40,6 +40,7 @@
 #include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
+#include <vtkCommand.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -51,6 +52,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -611,27 +613,184 @@ TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag)
   EXPECT_NE(x->value(), before);
 }
 
-// A click on empty space (or the double-click that asks for a frame in full
-// detail) picks nothing: the tree keeps the part and its page, and the view
-// keeps its glow, the two never telling different selections.
-TEST_F(WindowViewer, AClickOnEmptySpaceKeepsTheTreesSelectionAndItsGlow) {
-  kvr::test::TempDir project;
-  openSampleProject(project);
-  ui().sceneWidget->updateTree();
-  emit viewer().objectSelectionChanged({12});
-  MyMouseInteractor& style = *viewer().interactionStyle();
-  ASSERT_FALSE(style.selection().empty());
-  for (int click = 0; click < 2; ++click) {
-    // What a click that picks nothing does in the view, then tells the window.
-    style.clearSelection();
-    emit viewer().objectSelectionChanged({});
-    const QList<QTreeWidgetItem*> selected = ui().sceneWidget->sceneTreeWidget->selectedItems();
-    ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0]->text(0), "first#1");
-    EXPECT_FALSE(style.selection().empty()) << "the part glows as the tree selects it";
-    EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{12}));
-    EXPECT_NE(ui().sceneWidget->findChild<QTableWidget*>("transformationTable"), nullptr) << "its page stays";
+// The sample of buildSample as an open project with its parts apart in the
+// view (first at -x, its hole at +y, second at +x), seen along -Z, the tree
+// built. Clicks go through the view's interactor as the widget sends them.
+class WindowClicks : public WindowViewer {
+protected:
+  void SetUp() override {
+    WindowViewer::SetUp();
+    if (IsSkipped()) return;
+    openSampleProject(project);
+    world().sampleComponents[0].objectSample.translation = {-0.003, 0.0, 0.0};
+    holeOf(world()).translation = {0.0, 0.003, 0.0};
+    world().sampleComponents[1].objectSample.translation = {0.003, 0.0, 0.0};
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    // Nothing selected, as the tree tells it.
+    ui().sceneWidget->selectObjects({11});
+    ui().sceneWidget->sceneTreeWidget->clearSelection();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ui().tabWidget->setCurrentWidget(ui().viewer3dTab);
+    ASSERT_TRUE(kvr::test::waitFor([this] { return viewer().isVisible(); }));
+    viewer().setPredefinedView(PredefinedView::XY);
   }
+  // Where the view shows a point of the scene (interactor pixels, y upwards).
+  glm::ivec2 pixelOf(const glm::dvec3& p) {
+    const glm::dvec2 shown = scene3d::test::shownAt(viewer().sceneRenderer(), p);
+    return {static_cast<int>(std::lround(shown.x)), static_cast<int>(std::lround(shown.y))};
+  }
+  void send(unsigned long event, const glm::ivec2& at, bool control = false, bool shift = false) {
+    scene3d::test::sendMouse(viewer().renderWindow(), event, at, control, shift);
+  }
+  void click(const glm::ivec2& at, bool control) {
+    send(vtkCommand::LeftButtonPressEvent, at, control);
+    send(vtkCommand::LeftButtonReleaseEvent, at, control);
+  }
+  // The objects each side shows selected, as sorted lists of uuids.
+  std::vector<std::uint64_t> glowing() {
+    std::vector<std::uint64_t> uuids;
+    for (const auto& object : viewer().objects())
+      if (viewer().interactionStyle()->isSelected(object->actor) &&
+          viewer().overlayRenderer()->HasViewProp(object->outlineActor))
+        uuids.push_back(object->uuid);
+    return sortedUnique(uuids);
+  }
+  std::vector<std::uint64_t> selectedInTree() {
+    std::vector<std::uint64_t> uuids;
+    for (const SceneTreeWidgetItem* item : ui().sceneWidget->sceneTreeWidget->selectedSceneItems()) {
+      if (item->kind == SceneItemKind::Component) uuids.push_back(world().sampleComponents[item->componentId].objectSample.uuid);
+      if (item->kind == SceneItemKind::SubComponent)
+        uuids.push_back(
+            world().sampleComponents[item->componentId].sampleSubComponents[item->subComponentId].objectSample.uuid);
+    }
+    return sortedUnique(uuids);
+  }
+  static std::vector<std::uint64_t> sortedUnique(std::vector<std::uint64_t> uuids) {
+    std::sort(uuids.begin(), uuids.end());
+    uuids.erase(std::unique(uuids.begin(), uuids.end()), uuids.end());
+    return uuids;
+  }
+  QTreeWidgetItem* treeItem(const QString& text) {
+    const QList<QTreeWidgetItem*> found =
+        ui().sceneWidget->sceneTreeWidget->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  kvr::test::TempDir project;
+};
+
+// A click in the view selects as the scene tree shows: both sides always tell
+// the same selection, and the tree's page follows. Control toggles the part
+// clicked (the only one selected too); a plain click or double-click on empty
+// space clears the parts selected, and Control there changes nothing; an item
+// of the tree that is no part stays selected until a part is clicked.
+TEST_F(WindowClicks, TheViewAndTheTreeTellTheSameSelectionAfterEveryClick) {
+  constexpr std::uint64_t kEmpty = 0;
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> before;  // selected in the tree first
+    const char* beforeItem;             // or this item of the tree
+    std::uint64_t clicked;              // the part clicked, or empty space
+    bool control;
+    int clicks;
+    std::vector<std::uint64_t> after;
+  } cases[] = {
+      {"a click selects the part", {}, nullptr, 11, false, 1, {11}},
+      {"a click on the part selected keeps it", {11}, nullptr, 11, false, 1, {11}},
+      {"a click on another part selects it alone", {11, 21}, nullptr, 12, false, 1, {12}},
+      {"Control adds a part", {11}, nullptr, 21, true, 1, {11, 21}},
+      {"Control takes one of two away", {11, 21}, nullptr, 11, true, 1, {21}},
+      {"Control on the only part selected clears the selection", {12}, nullptr, 12, true, 1, {}},
+      {"Control on the only part, of two meshes, clears the selection", {11}, nullptr, 11, true, 1, {}},
+      {"a click on empty space clears the selection", {12}, nullptr, kEmpty, false, 1, {}},
+      {"a double-click on empty space clears the selection", {11, 21}, nullptr, kEmpty, false, 2, {}},
+      {"Control on empty space keeps both parts", {11, 21}, nullptr, kEmpty, true, 1, {11, 21}},
+      {"a click on empty space with nothing selected", {}, nullptr, kEmpty, false, 1, {}},
+      {"a click on empty space keeps the tree's lens", {}, "Lens", kEmpty, false, 1, {}},
+      {"a click on a part replaces the tree's lens", {}, "Lens", 21, false, 1, {21}},
+  };
+  const std::map<std::uint64_t, glm::dvec3> at{
+      {11, {-0.003, 0.0, 0.0}}, {12, {0.0, 0.003, 0.0}}, {21, {0.003, 0.0, 0.0}}, {kEmpty, {0.0, -0.003, 0.0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+    tree.clearSelection();
+    if (c.beforeItem) {
+      QTreeWidgetItem* item = treeItem(c.beforeItem);
+      ASSERT_NE(item, nullptr);
+      item->setSelected(true);
+    } else if (!c.before.empty()) {
+      ui().sceneWidget->selectObjects(c.before);
+    }
+    ASSERT_EQ(glowing(), c.before) << "the view follows the tree";
+
+    for (int i = 0; i < c.clicks; ++i) click(pixelOf(at.at(c.clicked)), c.control);
+
+    EXPECT_EQ(glowing(), c.after) << "the view";
+    EXPECT_EQ(selectedInTree(), c.after) << "the tree";
+    EXPECT_EQ(sortedUnique(MainWindowProbe::selectedObjects(*window)), c.after) << "the window";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page left
+    const bool onePart = c.after.size() == 1;
+    EXPECT_EQ(ui().sceneWidget->findChild<QTableWidget*>("transformationTable") != nullptr, onePart) << "the page";
+    if (c.beforeItem && c.after.empty()) {
+      const QList<QTreeWidgetItem*> selected = tree.selectedItems();
+      ASSERT_EQ(selected.size(), 1);
+      EXPECT_EQ(selected[0]->text(0), c.beforeItem) << "the tree keeps its item";
+    }
+  }
+}
+
+// A Shift-drag tells the document its moves at most once a frame, and the
+// whole drag is one state of the history however long the hand keeps still.
+TEST_F(WindowClicks, AShiftDragIsAChangeAFrameAtMostAndOneState) {
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  // The test's World has no element data: the drag's figures fail, and their boxes are answered.
+  ProjectDocument::FigureComputations noFigures;
+  noFigures.spectrum = [](const World&) { return Spectrum(); };
+  noFigures.noise = [](const World&, const Spectrum&) -> NoisePtr { return nullptr; };
+  document.setFigureComputations(noFigures);
+  dialogs::Handlers handlers = dialogs::qtHandlers();
+  handlers.messageBox = [](const dialogs::MessageBoxRequest&) {
+    dialogs::MessageBoxAnswer answer;
+    answer.button = QMessageBox::Ok;
+    return answer;
+  };
+  const dialogs::ScopedHandlers answers(handlers);
+  ui().sceneWidget->selectObjects({11});
+  window->saveStateInHistory();
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer().refreshPending(); }));
+  const std::size_t states = document.history().size();
+  const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
+  QSignalSpy changes(&document, &ProjectDocument::changed);
+  SceneRenders frames(viewer().sceneRenderer());
+
+  glm::ivec2 hand = pixelOf({-0.003, 0.0, 0.0});
+  send(vtkCommand::MouseMoveEvent, hand, false, true);
+  send(vtkCommand::MiddleButtonPressEvent, hand, false, true);
+  for (int i = 0; i < 5; ++i) send(vtkCommand::MouseMoveEvent, hand += glm::ivec2(3, 1), false, true);
+  EXPECT_EQ(changes.count(), 0) << "the moves wait for the next frame";
+  ASSERT_TRUE(kvr::test::waitFor([&] { return changes.count() == 1 && frames.count() >= 1; }));
+  kvr::test::settle(3 * ProjectDocument::kStateDelayMs);  // the hand keeps still, the button down
+  EXPECT_EQ(document.history().size(), states) << "no state in the middle of a drag";
+  send(vtkCommand::MouseMoveEvent, hand += glm::ivec2(3, 1), false, true);
+  send(vtkCommand::MiddleButtonReleaseEvent, hand, false, true);
+  EXPECT_EQ(changes.count(), 2) << "the last move before the release ends the drag";
+  ASSERT_TRUE(kvr::test::waitFor([&] { return document.history().size() == states + 1; }));
+  kvr::test::settle(ProjectDocument::kStateDelayMs);
+  EXPECT_EQ(document.history().size(), states + 1) << "one state";
+  EXPECT_LE(changes.count(), frames.count());
+  const glm::dmat4 moved = world().sampleComponents[0].objectSample.getTransform();
+  EXPECT_FALSE(near(moved, before, 1e-9)) << "the part moved";
+  EXPECT_TRUE(near(document.history().back().sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
+  EXPECT_TRUE(near(actorMatrix(0), moved, 1e-6)) << "the view shows where it went";
+
+  // One undo takes the whole drag back, and one redo makes it again.
+  window->undo();
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), before, 1e-12)) << "undone";
+  EXPECT_TRUE(near(actorMatrix(0), before, 1e-6)) << "the view shows the part where it was";
+  window->redo();
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), moved, 1e-12)) << "redone";
 }
 
 TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {

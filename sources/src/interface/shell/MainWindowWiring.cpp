@@ -17,6 +17,8 @@
 #include <QOpenGLContext>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The render modes whose images belong on the detector screen of the 3-D view.
@@ -31,6 +33,16 @@ bool showsOnDetectorScreen(World::RenderMode mode) {
     default:
       return false;
   }
+}
+
+// The same objects, whatever their order (the view tells a uuid per mesh, in
+// the order of its clicks; the tree one per object, in its own order).
+bool sameObjects(std::vector<std::uint64_t> a, std::vector<std::uint64_t> b) {
+  for (auto* list : {&a, &b}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  return a == b;
 }
 
 }  // namespace
@@ -151,6 +163,9 @@ void MainWindow::connectViewer3D() {
           [this] { document.endGesture(); }, Qt::DirectConnection);
   connect(ui.viewer3dWidget, &Viewer3D_V2::selectedObjectsTransformation, this,
           [this](glm::dmat4 mat) { transformSelectedObjects(mat); }, Qt::DirectConnection);
+  // After the view's last increment of the drag (the view takes the release first).
+  connect(ui.viewer3dWidget->interactionStyle(), &MyMouseInteractor::buttonReleased, this,
+          [this] { document.holdHistory(false); }, Qt::DirectConnection);
 }
 
 void MainWindow::onClearMonteCarloPreview() {
@@ -213,18 +228,19 @@ void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {
   ui.viewer3dWidget->requestRefresh();
 }
 
-// The scene editor selects the same objects in its tree. A click that picks
-// nothing (on empty space, or the double-click that asks for a frame in full
-// detail) leaves the tree's selection and its page as they are, so the view
-// shows that selection's glow again: the two never tell different selections.
+// The view tells its selection after every click, and the scene tree
+// selects the same objects (the page follows the tree). A click that changes
+// nothing (Control on empty space, on the part selected again) leaves the tree and
+// its page as they are; a click that leaves no part selected (empty space,
+// Control on the last one) clears the tree's selection, which an empty list
+// would not.
 void MainWindow::onViewerSelectionChanged(std::vector<std::uint64_t> selection) {
-  if (selection.empty()) {
-    ui.viewer3dWidget->setSelection(selectedObjects);
-    ui.viewer3dWidget->requestRefresh();
-    return;
-  }
+  if (sameObjects(selection, selectedObjects)) return;
   selectedObjects = std::move(selection);
-  ui.sceneWidget->selectObjects(selectedObjects);
+  if (selectedObjects.empty())
+    ui.sceneWidget->sceneTreeWidget->clearSelection();
+  else
+    ui.sceneWidget->selectObjects(selectedObjects);
 }
 
 // The reconstruction tab shows the settings of the tree's third top-level item.

@@ -108,6 +108,9 @@ SceneTreeWidget::SceneTreeWidget(QWidget* parent) : QTreeWidget(parent) {
   setItemDelegateForColumn(0, new LineEditDelegate(this));
   setItemDelegateForColumn(1, new NoEditDelegate(this));
   setItemDelegateForColumn(2, new NoEditDelegate(this));
+  // Every row is a line of text beside icons of one size: the view lays out
+  // the thousands of parts of a large sample without measuring each of them.
+  setUniformRowHeights(true);
 }
 
 SceneTreeWidget::~SceneTreeWidget() = default;

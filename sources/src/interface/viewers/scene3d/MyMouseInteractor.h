@@ -6,7 +6,7 @@
 // MyMouseInteractor.cpp holds the selection state and its operations, which
 // the viewer drives (setObjects on every added mesh, setSelection from the
 // scene tree). MyMouseInteractorEvents.cpp holds the mouse handlers: a click
-// picks (Control toggles), a Shift-drag turns, moves or scales the selection
+// picks (Control toggles; a plain click on empty space clears the selection), a Shift-drag turns, moves or scales the selection
 // and a Shift-wheel notch scales it. The style never changes the project: it
 // reports the selection and each increment of the selection's pose.
 
@@ -94,15 +94,20 @@ signals:
   void zoomChanged();
   // A button went down: the drag that may follow is a new one.
   void buttonPressed();
+  // A button went up, or the drag ended without one (endDrag).
+  void buttonReleased();
 
 protected:
   MyMouseInteractor();
   ~MyMouseInteractor() override = default;
 
   // Picks at the release position among the visible objects and updates the
-  // selection; emits the selected uuids.
+  // selection, a sample object's meshes together (Control toggles the object
+  // picked; picking nothing changes nothing); emits the selected uuids.
   void click(int x, int y);
   void deselect(vtkProp* actor);
+  // The built actors of every mesh of that sample object.
+  std::vector<vtkProp*> actorsOfObject(uint64_t uuid) const;
   std::vector<uint64_t> selectedUuids() const;
   // Emits the increment of a Shift-drag by (last - event) pixels; false when
   // no button asks for one.

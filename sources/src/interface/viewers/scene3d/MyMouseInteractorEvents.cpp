@@ -44,6 +44,7 @@ void MyMouseInteractor::OnLeftButtonDown() {
 
 void MyMouseInteractor::OnLeftButtonUp() {
   leftButtonDown_ = false;
+  emit buttonReleased();
   const int* position = Interactor->GetEventPosition();
   if (std::abs(pressPosition_[0] - position[0]) + std::abs(pressPosition_[1] - position[1]) < kClickTravel)
     click(position[0], position[1]);
@@ -58,6 +59,7 @@ void MyMouseInteractor::OnMiddleButtonDown() {
 
 void MyMouseInteractor::OnMiddleButtonUp() {
   middleButtonDown_ = false;
+  emit buttonReleased();
   Trackball::OnMiddleButtonUp();
 }
 
@@ -69,6 +71,7 @@ void MyMouseInteractor::OnRightButtonDown() {
 
 void MyMouseInteractor::OnRightButtonUp() {
   rightButtonDown_ = false;
+  emit buttonReleased();
   Trackball::OnRightButtonUp();
 }
 
@@ -76,6 +79,7 @@ void MyMouseInteractor::endDrag() {
   leftButtonDown_ = middleButtonDown_ = rightButtonDown_ = false;
   if (State != VTKIS_NONE) StopState();
   if (Interactor) ReleaseFocus();
+  emit buttonReleased();
 }
 
 // The ray under the pointer meets the objects' triangles as drawn (the
@@ -93,17 +97,30 @@ void MyMouseInteractor::click(int x, int y) {
     picked = picker->GetViewProp();
   if (picked && !objectOf(picked)) picked = nullptr;
 
-  const bool control = Interactor->GetControlKey() != 0;
-  if (!control) {
+  // A plain click replaces the selection by what it picks, nothing when it
+  // falls on empty space; with Control, empty space changes nothing.
+  // A part is selected whole: every mesh of its sample object with the one picked.
+  const std::vector<vtkProp*> part = picked ? actorsOfObject(objectOf(picked)->uuid) : std::vector<vtkProp*>{};
+  if (Interactor->GetControlKey() == 0) {
     clearSelection();
-    if (picked) select(picked);
+    for (vtkProp* actor : part) select(actor);
   } else if (picked) {
-    if (isSelected(picked))
-      deselect(picked);
-    else
-      select(picked);
+    const bool selected = isSelected(picked);
+    for (vtkProp* actor : part) {
+      if (selected)
+        deselect(actor);
+      else if (!isSelected(actor))
+        select(actor);
+    }
   }
   emit objectSelectionChanged(selectedUuids());
+}
+
+std::vector<vtkProp*> MyMouseInteractor::actorsOfObject(uint64_t uuid) const {
+  std::vector<vtkProp*> actors;
+  for (const auto& object : objects_)
+    if (object->uuid == uuid && object->built()) actors.push_back(object->actor);
+  return actors;
 }
 
 void MyMouseInteractor::deselect(vtkProp* actor) {

@@ -115,7 +115,10 @@ void MyVtkObject::showCoarse(bool coarse) {
   outlineActor->SetMapper(coarseShown ? standInOutlineMapper : outlineMapper);
 }
 
+// What the actor's mapper reads, known without asking the mapper's pipeline
+// (every frame asks it of every object).
 vtkPolyData* MyVtkObject::drawnData() const {
-  if (!actor || !actor->GetMapper()) return nullptr;
-  return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput());
+  if (!actor) return nullptr;
+  if (!coarseShown) return polyData;
+  return coarseData ? coarseData.GetPointer() : boxData.GetPointer();
 }

@@ -73,6 +73,9 @@ public:
   uint64_t uuid = 0;
   // Only visible objects can be picked.
   bool visible = true;
+  // Drawn within the view's merged copy of small objects: the actor is out of
+  // the scene renderer meanwhile, and still the one a click picks.
+  bool merged = false;
   int displayMode = 0;
 
   MyVtkObject(const MyVtkObject&) = delete;

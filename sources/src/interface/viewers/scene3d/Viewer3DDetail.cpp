@@ -11,7 +11,6 @@
 
 #include <QEvent>
 #include <QFutureWatcher>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,6 +44,7 @@ void Viewer3D_V2::giveStandIns() {
 
 void Viewer3D_V2::useCoarseMesh(MyVtkObject& object, int divisions) {
   object.standInDivisions = divisions;
+  mergeLater();
   if (divisions == 0) {
     object.setCoarseData(nullptr);
     object.setBoxData(nullptr);
@@ -103,20 +103,11 @@ void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData
     object->setCoarseData(coarse);
     object->showCoarse(coarse_);
     drawn = drawn || (coarse_ && object->visible);
+    if (object->merged) mergeLater();
   }
   // The box that stood in gives way to the stand-in.
   if (drawn) requestRefresh();
 }
-
-void Viewer3D_V2::onInteractionStarted() {
-  fineTimer_->stop();
-  fullDetailAsked_ = false;
-  stopBatches();
-  interacting_ = true;
-  chooseDetail();
-}
-
-void Viewer3D_V2::onInteractionEnded() { fineTimer_->start(); }
 
 void Viewer3D_V2::showFine() {
   interacting_ = false;
@@ -166,7 +157,9 @@ bool Viewer3D_V2::coarseAtRest() const {
 }
 
 void Viewer3D_V2::chooseDetail() {
+  const bool wasCoarse = coarse_;
   coarse_ = drawsLargeMesh() && wantsCoarse();
+  if (coarse_ != wasCoarse) mergeLater();
   for (const auto& object : objects_) object->showCoarse(coarse_);
   // Depth peeling draws the scene once per layer of translucent faces, up to
   // a hundred times over a translucent wireframe of a large mesh: a frame in
@@ -241,29 +234,13 @@ void Viewer3D_V2::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) translateSimplifiedNote();
 }
 
-// The first click of the double-click has started an interaction, which
-// hides the note: the question is whether the view at rest draws stand-ins.
-void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
-  QVTKOpenGLNativeWidget::mouseDoubleClickEvent(event);
-  if (coarseAtRest()) fullDetailAsked_ = true;
-}
-
-// The release of the double-click picks an object by drawing the scene in
-// the frames' buffer (and ends a turn, if its press began one, by a frame):
-// the frame in full detail starts after it.
-void Viewer3D_V2::mouseReleaseEvent(QMouseEvent* event) {
-  QVTKOpenGLNativeWidget::mouseReleaseEvent(event);
-  if (!fullDetailAsked_) return;
-  fullDetailAsked_ = false;
-  drawFullDetailInBatches();
-}
-
 // Every render of the window is timed, those the widget's paint starts too;
 // only frames with a large mesh tell anything about the level of detail.
 void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
   // Another frame draws the view whole, as it is drawn without the batches.
   if (batches_.active && !batches_.inFrame) stopBatches();
+  mergeSmallObjects();
   matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
   // not: without a selection the overlay is not drawn at all. A frame in

@@ -81,6 +81,8 @@ void Viewer3D_V2::drawFullDetailInBatches() {
     return;
   }
   batches_.active = true;
+  // Each batch draws its objects' own actors.
+  mergeLater();
   batches_.order = std::move(order);
   batches_.trianglesPerMs = visibleTriangles(false) / expected;
   fullDetailOnce_ = true;
@@ -149,6 +151,7 @@ void Viewer3D_V2::endBatches() {
   lastFullFrame_ = lastFrame_;
   batches_ = Batches{};
   fullDetailOnce_ = false;
+  mergeLater();
   chooseDetail();
 }
 
@@ -157,6 +160,7 @@ void Viewer3D_V2::stopBatches() {
   if (!batches_.active) return;
   batches_ = Batches{};
   fullDetailOnce_ = false;
+  mergeLater();
   chooseDetail();
 }
 

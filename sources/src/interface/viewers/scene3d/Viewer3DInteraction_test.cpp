@@ -154,15 +154,23 @@ TEST_F(Viewer3DInteraction, ControlTogglesAndAPlainClickSelectsOne) {
   EXPECT_EQ(lastSelection(), Uuids{right.uuid});
   EXPECT_EQ(propCount(viewer->overlayRenderer()), 1);
 
-  // Between the cubes, below the sphere: Control keeps the selection, a plain
-  // click clears it.
+  // Between the cubes, below the sphere: Control on empty space keeps the
+  // selection and its glow, a plain click clears it; both are told.
   const glm::ivec2 empty = pixelOf({0.0, 0.0, 0.0});
   click(empty, true);
   EXPECT_EQ(lastSelection(), Uuids{right.uuid});
+  EXPECT_EQ(propCount(viewer->overlayRenderer()), 1);
   click(empty);
   EXPECT_EQ(lastSelection(), Uuids{});
   EXPECT_EQ(propCount(viewer->overlayRenderer()), 0);
   EXPECT_EQ(selections->count(), 8);
+
+  // Control on the only object selected deselects it: nothing is left.
+  clickObject(1);
+  ASSERT_EQ(lastSelection(), Uuids{right.uuid});
+  clickObject(1, true);
+  EXPECT_EQ(lastSelection(), Uuids{});
+  EXPECT_EQ(propCount(viewer->overlayRenderer()), 0);
 }
 
 TEST_F(Viewer3DInteraction, HiddenObjectsCannotBePicked) {
@@ -174,7 +182,8 @@ TEST_F(Viewer3DInteraction, HiddenObjectsCannotBePicked) {
   clickObject(0);
   EXPECT_EQ(lastSelection(), Uuids{left.uuid});
 
-  // Hidden while its actor is still drawn: left out of the pick all the same.
+  // Hidden while its actor is still drawn: left out of the pick all the same,
+  // as if the click fell on empty space, which clears the selection.
   viewer->objects()[1]->visible = false;
   clickObject(1);
   EXPECT_EQ(lastSelection(), Uuids{});

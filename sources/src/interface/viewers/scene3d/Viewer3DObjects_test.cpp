@@ -7,12 +7,15 @@
 #include <QSignalSpy>
 
 #include <vtkCamera.h>
+#include <vtkCommand.h>
+#include <vtkPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProperty.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 
 #include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
@@ -242,12 +246,26 @@ TEST_F(Viewer3DObjects, TheStylesResultsAreForwarded) {
   EXPECT_EQ(style->GetDefaultRenderer(), viewer->sceneRenderer());
 
   emit style->objectSelectionChanged({3, 1, 2});
-  const glm::dmat4 increment = glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 2.0, 3.0));
-  emit style->selectedObjectsTransformation(increment);
   ASSERT_EQ(selection.count(), 1);
   EXPECT_EQ(selection[0][0].value<std::vector<uint64_t>>(), (std::vector<uint64_t>{3, 1, 2}));
+
+  // The increments that come between two frames are told together, the
+  // later applied after the earlier, before the next frame or at a release.
+  const glm::dmat4 move = glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 2.0, 3.0));
+  const glm::dmat4 grow = glm::scale(glm::dmat4(1.0), glm::dvec3(2.0));
+  emit style->selectedObjectsTransformation(move);
+  emit style->selectedObjectsTransformation(grow);
+  EXPECT_EQ(transformation.count(), 0);
+  emit style->buttonReleased();
   ASSERT_EQ(transformation.count(), 1);
-  EXPECT_EQ(transformation[0][0].value<glm::dmat4>(), increment);
+  EXPECT_EQ(transformation[0][0].value<glm::dmat4>(), grow * move);
+  emit style->selectedObjectsTransformation(move);
+  viewer->refresh();
+  ASSERT_EQ(transformation.count(), 2);
+  EXPECT_EQ(transformation[1][0].value<glm::dmat4>(), move);
+  emit style->buttonReleased();
+  viewer->refresh();
+  EXPECT_EQ(transformation.count(), 2) << "nothing more to tell";
 
   // A zoom refreshes: the triad follows the camera distance.
   vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
@@ -266,11 +284,11 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
   constexpr int kCount = 1200;
   std::vector<ObjectSample> samples;
   for (int i = 0; i < kCount; ++i) samples.push_back(sampleOf({"cube_1mm.stl"}, {0.0015 * (i % 40), 0.0015 * (i / 40), 0.0}));
-  // The objects whose actors the scene renderer holds.
+  // The objects drawn: by their own actors in the scene renderer, or merged.
   const auto drawn = [this] {
     int count = 0;
     for (const auto& object : viewer->objects())
-      if (object->built() && viewer->sceneRenderer()->HasViewProp(object->actor)) ++count;
+      if (object->built() && (viewer->sceneRenderer()->HasViewProp(object->actor) || object->merged)) ++count;
     return count;
   };
   {
@@ -288,6 +306,11 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
   viewer->setObjectColor(kCount - 1, {1.0f, 0.0f, 0.0f, 0.5f});
   viewer->setObjectDisplayMode(kCount - 2, false, 1);
   viewer->setSelection({samples[kCount - 3].uuid});
+  // A click meanwhile cannot reach that object: the view tells it selected still.
+  QSignalSpy told(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
+  emit viewer->interactionStyle()->objectSelectionChanged({});
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{samples[kCount - 3].uuid});
   kvr::test::settle(200);
   EXPECT_EQ(viewer->objectsToBuild(), kCount - kFirst) << "a hidden view waits";
 
@@ -296,6 +319,15 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
   ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->objectsToBuild() == 0; }, 60000));
   EXPECT_GE(renders.count(), 2) << "a frame for each part";
   EXPECT_EQ(drawn(), kCount - 1) << "all but the hidden one";
+  // So many small parts are drawn as one, but the selected one, which glows.
+  vtkActor* merged = viewer->mergedActor(false);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(merged));
+  EXPECT_EQ(vtkPolyData::SafeDownCast(merged->GetMapper()->GetInput())->GetNumberOfPolys(),
+            (kCount - 3) * viewer->objects()[0]->polyData->GetNumberOfPolys())
+      << "the opaque ones but the selected one";
+  ASSERT_NE(viewer->mergedActor(true), nullptr) << "the translucent one";
+  EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(viewer->objects()[kCount - 3]->actor));
   const MyVtkObject& coloured = *viewer->objects()[kCount - 1];
   EXPECT_DOUBLE_EQ(coloured.actor->GetProperty()->GetOpacity(), 0.5);
   EXPECT_DOUBLE_EQ(coloured.actor->GetProperty()->GetColor()[1], 0.0);
@@ -309,6 +341,100 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
       [this] { return viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()) == 0; },
       kvr::test::kPatientMs))
       << "the note is gone";
+}
+
+// A scene of many small parts is drawn as one copy of them all, but the
+// selected parts, which glow on their own actors: each change of a part
+// reaches that copy before the next frame, the parts stand where their poses
+// put them in their colours, and a click still picks a part of the copy.
+TEST_F(Viewer3DObjects, ManySmallPartsAreDrawnAsOneAndEveryChangeReachesIt) {
+  constexpr int kCount = 150;
+  constexpr double kStep = 0.0015;
+  const glm::vec4 green{0.0f, 1.0f, 0.0f, 1.0f};
+  std::vector<ObjectSample> samples;
+  for (int i = 0; i < kCount; ++i) samples.push_back(sampleOf({"cube_1mm.stl"}, {kStep * (i % 15), kStep * (i / 15), 0.0}, green));
+  {
+    const Viewer3D_V2::Batch batch(*viewer);
+    for (const ObjectSample& sample : samples) viewer->addObjectSample(sample);
+  }
+  ASSERT_TRUE(showViewer(*viewer));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->objectsToBuild() == 0; }));
+  viewer->setPredefinedView(PredefinedView::XY);
+  const vtkIdType cube = viewer->objects()[0]->polyData->GetNumberOfPolys();
+  const auto mergedPolygons = [this](bool translucent) -> vtkIdType {
+    vtkActor* actor = viewer->mergedActor(translucent);
+    if (!actor) return 0;
+    EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(actor));
+    return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput())->GetNumberOfPolys();
+  };
+  // The parts drawn by their own actors.
+  const auto ownActors = [this] {
+    std::vector<int> own;
+    for (int i = 0; i < kCount; ++i)
+      if (viewer->sceneRenderer()->HasViewProp(viewer->objects()[static_cast<std::size_t>(i)]->actor)) own.push_back(i);
+    return own;
+  };
+  EXPECT_EQ(mergedPolygons(false), kCount * cube);
+  EXPECT_TRUE(ownActors().empty());
+  // Green where the parts stand: the merged copy is posed and coloured part by part.
+  const QImage picture = frame(*viewer);
+  for (int i : {0, 14, 77, 149}) {
+    const glm::dvec2 at = shownAt(viewer->sceneRenderer(), glm::dvec3(samples[static_cast<std::size_t>(i)].translation));
+    const QRgb pixel = picture.pixel(static_cast<int>(at.x), picture.height() - 1 - static_cast<int>(at.y));
+    EXPECT_TRUE(qGreen(pixel) > 2 * qRed(pixel) + 20 && qGreen(pixel) > 2 * qBlue(pixel) + 20) << "part " << i;
+  }
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    vtkIdType opaque, translucent;  // parts in the merged copies
+    std::vector<int> own;
+  } steps[] = {
+      {"a part selected", [&] { viewer->setSelection({samples[5].uuid}); }, kCount - 1, 0, {5}},
+      {"a part hidden", [&] { viewer->setObjectDisplayMode(7, false, 0); }, kCount - 2, 0, {5}},
+      {"a part drawn as a wireframe", [&] { viewer->setObjectDisplayMode(7, true, 1); }, kCount - 2, 0, {5, 7}},
+      {"a part made translucent", [&] { viewer->setObjectColor(9, {0.0f, 1.0f, 0.0f, 0.5f}); }, kCount - 3, 1, {5, 7}},
+      {"the selection cleared", [&] { viewer->setSelection({}); }, kCount - 2, 1, {7}},
+      {"a part moved", [&] { viewer->setObjectTransformation(20, glm::translate(glm::mat4(1.0f), {0.05f, 0.0f, 0.0f}) *
+                                                                       glm::scale(glm::mat4(1.0f), glm::vec3(0.001f))); },
+       kCount - 2, 1, {7}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    viewer->refresh();
+    EXPECT_EQ(mergedPolygons(false), step.opaque * cube);
+    EXPECT_EQ(mergedPolygons(true), step.translucent * cube);
+    EXPECT_EQ(ownActors(), step.own);
+    EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[5]->outlineActor) == (step.own.front() == 5))
+        << "the selected part glows";
+  }
+  double bounds[6];
+  viewer->mergedActor(false)->GetBounds(bounds);
+  EXPECT_NEAR(bounds[1], 0.0505, 1e-6) << "the part moved stands where its pose puts it";
+
+  // A click on a part of the copy picks that part.
+  QSignalSpy told(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
+  const glm::dvec2 at = shownAt(viewer->sceneRenderer(), glm::dvec3(samples[30].translation));
+  for (const unsigned long event : {vtkCommand::LeftButtonPressEvent, vtkCommand::LeftButtonReleaseEvent})
+    sendMouse(viewer->renderWindow(), event, {std::lround(at.x), std::lround(at.y)});
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{samples[30].uuid});
+  // The frame after the click draws the part picked on its own actor, glowing.
+  EXPECT_TRUE(kvr::test::waitFor([&] { return ownActors() == std::vector<int>{7, 30}; }));
+  EXPECT_EQ(mergedPolygons(false), (kCount - 3) * cube);
+  EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[30]->outlineActor));
+
+  // Control on that part, the only one selected, deselects it: nothing is
+  // told selected, its glow goes and the part is back in the copy.
+  for (const unsigned long event : {vtkCommand::LeftButtonPressEvent, vtkCommand::LeftButtonReleaseEvent})
+    sendMouse(viewer->renderWindow(), event, {std::lround(at.x), std::lround(at.y)}, true);
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told[1][0].value<std::vector<uint64_t>>(), std::vector<uint64_t>{});
+  EXPECT_TRUE(viewer->interactionStyle()->selection().empty());
+  EXPECT_FALSE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[30]->outlineActor));
+  EXPECT_TRUE(kvr::test::waitFor([&] { return ownActors() == std::vector<int>{7}; }));
+  EXPECT_EQ(mergedPolygons(false), (kCount - 2) * cube);
 }
 
 // Undo of a part added or removed in a large scene replaces a few objects:

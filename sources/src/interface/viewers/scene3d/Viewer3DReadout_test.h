@@ -8,11 +8,14 @@
 #include <vtkCamera.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 #include <vtkTexture.h>
 
 #include <glm/common.hpp>
 #include <glm/vec2.hpp>
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec3.hpp>
 
 #include <limits>
@@ -26,6 +29,15 @@ inline glm::dvec2 shownAt(vtkRenderer* renderer, const glm::dvec3& p) {
   renderer->WorldToDisplay();
   const double* shown = renderer->GetDisplayPoint();
   return {shown[0], shown[1]};
+}
+
+// A mouse event played through the render window's interactor, as the
+// widget plays it, at display pixels (y upwards), with the modifier keys given.
+inline void sendMouse(vtkRenderWindow* window, unsigned long event, const glm::ivec2& at, bool control = false,
+                      bool shift = false) {
+  vtkRenderWindowInteractor* interactor = window->GetInteractor();
+  interactor->SetEventInformation(at.x, at.y, control, shift);
+  interactor->InvokeEvent(event);
 }
 
 // The lowest and the highest display coordinates, across and upwards, of the

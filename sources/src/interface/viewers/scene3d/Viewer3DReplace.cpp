@@ -47,6 +47,6 @@ bool Viewer3D_V2::replaceObjects(std::size_t first, std::size_t count, const std
   }
   std::rotate(objects_.begin() + from, objects_.begin() + end, objects_.end());
   std::rotate(poses_.begin() + from, poses_.begin() + end, poses_.end());
-  style_->setObjects(objects_);
+  setObjectsOfStyle();
   return true;
 }

@@ -2,6 +2,7 @@
 // predefined views and background.
 
 #include <vtkCamera.h>
+#include <vtkPropCollection.h>
 #include <vtkMath.h>
 #include <vtkRenderWindow.h>
 #include <vtkTextProperty.h>
@@ -83,6 +84,8 @@ void Viewer3D_V2::setBackgroundColors(const QColor& top, const QColor& bottom) {
 }
 
 void Viewer3D_V2::refresh() {
+  // The frame shows the selection where the mouse has taken it.
+  flushIncrement();
   prepareFrame();
   renderWindow()->Render();
 }
@@ -223,7 +226,7 @@ void Viewer3D_V2::placeAxisTitles() {
 // as that leaves the set-up's. Zooming changes the distance and refreshes.
 void Viewer3D_V2::updateClippingRange() {
   double visible[6];
-  sceneRenderer_->ComputeVisiblePropBounds(visible);
+  visibleBounds(visible);
   if (!vtkMath::AreBoundsInitialized(visible)) return;
   vtkCamera* camera = sceneRenderer_->GetActiveCamera();
   const glm::dvec3 focal = glm::make_vec3(camera->GetFocalPoint());
@@ -241,6 +244,39 @@ void Viewer3D_V2::updateClippingRange() {
   const scene3d::DepthRange range =
       scene3d::depthRangeAround(camera->GetDistance(), reach, tracksReach, kNearOverFar);
   camera->SetClippingRange(range.nearPlane, range.farPlane);
+}
+
+// The bounds the renderer would compute of its visible props, the objects'
+// by their meshes' boxes as posed: an actor's own bounds bring its pipeline
+// up to date first, a twentieth of a second a frame over thousands of objects.
+void Viewer3D_V2::visibleBounds(double out[6]) const {
+  vtkMath::UninitializeBounds(out);
+  const auto widen = [out](const double box[6]) {
+    if (!vtkMath::AreBoundsInitialized(box)) return;
+    for (int k = 0; k < 3; ++k) {
+      // The renderer leaves out what reaches beyond the float range (a prop of infinite extent).
+      if (!(box[2 * k] >= -VTK_FLOAT_MAX && box[2 * k + 1] <= VTK_FLOAT_MAX)) return;
+    }
+    const bool first = !vtkMath::AreBoundsInitialized(out);
+    for (int k = 0; k < 3; ++k) {
+      out[2 * k] = first ? box[2 * k] : std::min(out[2 * k], box[2 * k]);
+      out[2 * k + 1] = first ? box[2 * k + 1] : std::max(out[2 * k + 1], box[2 * k + 1]);
+    }
+  };
+  vtkPropCollection* props = sceneRenderer_->GetViewProps();
+  vtkCollectionSimpleIterator it;
+  props->InitTraversal(it);
+  while (vtkProp* prop = props->GetNextProp(it)) {
+    if (!prop->GetVisibility() || !prop->GetUseBounds() || style_->objectOf(prop)) continue;
+    if (const double* box = prop->GetBounds()) widen(box);
+  }
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    const MyVtkObject& object = *objects_[i];
+    double box[6];
+    if (object.built() && object.visible && object.actor->GetVisibility() &&
+        posedBounds(*object.polyData, stage_ * poses_[i], box))
+      widen(box);
+  }
 }
 
 void Viewer3D_V2::applyScreenAndFieldOfViewVisibility() {

@@ -1,6 +1,8 @@
 // Construction of the view and its sample objects; the camera and the
 // refresh are in Viewer3DView.cpp, the screen, field of view and photon
-// tracks in Viewer3DScreen.cpp.
+// tracks in Viewer3DScreen.cpp, the mouse's selection and moves in
+// Viewer3DInteraction.cpp, the merged copy of many small objects in
+// Viewer3DMerge.cpp.
 
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
@@ -96,24 +98,6 @@ void Viewer3D_V2::buildRenderers() {
   headlight->SetLightTypeToHeadlight();
   headlight->SetIntensity(0.7);
   sceneRenderer_->AddLight(headlight);
-}
-
-void Viewer3D_V2::buildInteraction() {
-  style_ = vtkSmartPointer<MyMouseInteractor>::New();
-  style_->SetDefaultRenderer(sceneRenderer_);
-  renderWindow()->GetInteractor()->SetInteractorStyle(style_);
-  // The view sets the clipping range itself on every refresh.
-  style_->AutoAdjustCameraClippingRangeOff();
-  style_->setRenderers(sceneRenderer_, overlayRenderer_);
-  connect(style_.GetPointer(), &MyMouseInteractor::objectSelectionChanged, this,
-          &Viewer3D_V2::objectSelectionChanged);
-  connect(style_.GetPointer(), &MyMouseInteractor::selectedObjectsTransformation, this,
-          &Viewer3D_V2::selectedObjectsTransformation);
-  interactionObservers_ = {
-      style_->AddObserver(vtkCommand::StartInteractionEvent, this, &Viewer3D_V2::onInteractionStarted),
-      style_->AddObserver(vtkCommand::EndInteractionEvent, this, &Viewer3D_V2::onInteractionEnded)};
-  // The triad keeps its size on screen through the camera distance.
-  connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::followZoom);
 }
 
 void Viewer3D_V2::buildCubeAxes() {
@@ -234,8 +218,7 @@ Viewer3D_V2::Batch::~Batch() {
 
 void Viewer3D_V2::settleObjects() {
   stopBatches();
-  style_->setObjects(objects_);
-  selectedUuids_.clear();
+  setObjectsOfStyle();
   giveStandIns();
   // A scene that takes several frames starts with a few objects: its first
   // frame is often the view's first, which sets up every shader.
@@ -243,6 +226,16 @@ void Viewer3D_V2::settleObjects() {
   buildObjects(objects_.size() - built_ > kObjectsAtOnce ? kFewestObjectsPerFrame : kObjectsAtOnce);
   chooseDetail();
   buildLater();
+}
+
+// The style's selection goes with its old list; the host's stays, and the
+// objects of it built already glow again (the others once built).
+void Viewer3D_V2::setObjectsOfStyle() {
+  style_->setObjects(objects_);
+  mergeLater();
+  for (const auto& object : objects_)
+    if (object->built() && std::find(selectedUuids_.begin(), selectedUuids_.end(), object->uuid) != selectedUuids_.end())
+      style_->select(object->actor);
 }
 
 // After a pause that leaves the window its events; a view that does not show
@@ -269,6 +262,7 @@ void Viewer3D_V2::buildObjects(std::size_t count) {
     object.actor->GetProperty()->SetPointSize(pointSize_);
   }
   style_->rebuildObjectIndex();
+  mergeLater();
   for (std::size_t i = first; i < end; ++i)
     if (std::find(selectedUuids_.begin(), selectedUuids_.end(), objects_[i]->uuid) != selectedUuids_.end())
       style_->select(objects_[i]->actor);
@@ -308,6 +302,7 @@ void Viewer3D_V2::clearObjects() {
   objects_.clear();
   poses_.clear();
   built_ = 0;
+  mergeLater();
   buildTimer_->stop();
   chooseDetail();
 }
@@ -315,15 +310,20 @@ void Viewer3D_V2::clearObjects() {
 void Viewer3D_V2::setObjectColor(unsigned index, const glm::vec4& rgba) {
   if (index >= objects_.size()) return;
   objects_[index]->setColor(rgba.r, rgba.g, rgba.b, rgba.a);
+  if (objects_[index]->merged) mergeLater();
 }
 
-// The scene renderer holds an object's actor exactly while it is visible: a
-// call that keeps the visibility (the host sets every object's mode after a
-// change of one) looks nothing up in the renderer's list.
+// The scene renderer holds an object's actor exactly while it is visible and
+// not merged: a call that keeps the visibility (the host sets every object's
+// mode after a change of one) looks nothing up in the renderer's list. A
+// merged object is drawn by its own actor until the merged copy is made again.
 void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
   if (index >= objects_.size()) return;
   MyVtkObject& object = *objects_[index];
   const bool shown = object.visible;
+  const bool held = shown && !object.merged;
+  object.merged = false;
+  mergeLater();
   object.visible = visible;
   object.setDisplayMode(mode);
   if (!object.built()) {
@@ -334,10 +334,10 @@ void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
   object.actor->GetProperty()->SetPointSize(pointSize_);
   const bool selected = style_->isSelected(object.actor);
   if (visible) {
-    if (!shown) scene3d::addNewProp(*sceneRenderer_, *object.actor);
+    if (!held) scene3d::addNewProp(*sceneRenderer_, *object.actor);
     if (selected) overlayRenderer_->AddActor(object.outlineActor);
   } else {
-    if (shown) sceneRenderer_->RemoveActor(object.actor);
+    if (held) sceneRenderer_->RemoveActor(object.actor);
     if (selected) overlayRenderer_->RemoveActor(object.outlineActor);
   }
   if (visible != shown) chooseDetail();
@@ -359,7 +359,10 @@ void Viewer3D_V2::setSampleStageTransformation(const glm::mat4& stage) {
   for (std::size_t i = 0; i < objects_.size(); ++i) applyPose(i);
 }
 
-void Viewer3D_V2::applyPose(std::size_t index) { objects_[index]->setTransformation(stage_ * poses_[index]); }
+void Viewer3D_V2::applyPose(std::size_t index) {
+  objects_[index]->setTransformation(stage_ * poses_[index]);
+  if (objects_[index]->merged) mergeLater();
+}
 
 void Viewer3D_V2::setLineWidth(float width) {
   lineWidth_ = width;
@@ -371,13 +374,4 @@ void Viewer3D_V2::setPointSize(float size) {
   pointSize_ = size;
   for (const auto& object : objects_)
     if (object->built()) object->actor->GetProperty()->SetPointSize(size);
-}
-
-// Objects still to be built are selected once they are.
-void Viewer3D_V2::setSelection(std::vector<uint64_t> uuids) {
-  style_->clearSelection();
-  for (const auto& object : objects_)
-    if (object->built() && std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end())
-      style_->select(object->actor);
-  selectedUuids_ = std::move(uuids);
 }

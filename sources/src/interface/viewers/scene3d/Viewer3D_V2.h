@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,9 @@ public:
   QColor backgroundColorBottom() const { return backgroundBottom_; }
 
   // Selects, in object order, every object of one of these sample objects
-  // (all meshes of a sample share its uuid). Emits nothing.
+  // (all meshes of a sample share its uuid). Emits nothing. A click changes
+  // the selection as the interaction style says (a plain click on empty
+  // space clears it) and the view tells it, objects still to be built included.
   void setSelection(std::vector<uint64_t> uuids);
 
   // A new camera for the view, framing the shown objects, the screen and,
@@ -199,6 +202,14 @@ public:
   // opacity that keeps each layer of it as translucent as the object (its
   // lines pile up where they lie closer than the pixels), in full detail as
   // in the simplified display.
+  // The small surfaces of a scene of at least kFewestMergedObjects of them
+  // (up to kMostMergedObjectTriangles each as drawn, kMostMergedTriangles
+  // together) are drawn as one, but those selected (Viewer3DMerge.cpp).
+  static constexpr std::size_t kFewestMergedObjects = 100;
+  static constexpr double kMostMergedObjectTriangles = 2000.0;
+  static constexpr double kMostMergedTriangles = 400000.0;
+  // The merged copy of opaque or translucent objects; null while none is drawn.
+  vtkActor* mergedActor(bool translucent) const { return mergedActors_[translucent ? 1 : 0]; }
   static constexpr int kFineDelayMs = 300;
   static constexpr std::size_t kMostPeeledObjects = 50;
   static constexpr double kFrameBudgetMs = 60.0;
@@ -276,6 +287,9 @@ public:
   const PhotonTracks& photonTracks() const { return *tracks_; }
 
 signals:
+  // The increment of the selection's pose since the last: the moves of a
+  // Shift-drag (or the Shift-wheel notches) that came since the last frame
+  // together, told before the next frame or the button's release.
   void selectedObjectsTransformation(glm::dmat4 mat);
   void objectSelectionChanged(std::vector<uint64_t> selectedObjectUuids);
 
@@ -289,6 +303,10 @@ protected:
 private:
   void buildRenderers();
   void buildInteraction();
+  // A click's selection, told on (Viewer3DInteraction.cpp).
+  void followClick(std::vector<uint64_t> clicked);
+  void takeIncrement(const glm::dmat4& increment);
+  void flushIncrement();
   void buildCubeAxes();
   void buildArrowTriad();
   void connectEventBus();
@@ -302,6 +320,7 @@ private:
   glm::dvec2 shownAt(const glm::dvec3& p) const;
   void placeAxisTitles();
   void updateClippingRange();
+  void visibleBounds(double out[6]) const;
   // Shows or hides the screen and the field of view as screenVisible and
   // fieldOfViewVisible say.
   void applyScreenAndFieldOfViewVisibility();
@@ -320,6 +339,12 @@ private:
   void followZoom();
   // The scene's upkeep after objects were added (Batch).
   void settleObjects();
+  // Hands the objects to the interaction style, the selection kept.
+  void setObjectsOfStyle();
+  // The merged copy of small objects is made again before the next frame.
+  void mergeLater();
+  std::vector<bool> objectsToMerge() const;
+  void mergeSmallObjects();
   // Builds the actors of the next objects, at most `count`.
   void buildObjects(std::size_t count);
   void buildNextObjects();
@@ -403,6 +428,8 @@ private:
   QTimer* buildTimer_ = nullptr;
   // The uuids last selected, for objects built since.
   std::vector<uint64_t> selectedUuids_;
+  // The selection's increments not told yet.
+  std::optional<glm::dmat4> pendingIncrement_;
   // The coarse stand-ins by the poly data they stand for (while that lives)
   // and their grid; the coarse one is null while it is being made.
   struct CoarseMesh {
@@ -466,6 +493,8 @@ private:
   std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
+  std::array<vtkSmartPointer<vtkActor>, 2> mergedActors_;
+  bool mergeDirty_ = false;
 
   // The render window holds the renderers and its interactor the style.
   vtkSmartPointer<vtkRenderer> sceneRenderer_;

@@ -4,6 +4,7 @@ target_sources(pelorix_scene3d PRIVATE
   CameraFit.cpp
   CoarseMesh.cpp
   GlmToVtk.cpp
+  MergedObjects.cpp
   MyMouseInteractor.cpp
   MyMouseInteractorEvents.cpp
   MyVtkObject.cpp
@@ -16,6 +17,8 @@ target_sources(pelorix_scene3d PRIVATE
   Viewer3D_V2.cpp
   Viewer3DDetail.cpp
   Viewer3DFullDetail.cpp
+  Viewer3DInteraction.cpp
+  Viewer3DMerge.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp
   Viewer3DReplace.cpp
@@ -32,7 +35,7 @@ pelorix_add_gui_tests(pelorix_scene3d_widgets_tests
 
 # The parts that build VTK objects without drawing them run offscreen.
 pelorix_add_gui_tests(pelorix_scene3d_tests
-  SOURCES CameraFit_test.cpp CoarseMesh_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp WireCoverage_test.cpp
+  SOURCES CameraFit_test.cpp CoarseMesh_test.cpp MergedObjects_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp WireCoverage_test.cpp
   LIBS pelorix_scene3d)
 
 # The viewer draws: X server, VTK's surface format.
