@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include "MemoryRoom.h"
 #include "NumericUtils.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -188,6 +189,18 @@ private:
 };
 
 }  // namespace
+
+FileRefused noMemoryFor(const boost::filesystem::path& path, const TextLimits& limits) {
+  boost::system::error_code error;
+  const std::uintmax_t size = boost::filesystem::file_size(path, error);
+  const MemoryRoom room = memoryRoom();
+  std::string why = std::string("is too large to read: reading ") + limits.kind;
+  if (!error) why += " of " + sizeText(size);
+  why += " takes more memory than ";
+  why += room.bound == MemoryBound::none ? std::string("is left")
+                                         : boundName(room.bound) + " leaves the program (" + sizeText(std::uint64_t(room.free())) + ")";
+  return FileRefused(path, why, true);
+}
 
 std::string readRegularFile(const boost::filesystem::path& path, const TextLimits& limits) {
   std::string why;

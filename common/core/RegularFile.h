@@ -73,6 +73,9 @@ struct TextLimits {
   std::uint64_t maxLine = std::numeric_limits<std::uint64_t>::max();
   // What the file should be, after "is not": "an MTF table".
   const char* kind = "a table";
+  // What the document read from it may take in memory once parsed (a JSON
+  // document's objects and values); no bound for a table read line by line.
+  std::uint64_t maxParsed = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Why a file was not read; what() is the path, a space, and reason().
@@ -96,6 +99,11 @@ private:
   bool ofAnotherKind_;
   std::string systemCause_;
 };
+
+// A file whose reading ran out of memory (std::bad_alloc), refused for it:
+// "is too large to read: reading a project file of 41 MB takes more memory
+// than the address-space limit (ulimit -v) leaves the program (120 MB)".
+FileRefused noMemoryFor(const boost::filesystem::path& path, const TextLimits& limits);
 
 // The whole content of the regular file `path` names, opened as
 // openRegularFile does. Its size is judged from its status before anything
