@@ -190,6 +190,26 @@ private:
 
 }  // namespace
 
+std::uint64_t longestLine(std::string_view text) {
+  std::uint64_t longest = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+    const std::size_t stop = end ? std::size_t(static_cast<const char*>(end) - text.data()) : text.size();
+    longest = std::max<std::uint64_t>(longest, stop - at);
+    at = stop + 1;
+  }
+  return longest;
+}
+
+std::string beyondLimits(std::string_view text, const TextLimits& limits) {
+  if (text.size() > limits.maxBytes)
+    return "would be " + sizeText(text.size()) + " long, and " + limits.kind + " is at most " + sizeText(limits.maxBytes);
+  if (const std::uint64_t line = longestLine(text); line > limits.maxLine)
+    return "would hold a line of " + sizeText(line) + ", and a line of " + limits.kind + " is at most " +
+           sizeText(limits.maxLine);
+  return {};
+}
+
 FileRefused noMemoryFor(const boost::filesystem::path& path, const TextLimits& limits) {
   boost::system::error_code error;
   const std::uintmax_t size = boost::filesystem::file_size(path, error);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kvr {
 
@@ -99,6 +100,15 @@ private:
   bool ofAnotherKind_;
   std::string systemCause_;
 };
+
+// Why readRegularFile would refuse `text` as a file of its kind, after "it"
+// in a message: "would be 5 MB long, and a material table is at most 4 MB",
+// "would hold a line of 2 MB, and a line of a material table is at most 64
+// kB"; empty when it would read it. A writer holds its reader's bounds with it.
+std::string beyondLimits(std::string_view text, const TextLimits& limits);
+
+// The longest line of `text` in bytes, its end of line not counted.
+std::uint64_t longestLine(std::string_view text);
 
 // A file whose reading ran out of memory (std::bad_alloc), refused for it:
 // "is too large to read: reading a project file of 41 MB takes more memory

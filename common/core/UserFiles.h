@@ -24,7 +24,7 @@ constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 // table at most some 21 MB (its numbers a line at a time, jsontext::write).
 // Parsed, its objects and values take at most 256 MB: many small objects (a
 // hand-made file) take thirty times their bytes and are refused unparsed.
-constexpr TextLimits projectFile{64000000, 16000000, "a project file", std::uint64_t(256) << 20};
+constexpr TextLimits projectFile{64000000, 16000000, "a project file", 256000000};
 // The parts of a sample (components and sub-components), its filters and
 // mesh files, each of which costs a few kB in memory and takes some 500 bytes
 // of the file written back: far beyond any true sample.
@@ -36,9 +36,9 @@ constexpr TextLimits matrixList{64000000, 64000, "a matrix list"};
 // A few hundred bytes of indented JSON: a catalogue entry, or a detector
 // part's record in a project's data folder; a detector's entry holds its MTF
 // curve, which from a table at its bound takes up to some 21 MB.
-constexpr TextLimits catalogueRecord{32000000, 1000000, "a catalogue record", std::uint64_t(192) << 20};
+constexpr TextLimits catalogueRecord{32000000, 1000000, "a catalogue record", 192000000};
 // A few hundred bytes of JSON naming a material's composition.
-constexpr TextLimits materialDocument{16000000, 1000000, "a material document", std::uint64_t(128) << 20};
+constexpr TextLimits materialDocument{16000000, 1000000, "a material document", 128000000};
 // A catalogue of a few hundred materials, one per line. Each material read
 // costs some 500 bytes, 30 times its shortest line.
 constexpr TextLimits materialTable{4000000, 64000, "a material table"};

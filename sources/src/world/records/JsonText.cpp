@@ -77,17 +77,6 @@ void appendFloat(std::string& out, const QJsonValue& value) {
   appendNumber(out, value);
 }
 
-std::uint64_t longestLine(std::string_view bytes) {
-  std::uint64_t longest = 0;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const void* end = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-    const std::size_t stop = end ? std::size_t(static_cast<const char*>(end) - bytes.data()) : bytes.size();
-    longest = std::max<std::uint64_t>(longest, stop - at);
-    at = stop + 1;
-  }
-  return longest;
-}
-
 bool allNumbers(const QJsonArray& array) {
   if (array.isEmpty()) return false;
   for (const QJsonValue& v : array)
@@ -113,7 +102,7 @@ public:
       text.members.push_back(std::move(written));
     }
     text.bytes += "}\n";
-    text.longestLine = longestLine(text.bytes);
+    text.longestLine = kvr::longestLine(text.bytes);
     return text;
   }
 
@@ -221,14 +210,10 @@ Beyond beyondReader(const Text& text, const kvr::TextLimits& limits) {
     if (most >= 0) beyond.why += " (\"" + beyond.member + "\" takes " + sizeText(most) + " of it)";
     return beyond;
   };
-  if (bytes.size() > limits.maxBytes)
-    return largest("would be " + sizeText(double(bytes.size())) + " long, and " + limits.kind + " is at most " +
-                       sizeText(double(limits.maxBytes)),
-                   [](std::string_view m) { return double(m.size()); });
-  if (text.longestLine > limits.maxLine)
-    return largest("would hold a line of " + sizeText(double(text.longestLine)) + ", and a line of " + limits.kind +
-                       " is at most " + sizeText(double(limits.maxLine)),
-                   [](std::string_view m) { return double(longestLine(m)); });
+  if (std::string why = kvr::beyondLimits(bytes, limits); !why.empty()) {
+    if (bytes.size() > limits.maxBytes) return largest(std::move(why), [](std::string_view m) { return double(m.size()); });
+    return largest(std::move(why), [](std::string_view m) { return double(kvr::longestLine(m)); });
+  }
   const double memory = shapeOf(bytes).memory();
   if (memory > double(limits.maxParsed))
     return largest("would take " + sizeText(memory) + " of memory to read, and " + limits.kind + " takes at most " +

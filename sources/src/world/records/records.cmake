@@ -17,7 +17,7 @@ add_library(pelorix_records STATIC
   Screen.cpp
   Source.cpp)
 target_include_directories(pelorix_records PUBLIC ${PELORIX_SOURCES_DIR})
-target_link_libraries(pelorix_records PUBLIC kvr_core Qt5::Core Boost::filesystem)
+target_link_libraries(pelorix_records PUBLIC kvr_core kvr_image Qt5::Core Boost::filesystem)
 
 pelorix_add_tests(pelorix_records_tests
   SOURCES
