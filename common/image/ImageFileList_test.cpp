@@ -173,6 +173,17 @@ TEST_F(ImageList, TheHeaderTellsWhatTheReadGivesAndRefusesAsItDoes) {
     EXPECT_NE(messageOf([&] { all.header(i); }).find(path), std::string::npos) << path;
     EXPECT_THROW(all.readImage(i), std::invalid_argument) << path;
   }
+  // What stands at an image's name and is no file is refused for what it is,
+  // never waited on nor read without end.
+  ImageFileList specials;
+  const std::string pipe = dir.file("pipe.tif"), zeros = dir.file("zeros.edf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zeros);
+  for (const std::string& path : {pipe, zeros}) specials.addPath(path);
+  const kvr::test::Watchdog watchdog("the headers of a pipe and a device");
+  EXPECT_NE(messageOf([&] { specials.header(0); }).find(pipe + " is a named pipe (FIFO), not a regular file"),
+            std::string::npos);
+  EXPECT_NE(messageOf([&] { specials.header(1); }).find(zeros + " is a device, not a regular file"), std::string::npos);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
