@@ -1803,6 +1803,12 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
+        <source>The project cannot be saved as another project:
+%1</source>
+        <translation>Le projet ne peut pas être enregistré sous un autre nom&#xa0;:
+%1</translation>
+    </message>
+    <message>
         <location line="+77"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
