@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include "MemoryRoom.h"
 #include "NumericUtils.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -245,6 +246,38 @@ private:
 };
 
 }  // namespace
+
+std::uint64_t longestLine(std::string_view text) {
+  std::uint64_t longest = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+    const std::size_t stop = end ? std::size_t(static_cast<const char*>(end) - text.data()) : text.size();
+    longest = std::max<std::uint64_t>(longest, stop - at);
+    at = stop + 1;
+  }
+  return longest;
+}
+
+std::string beyondLimits(std::string_view text, const TextLimits& limits) {
+  if (text.size() > limits.maxBytes)
+    return "would be " + sizeText(text.size()) + " long, and " + limits.kind + " is at most " + sizeText(limits.maxBytes);
+  if (const std::uint64_t line = longestLine(text); line > limits.maxLine)
+    return "would hold a line of " + sizeText(line) + ", and a line of " + limits.kind + " is at most " +
+           sizeText(limits.maxLine);
+  return {};
+}
+
+FileRefused noMemoryFor(const boost::filesystem::path& path, const TextLimits& limits) {
+  boost::system::error_code error;
+  const std::uintmax_t size = boost::filesystem::file_size(path, error);
+  const MemoryRoom room = memoryRoom();
+  std::string why = std::string("is too large to read: reading ") + limits.kind;
+  if (!error) why += " of " + sizeText(size);
+  why += " takes more memory than ";
+  why += room.bound == MemoryBound::none ? std::string("is left")
+                                         : boundName(room.bound) + " leaves the program (" + sizeText(std::uint64_t(room.free())) + ")";
+  return FileRefused(path, why, true);
+}
 
 std::string readRegularFile(const boost::filesystem::path& path, const TextLimits& limits) {
   std::string why;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kvr {
 
@@ -93,6 +94,9 @@ struct TextLimits {
   std::uint64_t maxLine = std::numeric_limits<std::uint64_t>::max();
   // What the file should be, after "is not": "an MTF table".
   const char* kind = "a table";
+  // What the document read from it may take in memory once parsed (a JSON
+  // document's objects and values); no bound for a table read line by line.
+  std::uint64_t maxParsed = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Why a file was not read; what() is the path, a space, and reason().
@@ -116,6 +120,20 @@ private:
   bool ofAnotherKind_;
   std::string systemCause_;
 };
+
+// Why readRegularFile would refuse `text` as a file of its kind, after "it"
+// in a message: "would be 5 MB long, and a material table is at most 4 MB",
+// "would hold a line of 2 MB, and a line of a material table is at most 64
+// kB"; empty when it would read it. A writer holds its reader's bounds with it.
+std::string beyondLimits(std::string_view text, const TextLimits& limits);
+
+// The longest line of `text` in bytes, its end of line not counted.
+std::uint64_t longestLine(std::string_view text);
+
+// A file whose reading ran out of memory (std::bad_alloc), refused for it:
+// "is too large to read: reading a project file of 41 MB takes more memory
+// than the address-space limit (ulimit -v) leaves the program (120 MB)".
+FileRefused noMemoryFor(const boost::filesystem::path& path, const TextLimits& limits);
 
 // The whole content of the regular file `path` names, opened as
 // openRegularFile does. Its size is judged from its status before anything

@@ -20,18 +20,25 @@ namespace kvr::bounds {
 
 constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
-// Indented JSON of a whole set-up: 5000 parts take a few MB, an MTF curve of
-// a 16 MB table written back as numbers about 40 MB.
-constexpr TextLimits projectFile{64000000, 16000000, "a project file"};
+// JSON of a whole set-up: 5000 parts take a few MB, the MTF curve of a 16 MB
+// table at most some 21 MB (its numbers a line at a time, jsontext::write).
+// Parsed, its objects and values take at most 256 MB: many small objects (a
+// hand-made file) take thirty times their bytes and are refused unparsed.
+constexpr TextLimits projectFile{64000000, 16000000, "a project file", 256000000};
+// The parts of a sample (components and sub-components), its filters and
+// mesh files, each of which costs a few kB in memory and takes some 500 bytes
+// of the file written back: far beyond any true sample.
+constexpr std::uint64_t projectParts = 50000;
 // A few hundred short lines of frequency and value.
 constexpr TextLimits mtfTable{16000000, 4000, "an MTF table"};
 // A hundred thousand projections take some 40 MB, a line of 16 numbers each.
 constexpr TextLimits matrixList{64000000, 64000, "a matrix list"};
 // A few hundred bytes of indented JSON: a catalogue entry, or a detector
-// part's record in a project's data folder.
-constexpr TextLimits catalogueRecord{16000000, 1000000, "a catalogue record"};
+// part's record in a project's data folder; a detector's entry holds its MTF
+// curve, which from a table at its bound takes up to some 21 MB.
+constexpr TextLimits catalogueRecord{32000000, 1000000, "a catalogue record", 192000000};
 // A few hundred bytes of JSON naming a material's composition.
-constexpr TextLimits materialDocument{16000000, 1000000, "a material document"};
+constexpr TextLimits materialDocument{16000000, 1000000, "a material document", 128000000};
 // A catalogue of a few hundred materials, one per line. Each material read
 // costs some 500 bytes, 30 times its shortest line.
 constexpr TextLimits materialTable{4000000, 64000, "a material table"};

@@ -117,29 +117,49 @@ bool parseEdfNumber(const std::string& text, double& value) {
 
 }  // namespace kvr::image
 
-MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& expected) {
+namespace {
+
+// The header of an EDF file opened on `in`, held to `expected`.
+ImageHeader edfHeaderOf(std::ifstream& in, const fs::path& path, const ExpectedImageSize& expected) {
   using namespace kvr::image;
   const std::string name = path.string();
   if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exist");
   // A pipe at an image's name would hold the open for ever, a device never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("EDF image file", path, special));
-  std::ifstream in(path.native(), std::ios::binary);
+  in.open(path.native(), std::ios::binary);
   if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + name);
   const std::string header = readEdfHeaderText(in);
-  std::uint64_t width = 0, height = 0;
-  if (readEdfSize(header, width, height) != EdfSizeStatus::Ok)
+  ImageHeader found;
+  if (readEdfSize(header, found.sizeX, found.sizeY) != EdfSizeStatus::Ok)
     KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
-  if (const std::string wrong = sizeMismatch(width, height, expected); !wrong.empty())
+  if (const std::string wrong = sizeMismatch(found.sizeX, found.sizeY, expected); !wrong.empty())
     KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + wrong);
   const double pixelSize = edfPixelSize(header, path);
-  checkEdfDataFits(path, width, height);
+  if (pixelSize > 0) found.pixelSizeX = found.pixelSizeY = pixelSize;
+  checkEdfDataFits(path, found.sizeX, found.sizeY);
+  return found;
+}
+
+}  // namespace
+
+ImageHeader edfHeader(const fs::path& path, const ExpectedImageSize& expected) {
+  std::ifstream in;
+  return edfHeaderOf(in, path, expected);
+}
+
+MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& expected) {
+  using namespace kvr::image;
+  const std::string name = path.string();
+  std::ifstream in;
+  const ImageHeader header = edfHeaderOf(in, path, expected);
+  const std::uint64_t width = header.sizeX, height = header.sizeY;
   // A sparse file holds any size it claims, in no room on the disk.
   if (const std::string shortfall = memoryShortfall(width * height * 4); !shortfall.empty())
     KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + shortfall);
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
-  if (pixelSize > 0) image->pixelSizeX = image->pixelSizeY = pixelSize;
+  if (header.pixelSizeX > 0) image->pixelSizeX = image->pixelSizeY = header.pixelSizeX;
   char* values = static_cast<char*>(image->getRawDataPtr(0, 0));
   in.clear();
   in.seekg(static_cast<std::streamoff>(edfHeaderBytes));

@@ -6,12 +6,46 @@
 #include "TiffDetail.h"
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 namespace fs = boost::filesystem;
+
+namespace {
+
+// The header of a TIFF file that is there and regular, held to `expected`;
+// a fault of the header named after the file when `named`.
+ImageHeader headerOfTiff(const fs::path& path, const ExpectedImageSize& expected, bool named) {
+  using namespace kvr::image;
+  const TiffHandle tif = openTiff(path, "rm");
+  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
+  std::vector<tdir_t> directories;
+  ImageDataType type = ImageDataType::Unsupported;
+  std::uint64_t sizeZ = 0;
+  ImageHeader header;
+  try {
+    readHeader(tif.get(), directories, type, header.sizeX, header.sizeY, sizeZ, header.pixelSizeX, header.pixelSizeY,
+               expected);
+  } catch (const std::exception& e) {
+    if (!named) throw;
+    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + ": " + e.what());
+  }
+  return header;
+}
+
+}  // namespace
+
+ImageHeader tiffHeader(const fs::path& path, const ExpectedImageSize& expected) {
+  using namespace kvr::image;
+  // As readFromTiffFile says it: a link that leads nowhere for what it is.
+  if (const std::string special = kvr::notARegularFile(path); !special.empty())
+    KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
+  return headerOfTiff(path, expected, true);
+}
 
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
@@ -20,14 +54,7 @@ TiffHeader tiffHeader(const fs::path& path) {
   // listing, a record's check); a device would never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
-  const TiffHandle tif = openTiff(path, "rm");
-  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
-  std::vector<tdir_t> directories;
-  ImageDataType type = ImageDataType::Unsupported;
-  std::uint64_t sizeZ = 0;
-  TiffHeader header;
-  readHeader(tif.get(), directories, type, header.sizeX, header.sizeY, sizeZ, header.pixelSizeX, header.pixelSizeY);
-  return header;
+  return headerOfTiff(path, {}, false);
 }
 
 namespace {
@@ -114,6 +141,24 @@ MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
   }
   KVR_LOG(error) << "Unsupported image file extension for file path " << path;
   return {};
+}
+
+std::optional<ImageHeader> ImageFileList::header(std::size_t index) const {
+  const fs::path path = getPath(index);
+  const fs::path extension = path.extension();
+  if (extension == ".edf") return edfHeader(path, expected);
+  if (extension == ".tif") return tiffHeader(path, expected);
+  if (extension == ".raw" && raw.width > 0 && raw.height > 0) {
+    const std::uint64_t bytes = raw.width * raw.height * sizeof(float);
+    boost::system::error_code error;
+    if (fs::file_size(path, error) != bytes || error)
+      KVR_THROW(std::invalid_argument, "Raw image file " + path.string() + " does not hold the " +
+                                           std::to_string(raw.width) + " x " + std::to_string(raw.height) +
+                                           " float32 values of its series");
+    return ImageHeader{raw.width, raw.height, raw.pixelSizeX, raw.pixelSizeY};
+  }
+  KVR_LOG(error) << "Unsupported image file extension for file path " << path;
+  return std::nullopt;
 }
 
 void ImageFileList::sort() { std::sort(paths.begin(), paths.end(), compareImagePaths); }

@@ -143,6 +143,49 @@ TEST_F(ImageList, RawSlicesTakeTheListsSizeAndCalibration) {
   EXPECT_THROW(raws.readImage(0), std::invalid_argument);
 }
 
+// The header tells what readImage gives of an image's size and calibration,
+// in every format the list reads, and refuses what readImage refuses for its
+// size, naming the file, before a pixel is read.
+TEST_F(ImageList, TheHeaderTellsWhatTheReadGivesAndRefusesAsItDoes) {
+  const std::vector<float> pixels(6, 0.5f);
+  kvr::test::writeFile(dir.file("m.raw"), std::string(reinterpret_cast<const char*>(pixels.data()),
+                                                       pixels.size() * sizeof(float)));
+  ImageFileList all = list;
+  all.addPath(dir.path() / "m.raw");
+  all.raw = {3, 2, 1e-4, 2e-4};
+  for (const std::size_t i : {0u, 1u, 3u}) {
+    SCOPED_TRACE(all.getPath(i).string());
+    const std::optional<ImageHeader> header = all.header(i);
+    const MemoryImagePtr image = all.readImage(i);
+    ASSERT_TRUE(header && image);
+    EXPECT_EQ(std::make_pair(header->sizeX, header->sizeY), std::make_pair(image->sizeX, image->sizeY));
+    EXPECT_DOUBLE_EQ(header->pixelSizeX, image->pixelSizeX);
+    EXPECT_DOUBLE_EQ(header->pixelSizeY, image->pixelSizeY);
+  }
+  {
+    kvr::log::CaptureSink capture;
+    EXPECT_FALSE(all.header(2)) << "an extension readImage does not read";
+  }
+  all.expected = {5, 5, true, "the size of the series"};
+  all.raw.width = 4;
+  for (const std::size_t i : {0u, 1u, 3u}) {
+    const std::string path = all.getPath(i).string();
+    EXPECT_NE(messageOf([&] { all.header(i); }).find(path), std::string::npos) << path;
+    EXPECT_THROW(all.readImage(i), std::invalid_argument) << path;
+  }
+  // What stands at an image's name and is no file is refused for what it is,
+  // never waited on nor read without end.
+  ImageFileList specials;
+  const std::string pipe = dir.file("pipe.tif"), zeros = dir.file("zeros.edf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zeros);
+  for (const std::string& path : {pipe, zeros}) specials.addPath(path);
+  const kvr::test::Watchdog watchdog("the headers of a pipe and a device");
+  EXPECT_NE(messageOf([&] { specials.header(0); }).find(pipe + " is a named pipe (FIFO), not a regular file"),
+            std::string::npos);
+  EXPECT_NE(messageOf([&] { specials.header(1); }).find(zeros + " is a device, not a regular file"), std::string::npos);
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names) {
   ImageFileList list;
   for (const auto& n : names) list.addPath(n);

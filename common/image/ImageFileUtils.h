@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,12 +130,18 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
 void getImageSize(const boost::filesystem::path& path, int& width, int& height);
 
 // Width, height and pixel size in metres (-1 when uncalibrated) from the header
-// of a TIFF file, without reading the pixels.
-struct TiffHeader {
+// of an image file, without reading the pixels.
+struct ImageHeader {
   std::uint64_t sizeX = 0, sizeY = 0;
   double pixelSizeX = -1.0, pixelSizeY = -1.0;
 };
+using TiffHeader = ImageHeader;
 TiffHeader tiffHeader(const boost::filesystem::path& path);
+// The same held to `expected` as the readers hold it, every fault naming the
+// file: what a reader of the whole image would refuse for its header is
+// refused before a pixel is read.
+ImageHeader tiffHeader(const boost::filesystem::path& path, const ExpectedImageSize& expected);
+ImageHeader edfHeader(const boost::filesystem::path& path, const ExpectedImageSize& expected);
 
 // True when the number made of all the digits of a's path (modulo 2^32, as a
 // signed 32-bit value) is less than b's. Not a natural sort: digits of folder
@@ -167,6 +174,10 @@ public:
   // An empty pointer when the index is out of range or the extension unknown
   // (".raw" without a size). A ".raw" file of another size throws.
   MemoryImagePtr readImage(std::size_t index) const;
+  // What readImage would give of the image's size and calibration, from its
+  // header alone (a ".raw" file: from its size); empty where readImage gives
+  // nothing, and the refusals of readImage for what its header tells.
+  std::optional<ImageHeader> header(std::size_t index) const;
   // Ascending order of compareImagePaths; not stable.
   void sort();
 };

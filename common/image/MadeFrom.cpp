@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 
+#include "common/core/Errors.h"
 #include "common/core/ForbiddenReads.h"
 #include "common/core/RegularFile.h"
 
@@ -581,6 +582,11 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
   MadeFrom complete = made;
   complete.takeDigests();
   const std::string text = complete.text(recordFolder(record));
+  // A record readRecord would refuse would vouch for nothing: said instead.
+  if (text.size() > kMostRecordBytes)
+    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + record.string() + ": it would be " +
+                                      std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
+                                      std::to_string(kMostRecordBytes / 1000000) + " MB");
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
 }
 
@@ -601,6 +607,7 @@ bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
   MadeFrom complete = made;
   complete.takeDigests();
   const std::string text = complete.text(recordFolder(record));
+  if (text.size() > kMostRecordBytes) return false;
   const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};

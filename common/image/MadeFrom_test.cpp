@@ -287,6 +287,26 @@ TEST_F(MadeFromTest, ARecordIsWrittenOverWhereItStandsOnlyWithinItsRoom) {
   EXPECT_EQ(kvr::test::readFile(path.string()), text);
 }
 
+// A record readRecord would refuse is never written: the one that stands
+// keeps every byte, and the write says why.
+TEST_F(MadeFromTest, ARecordBeyondWhatIsReadBackIsNotWritten) {
+  record();
+  const fs::path path = kvr::recordPathOf(made);
+  const std::string text = kvr::test::readFile(path.string());
+  kvr::MadeFrom larger = now();
+  larger.setting("padding", std::string(std::size_t(kvr::kMostRecordBytes), 'x')).output(made);
+  try {
+    kvr::writeRecord(path, larger);
+    FAIL() << "written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path.string() + ": it would be 68 MB long, and a record is at most 67 MB"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(kvr::overwriteRecord(path, larger));
+  EXPECT_EQ(kvr::test::readFile(path.string()), text);
+}
+
 // A project folder holding a series and a file made from it in a folder
 // beside it, as the projections and the temporary folder are.
 class TravellingRecord : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "world/ProjectJsonEdits_test.h"
 #include "common/mesh/StlTestFiles_test.h"
 #include "common/image/MadeFrom.h"
+#include "common/image/TiffClaims_test.h"
 #include "common/core/MemoryRoom.h"
 #include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
@@ -600,6 +601,20 @@ const HostileCase kHostile[] = {
      },
      "the address-space limit of the process (ulimit -v) allows the program 3.2 GB, of which it holds ", nullptr,
      false, nullptr, 3200000000u},
+    // The beam map's header comes before its pixels: a run its memory refuses
+    // never reads them (here noise no decoder takes, which a read would name).
+    {"beamMapOfARunBeyondTheAddressSpace",
+     [](World& w) {
+       w.width = 8000;
+       w.height = 8000;
+     },
+     "read whole at its start); the address-space limit of the process (ulimit -v) allows the program 3.2 GB",
+     nullptr, false,
+     [](const fs::path& folder) {
+       kvr::test::writeClaim((folder / "beamIntensityModulation.tif").string(), 2048, 2048, COMPRESSION_ADOBE_DEFLATE,
+                             kvr::test::noise(32000));
+     },
+     3200000000u},
 };
 
 // Names the case in test listings instead of dumping its bytes.

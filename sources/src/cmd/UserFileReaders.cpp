@@ -62,6 +62,15 @@ void readImageSize(const fs::path& file, const fs::path&) {
   refusedUnless(size && size->first >= 0);
 }
 
+// What a run or a reconstruction learns of an image before its pixels: its
+// header alone, held to the size expected.
+void readImageHeader(const fs::path& file, const ExpectedImageSize& expected) {
+  ImageFileList list;
+  list.addPath(file);
+  list.expected = expected;
+  if (!list.header(0)) throw std::invalid_argument("no image file: " + file.string());
+}
+
 // The record tells of its file on the standard error stream.
 void readEdfRecord(const fs::path& file, const fs::path&) {
   std::ostringstream told;
@@ -162,6 +171,13 @@ std::vector<Reader> rows() {
        {"common/image/TiffOpen.cpp"}, [](const fs::path& file, const fs::path&) { readFromTiffFile(file, kAtMost); }},
       {"image size", kTiff, "image size", "image.tif",
        {"common/image/TiffOpen.cpp", "common/image/ImageFileList.cpp"}, readImageSize},
+      // The beam map's header, held to the detector before its pixels are read.
+      {"TIFF header of at most a size", kTiff, "tiff image file", "beamIntensityModulation.tif",
+       {"common/image/ImageFileList.cpp"},
+       [](const fs::path& file, const fs::path&) { readImageHeader(file, kAtMost); }},
+      // The first projection's header, which sets the size of a reconstruction's images.
+      {"EDF header", kEdf, "edf", "proj_0000.edf", {"common/image/EdfFiles.cpp"},
+       [](const fs::path& file, const fs::path&) { readImageHeader(file, {}); }},
       {"EDF image", kEdf, "edf", "image.edf", {"common/image/EdfFiles.cpp"},
        [](const fs::path& file, const fs::path&) { readFromEdfFile(file); }},
       {"EDF record", kEdf, "edf", "record.edf", {"common/image/EdfImage.cpp"}, readEdfRecord},

@@ -1,16 +1,23 @@
 // Every reader of a file a user names, given hostile files: a sparse gigabyte,
-// one 50 MB line, a well-formed file at the reader's own bound, TIFF claims at
+// one 50 MB line, a well-formed file at the reader's own bound in each of its
+// layouts (one long array, many small objects or short lines), TIFF claims at
 // and beyond each codec's bound in strips and in tiles, a file of another size
-// than the one expected. Each file is read by the reader of the table in a
-// child program held to 512 MB of memory and a time limit; the reader
-// must refuse it or read it there, and a refusal names the file and what it
-// should have been, briefly. A refusal costs a few megabytes beyond what the
-// reader held before, or in proportion to what the reader may take of the file.
+// than the one expected; and what the program's own writer of such files
+// makes of an input at its own bound. Each file is read by the reader of the
+// table in a child program held to 512 MB of memory and a time limit; the
+// reader must refuse it or read it there, a file its own writer made is read,
+// and a refusal names the file and what it should have been, briefly. A
+// refusal costs a few megabytes beyond what the reader held before, or in
+// proportion to what the reader may take of the file; a file read at its
+// bound leaves a quarter of the bound unused.
 
 #include "UserFileReaders.h"
 #include "common/core/UserFiles.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
+#include "world/World.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/records/DataBase.h"
 #include "common/image/TiffClaims_test.h"
 #include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
@@ -97,24 +104,28 @@ void writeImage(const fs::path& file, std::uint64_t width, std::uint64_t height)
   writeToTiffFile(file, *image);
 }
 
-std::string edfHeader(std::uint64_t width, std::uint64_t height) {
+std::string edfHeaderText(std::uint64_t width, std::uint64_t height) {
   std::string header = "{\nDim_1 = " + std::to_string(width) + " ;\nDim_2 = " + std::to_string(height) + " ;\n";
   header.resize(1022, ' ');
   return header + "}\n";
 }
 
-// A JSON object holding `members`, then an array of numbers up to the bound.
-void writeJsonToBound(const fs::path& file, const std::string& members, std::uint64_t bound) {
-  writeToBound(file, "{\n" + members + "\"values\": [\n0", bound,
-               [](std::uint64_t) { return std::string(",\n0.30000001192092896"); },
-               [](std::uint64_t room) { return "\n]\n}\n" + spaces(room - 5); });
-}
-
 // ---- What each reader is given at its bound, and at another size ----
 
+using Write = std::function<void(const Reader&, const fs::path&)>;
+
+// A well-formed file at the reader's own bound, in one layout.
+struct Layout {
+  const char* name;
+  Write write;
+  // Within the reader's bytes, beyond another of its bounds (the memory its
+  // document takes parsed): refused, naming what it holds, for the cost of
+  // its text.
+  bool refused = false;
+};
+
 struct Fixture {
-  // Writes a well-formed file at the reader's own bound.
-  std::function<void(const Reader&, const fs::path&)> atBound;
+  std::vector<Layout> atBound;
   // The file at the bound may be refused for the memory it needs, not for its bound.
   bool mayNeedMoreMemory = false;
   // The file at the bound is one of several the reader needs; it may refuse
@@ -127,13 +138,70 @@ struct Fixture {
   // The reader is given a name the project holds (a material, a spectrum),
   // not a path, and names the file by it.
   bool namedByName = false;
+  // What the program's own writer of such files makes of an input at its own
+  // bound, which the reader reads; else why there is no such case.
+  std::vector<Layout> savedByItsWriter;
+  const char* noWriterCase = nullptr;
 };
+
+// An object of `members`, then an array named "values" of `element` up to the bound.
+void writeJsonToBound(const fs::path& file, const std::string& members, std::uint64_t bound, const std::string& element) {
+  writeToBound(file, "{\n" + members + "\"values\": [\n" + element, bound,
+               [&element](std::uint64_t) { return ",\n" + element; },
+               [](std::uint64_t room) { return "\n]\n}\n" + spaces(room - 5); });
+}
 
 void projectAtBound(const Reader& reader, const fs::path& file) {
   // An earlier curve of the MTF, read and replaced by the model's own.
   writeToBound(file, "{\n\"d0\": 0.3,\n\"d1\": 0.3,\n\"mtf\": {\n\"model\": 2,\n\"param\": [2],\n\"data\": [\n0",
                reader.limits.maxBytes, [](std::uint64_t) { return std::string(",\n0.30000001192092896"); },
                [](std::uint64_t room) { return "\n]\n}\n}\n" + spaces(room - 7); });
+}
+
+// The 500,000 small parts of a hand-made project, up to the bound.
+void projectOfSmallParts(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "{\n\"sampleComponents\": [\n{}", reader.limits.maxBytes,
+               [](std::uint64_t i) { return ",\n{\"name\": \"p" + std::to_string(i) + "\", \"objectSample\": {}}"; },
+               [](std::uint64_t room) { return "\n]\n}\n" + spaces(room - 5); });
+}
+
+// An MTF table at its bound of the lines that take the most once written
+// back: "5e9" becomes "5e+09".
+fs::path mtfTableOfLongestSamples(const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path table = folder / "curve.csv";
+  writeToBound(table, "0;1\n1;5e9\n", kvr::bounds::mtfTable.maxBytes, [](std::uint64_t) { return std::string("0;5e9\n"); },
+               [](std::uint64_t room) { return "0;5e9" + spaces(room - 6) + "\n"; });
+  return table;
+}
+
+// The curve of that table, kept by the record.
+MTF curveAtTheTablesBound(const fs::path& folder) {
+  MTF mtf;
+  mtf.filename = QString::fromStdString(mtfTableOfLongestSamples(folder).string());
+  mtf.loadFile();
+  mtf.model = MTF::Curve;
+  return mtf;
+}
+
+World projectIn(const fs::path& file) {
+  World world;
+  world.setPaths(PELORIX_RESOURCES_DIR, file.parent_path().string());
+  return world;
+}
+
+void projectWithTheCurveOfATableAtItsBound(const Reader&, const fs::path& file) {
+  World world = projectIn(file);
+  world.detector.mtf = curveAtTheTablesBound(file.parent_path());
+  world.saveProjectFile(file.string());
+}
+
+void projectOfTheMostParts(const Reader&, const fs::path& file) {
+  World world = projectIn(file);
+  world.sampleComponents.resize(kvr::bounds::projectParts);
+  for (std::size_t i = 0; i < world.sampleComponents.size(); ++i)
+    world.sampleComponents[i].name = defaultComponentName(i);
+  world.saveProjectFile(file.string());
 }
 
 // 100,000,000 triangles: 12.8 GB of memory, which the address space refuses.
@@ -153,14 +221,39 @@ void mtfAtBound(const Reader& reader, const fs::path& file) {
                [](std::uint64_t room) { return "99999999;0.5" + std::string(room - 13, '0') + "\n"; });
 }
 
+// The most samples a table holds: lines of one digit a field.
+void mtfOfShortestLines(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "0;1\n", reader.limits.maxBytes, [](std::uint64_t) { return std::string("1;1\n"); },
+               [](std::uint64_t room) { return "1;1" + spaces(room - 4) + "\n"; });
+}
+
 void matrixListAtBound(const Reader& reader, const fs::path& file) {
   writeToBound(file, "", reader.limits.maxBytes,
                [](std::uint64_t) { return std::string("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"); },
                [](std::uint64_t room) { return "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1" + spaces(room - 32) + "\n"; });
 }
 
-void recordAtBound(const Reader& reader, const fs::path& file) {
-  writeJsonToBound(file, "\"name\": \"lens\",\n", reader.limits.maxBytes);
+const Layout kRecordLayouts[] = {
+    {"one long array",
+     [](const Reader& reader, const fs::path& file) {
+       writeJsonToBound(file, "\"name\": \"lens\",\n", reader.limits.maxBytes, "0.30000001192092896");
+     }},
+    {"many small objects",
+     [](const Reader& reader, const fs::path& file) {
+       writeJsonToBound(file, "\"name\": \"lens\",\n", reader.limits.maxBytes, "{\"k\": 1}");
+     },
+     true},
+};
+
+// A detector whose curve is that of an MTF table at its bound, saved in the
+// catalogue whose user folder holds the file.
+void detectorSavedInItsCatalogue(const Reader&, const fs::path& file) {
+  DataBase<Detector>& catalogue = DataBase<Detector>::getInstance();
+  catalogue.load(file.parent_path() / "builtIn", file.parent_path());
+  Detector detector;
+  detector.name = file.stem().string();
+  detector.mtf = curveAtTheTablesBound(file.parent_path() / "table");
+  if (!catalogue.addElement(detector)) throw std::runtime_error("not saved: " + catalogue.saveFailure());
 }
 
 void materialTableAtBound(const Reader& reader, const fs::path& file) {
@@ -169,9 +262,27 @@ void materialTableAtBound(const Reader& reader, const fs::path& file) {
                [](std::uint64_t room) { return "water;H2O;1" + std::string(room - 12, '0') + "\n"; });
 }
 
+// The most materials a table holds: a name of a number, one element, a density of a digit.
+void materialTableOfShortestLines(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "Friendly Name;Formula;Density\n", reader.limits.maxBytes,
+               [](std::uint64_t i) { return std::to_string(i) + ";H;1\n"; },
+               [](std::uint64_t room) { return "m;H;1" + std::string(room - 6, '0') + "\n"; });
+}
+
+// The user's materials of a table at its bound, saved again.
+void materialTableSavedAgain(const Reader& reader, const fs::path& file) {
+  materialTableAtBound(reader, file);
+  PeriodicTable& table = PeriodicTable::getInstance(false);
+  if (!table.isLoaded()) table.load(PELORIX_RESOURCES_DIR);
+  table.loadCompositeMaterials(fs::path(PELORIX_RESOURCES_DIR) / "elements" / "predefined_composite.csv", file);
+  if (!table.saveUserCompositeMaterials()) throw std::runtime_error("not saved: " + table.userFileFailure());
+}
+
+const std::string kMaterialMembers = R"("type": "composed", "name": "Fe", "friendlyName": "steel", )"
+                                     R"("composition": [{"name": "Fe", "massFraction": 1}], )";
+
 void materialDocumentAtBound(const Reader& reader, const fs::path& file) {
-  const std::string document = R"({"type": "composed", "name": "Fe", "friendlyName": "steel", )"
-                               R"("composition": [{"name": "Fe", "massFraction": 1}]})";
+  const std::string document = "{" + kMaterialMembers.substr(0, kMaterialMembers.size() - 2) + "}";
   kvr::test::writeFile(file.string(), document + std::string(reader.limits.maxBytes - document.size(), '\n'));
 }
 
@@ -184,6 +295,25 @@ void spectrumAtBound(const Reader& reader, const fs::path& file) {
   writeToBound(file, "energy\t0\n", reader.limits.maxBytes,
                [](std::uint64_t i) { return std::to_string(500 + i) + "\t1.5e+06\n"; },
                [](std::uint64_t room) { return "99999999\t1.5" + std::string(room - 13, '0') + "\n"; });
+}
+
+// The most rows a table holds: an energy and a value of one digit each.
+void spectrumOfShortestLines(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "energy\t0\n", reader.limits.maxBytes, [](std::uint64_t) { return std::string("1\t1\n"); },
+               [](std::uint64_t room) { return "1\t1" + std::string(room - 4, '0') + "\n"; });
+}
+
+// The most values: rows as long as a line may be, of a one-digit value a
+// column, as many as the bound holds (within a row of it).
+void spectrumOfLongestLines(const Reader& reader, const fs::path& file) {
+  const std::uint64_t columns = (reader.limits.maxLine - 8) / 2;
+  std::string row = "1";
+  for (std::uint64_t i = 0; i < columns; ++i) row += "\t1";
+  row += '\n';
+  std::ofstream out(file.string(), std::ios::binary);
+  out << "energy" << row.substr(1);
+  for (std::uint64_t written = row.size() + 5; written + row.size() <= reader.limits.maxBytes; written += row.size())
+    out << row;
 }
 
 // A real table of the resources: its format fixes its size.
@@ -211,44 +341,116 @@ void runRecordAtBound(const Reader& reader, const fs::path& file) {
   kvr::writeRecord(file, recordOf((reader.limits.maxBytes - one) / line + 1));
 }
 
-void edfOtherSize(const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + kMiB); }
+void edfOtherSize(const fs::path& file) { writeSparse(file, edfHeaderText(4096, 4096), 1024 + kMiB); }
+
+const Layout kEdfAtBound{"a sparse image", [](const Reader&, const fs::path& file) {
+                           writeSparse(file, edfHeaderText(4096, 4096), 1024 + 64 * kMiB);
+                         }};
+
+// An image of 4096 x 4096 pixels written by the program's EDF writer.
+const Layout kEdfWritten{"an image of 4096 x 4096 pixels", [](const Reader&, const fs::path& file) {
+                           EdfImage image;
+                           image.width = image.height = 4096;
+                           image.data.assign(std::size_t(4096) * 4096, 0.5f);
+                           image.write(file.string());
+                         }};
+
+const char* const kWrittenAtBound = "its file at the bound is made by the program's own writer";
+const char* const kWrittenByHand = "the program writes no such file: its user or another program does";
+
+Fixture fixture(std::vector<Layout> atBound, std::vector<Layout> written, const char* noWriterCase = nullptr) {
+  Fixture f;
+  f.atBound = std::move(atBound);
+  f.savedByItsWriter = std::move(written);
+  f.noWriterCase = noWriterCase;
+  return f;
+}
+
+Fixture tiffFixture(Write atBound, std::function<void(const fs::path&)> otherSize) {
+  Fixture f = fixture({{"an image made by the program's writer", std::move(atBound)}}, {}, kWrittenAtBound);
+  f.otherSize = std::move(otherSize);
+  f.tiffClaims = true;
+  return f;
+}
+
+template <class Change>
+Fixture with(Fixture f, const Change& change) {
+  change(f);
+  return f;
+}
 
 const std::map<std::string, Fixture>& fixtures() {
   static const std::map<std::string, Fixture> table = {
-      {"project file", {projectAtBound}},
-      {"STL mesh", {meshAtBound, true, false, [](const fs::path& file) {
-                      std::string head(84, ' ');
-                      const std::uint32_t count = 3;
-                      head.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
-                      writeSparse(file, head, 84 + 2 * 50);
-                    }}},
-      {"TIFF image", {tiffAtBound, false, false, nullptr, true}},
+      {"project file",
+       fixture({{"one long array", projectAtBound}, {"many small objects", projectOfSmallParts, true}},
+               {{"the curve of an MTF table at its bound", projectWithTheCurveOfATableAtItsBound},
+                {"the most parts a project holds", projectOfTheMostParts}})},
+      {"STL mesh", with(fixture({{"a sparse binary mesh", meshAtBound}}, {}, kWrittenByHand), [](Fixture& f) {
+         f.mayNeedMoreMemory = true;
+         f.otherSize = [](const fs::path& file) {
+           std::string head(84, ' ');
+           const std::uint32_t count = 3;
+           head.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
+           writeSparse(file, head, 84 + 2 * 50);
+         };
+       })},
+      {"TIFF image", tiffFixture(tiffAtBound, nullptr)},
       {"TIFF image of the size expected",
-       {[](const Reader&, const fs::path& file) { writeImage(file, 512, 512); }, false, false,
-        [](const fs::path& file) { writeImage(file, 600, 400); }, true}},
+       tiffFixture([](const Reader&, const fs::path& file) { writeImage(file, 512, 512); },
+                   [](const fs::path& file) { writeImage(file, 600, 400); })},
       {"TIFF image of at most a size",
-       {[](const Reader&, const fs::path& file) { writeImage(file, 512, 512); }, false, false,
-        [](const fs::path& file) { writeImage(file, 1024, 1024); }, true}},
-      {"image size", {tiffAtBound, false, false, nullptr, true}},
-      {"EDF image",
-       {[](const Reader&, const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + 64 * kMiB); },
-        false, false, edfOtherSize}},
-      {"EDF record",
-       {[](const Reader&, const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + 64 * kMiB); },
-        false, false, edfOtherSize}},
-      {"raw image", {[](const Reader&, const fs::path& file) { writeSparse(file, "", 256 * 256 * 4); }, false, false,
-                     [](const fs::path& file) { writeSparse(file, "", 256 * 255 * 4); }}},
-      {"MTF table", {mtfAtBound}},
-      {"matrix list", {matrixListAtBound}},
-      {"catalogue record", {recordAtBound}},
-      {"detector-chain record", {recordAtBound}},
-      {"material table", {materialTableAtBound}},
-      {"material document", {materialDocumentAtBound, false, false, nullptr, false, true}},
-      {"element tables", {elementTableAtBound, false, true}},
-      {"spectrum table", {spectrumAtBound, false, false, nullptr, false, true}},
-      {"tube table", {tubeTable}},
-      {"run record", {runRecordAtBound}},
-      {"content digest", {}},
+       tiffFixture([](const Reader&, const fs::path& file) { writeImage(file, 512, 512); },
+                   [](const fs::path& file) { writeImage(file, 1024, 1024); })},
+      {"image size", tiffFixture(tiffAtBound, nullptr)},
+      {"TIFF header of at most a size",
+       tiffFixture([](const Reader&, const fs::path& file) { writeImage(file, 512, 512); },
+                   [](const fs::path& file) { writeImage(file, 1024, 1024); })},
+      {"EDF header", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
+      {"EDF image", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
+      {"EDF record", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
+      {"raw image",
+       with(fixture({{"a sparse slice", [](const Reader&, const fs::path& file) { writeSparse(file, "", 256 * 256 * 4); }}},
+                    {{"a slice of 256 x 256 pixels",
+                      [](const Reader&, const fs::path& file) {
+                        const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 256, 256, 1);
+                        std::fill_n(static_cast<float*>(image->data), 256 * 256, 0.5f);
+                        writeToRawFile((file.parent_path() / "slice").string(), *image, 0);
+                      }}}),
+            [](Fixture& f) { f.otherSize = [](const fs::path& file) { writeSparse(file, "", 256 * 255 * 4); }; })},
+      {"MTF table",
+       fixture({{"lines of a frequency and a value", mtfAtBound}, {"the shortest lines", mtfOfShortestLines}}, {},
+               kWrittenByHand)},
+      {"matrix list", fixture({{"a matrix a line", matrixListAtBound}}, {}, kWrittenByHand)},
+      {"catalogue record",
+       fixture({std::begin(kRecordLayouts), std::end(kRecordLayouts)},
+               {{"a detector with the curve of an MTF table at its bound", detectorSavedInItsCatalogue}})},
+      {"detector-chain record",
+       fixture({std::begin(kRecordLayouts), std::end(kRecordLayouts)},
+               {{"a detector with the curve of an MTF table at its bound", detectorSavedInItsCatalogue}})},
+      {"material table",
+       fixture({{"a material a line", materialTableAtBound}, {"the shortest lines", materialTableOfShortestLines}},
+               {{"a table at its bound saved again", materialTableSavedAgain}})},
+      {"material document",
+       with(fixture({{"one document", materialDocumentAtBound},
+                     {"many small objects",
+                      [](const Reader& reader, const fs::path& file) {
+                        writeJsonToBound(file, kMaterialMembers + "\n", reader.limits.maxBytes, "{\"k\": 1}");
+                      },
+                      true}},
+                    {}, kWrittenByHand),
+            [](Fixture& f) { f.namedByName = true; })},
+      {"element tables",
+       with(fixture({{"an element a line", elementTableAtBound}}, {}, "the element tables are the resources' own"),
+            [](Fixture& f) { f.readsOthers = true; })},
+      {"spectrum table",
+       with(fixture({{"an energy and a value a line", spectrumAtBound},
+                     {"the shortest lines", spectrumOfShortestLines},
+                     {"the longest lines", spectrumOfLongestLines}},
+                    {}, kWrittenByHand),
+            [](Fixture& f) { f.namedByName = true; })},
+      {"tube table", fixture({{"a table of the resources", tubeTable}}, {}, "the tube tables are the resources' own")},
+      {"run record", fixture({{"the record of a run of many images", runRecordAtBound}}, {}, kWrittenAtBound)},
+      {"content digest", fixture({}, {}, "any file is digested, whoever wrote it")},
   };
   return table;
 }
@@ -261,6 +463,8 @@ protected:
     const auto found = fixtures().find(GetParam());
     ASSERT_NE(found, fixtures().end()) << "a reader of the table without its hostile files: " << GetParam();
     fixture_ = found->second;
+    ASSERT_TRUE(!fixture_.savedByItsWriter.empty() || fixture_.noWriterCase)
+        << "a reader of the table without the program's writer of its files, or why it has none";
   }
 
   // A fresh file at the reader's own name; the earlier case's files go, so
@@ -324,16 +528,30 @@ TEST_P(UserFileReaders, HoldHostileFiles) {
     const std::uint64_t taken = std::min({std::uint64_t(50000000), reader_->limits.maxBytes, reader_->limits.maxLine});
     EXPECT_LT(end.growth, kFewMegabytes + 4 * taken) << end.message;
   }
-  if (fixture_.atBound) {
-    SCOPED_TRACE("a well-formed file at the bound");
+  for (const Layout& layout : fixture_.atBound) {
+    SCOPED_TRACE(std::string("a well-formed file at the bound: ") + layout.name);
     const fs::path file = fresh("bound");
-    fixture_.atBound(*reader_, file);
+    layout.write(*reader_, file);
     const ProbeEnd end = readInChild(file);
     const bool forMemory = fixture_.mayNeedMoreMemory && end.message.find(" of memory, ") != std::string::npos;
     const bool forOthers =
         fixture_.readsOthers && end.message.find(std::string(reader_->limits.kind)) == std::string::npos;
-    EXPECT_TRUE(end.read || forMemory || forOthers) << end.message;
+    if (layout.refused) {
+      EXPECT_FALSE(end.read) << "within every bound of its kind: make it a layout that is read";
+      EXPECT_LT(end.growth, kFewMegabytes + reader_->limits.maxBytes) << end.message;
+    } else {
+      EXPECT_TRUE(end.read || forMemory || forOthers) << end.message;
+    }
+    if (end.read) EXPECT_LT(end.growth, kMemory / 4 * 3) << "read with no margin left";
     if (!forOthers) expectNamed(end, file);
+  }
+  for (const Layout& layout : fixture_.savedByItsWriter) {
+    SCOPED_TRACE(std::string("saved by its writer: ") + layout.name);
+    const fs::path file = fresh("written");
+    layout.write(*reader_, file);
+    const ProbeEnd end = readInChild(file);
+    EXPECT_TRUE(end.read) << "what the program writes it reads back: " << end.message;
+    EXPECT_LT(end.growth, kMemory / 4 * 3) << "read with no margin left";
   }
   if (fixture_.otherSize) {
     SCOPED_TRACE("a file of another size than the one expected");

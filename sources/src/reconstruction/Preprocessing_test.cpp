@@ -1,6 +1,7 @@
 #include "common/core/Log.h"
 #include "Reconstruction.h"
 #include "ReconstructionTestFiles_test.h"
+#include "common/image/TiffClaims_test.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,29 @@ TEST_F(Preprocessing, RejectsDarkImagesOfAnotherSize) {
                                              ": it holds 2 x 2 pixels, not the 8 x 6 expected (the size of the "
                                              "first projection, " + e->projectionFiles.getPath(0).filename().string() +
                                              ")");
+  }
+}
+
+// The first projection sets the size by its header alone: one of another
+// size than the series is never read whole (here its pixels are noise no
+// decoder takes), and each image is refused for its own header.
+TEST_F(Preprocessing, TheFirstProjectionSetsTheSizeByItsHeaderAlone) {
+  const ImageFileList projections =
+      recon::test::writeSeries(dir.path() / "proj", "proj", {constant(2.0f), constant(2.0f)}, kW, kH);
+  kvr::test::writeClaim(projections.getPath(0).string(), 2048, 2048, COMPRESSION_ADOBE_DEFLATE,
+                        kvr::test::noise(32000));
+  auto e = std::make_shared<Reconstruction>();
+  e->tmpDirectory = dir.file("tmp");
+  e->setInputs(projections, std::vector<glm::mat4>(2, glm::mat4(1.0f)), flats, darks);
+  EXPECT_EQ(e->width, 2048);
+  EXPECT_EQ(e->height, 2048);
+  try {
+    e->preprocessing();
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "Tiff image file " + flats.getPath(0).string() +
+                                             ": it holds 8 x 6 pixels, not the 2048 x 2048 expected (the size of the "
+                                             "first projection, " + projections.getPath(0).filename().string() + ")");
   }
 }
 

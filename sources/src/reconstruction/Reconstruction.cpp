@@ -18,7 +18,10 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
     KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: the projection list is empty");
   }
   projectionFiles.expected = {};  // the first projection sets the size
-  const MemoryImagePtr first = projectionFiles.readImage(0);
+  // Its header alone: what every image of the run must hold is known before
+  // any pixel is read, and each image is held to it, and to the memory left,
+  // before its own.
+  const std::optional<ImageHeader> first = projectionFiles.header(0);
   if (!first) {
     KVR_THROW(std::invalid_argument,
               "Reconstruction.setInputs: cannot read the first projection " + projectionFiles.getPath(0).string());

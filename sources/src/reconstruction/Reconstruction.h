@@ -96,7 +96,8 @@ public:
   Reconstruction& operator=(const Reconstruction&) = delete;
 
   // Stores the lists and matrices, then takes W, H and the pixel sizes from the
-  // first projection and names the processed-projections file in tmpDirectory.
+  // first projection's header (no pixel is read) and names the
+  // processed-projections file in tmpDirectory.
   void setInputs(ImageFileList projections, std::vector<glm::mat4> projectionMatrices, ImageFileList references,
                  ImageFileList darks);
   void setOutputPrefix(const std::string& prefix) { outputPrefix = prefix; }

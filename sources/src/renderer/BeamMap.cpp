@@ -35,13 +35,16 @@ boost::filesystem::path beamModulationPath(const World& world) {
 // pixels are allocated.
 constexpr std::uint64_t kFinestMapPerDetectorPixel = 4;
 
-MemoryImagePtr readBeamModulation(const boost::filesystem::path& path, const World& world) {
+ExpectedImageSize beamMapSize(const World& world) {
   const std::uint64_t width = std::max(world.width, 1), height = std::max(world.height, 1);
   const std::string note = std::to_string(kFinestMapPerDetectorPixel) + " times the detector's " +
                            std::to_string(width) + " x " + std::to_string(height) +
                            " pixels; resample the map to the detector's size";
-  return readFromTiffFile(
-      path, {width * kFinestMapPerDetectorPixel, height * kFinestMapPerDetectorPixel, false, note});
+  return {width * kFinestMapPerDetectorPixel, height * kFinestMapPerDetectorPixel, false, note};
+}
+
+MemoryImagePtr readBeamModulation(const boost::filesystem::path& path, const World& world) {
+  return readFromTiffFile(path, beamMapSize(world));
 }
 
 void requireInterpolable(const MemoryImage& image) {
@@ -109,6 +112,12 @@ void weightByDistance(std::vector<float>& map, const World& world) {
       }
     }
   });
+}
+
+std::optional<ImageHeader> beamModulationHeader(const World& world) {
+  const boost::filesystem::path path = beamModulationPath(world);
+  if (!kvr::somethingAt(path)) return std::nullopt;
+  return tiffHeader(path, beamMapSize(world));
 }
 
 BeamModulation inspectBeamModulation(const World& world) {

@@ -4,12 +4,14 @@
 // the distance and obliquity fall-off of a point source) and the two Fourier
 // filters, the detector PSF and the source-spot blur.
 
+#include "common/image/ImageFileUtils.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class World;
-class MemoryImage;
 
 // Bilinear resample of the first slice of a float32 modulation image onto a
 // width x height grid, sampling output pixel (c, r) at (c + 0.5, r + 0.5) in
@@ -28,6 +30,12 @@ void weightByDistance(std::vector<float>& map, const World& world);
 // the detector along a side is refused, naming both sizes, before its pixels
 // are read.
 std::vector<float> buildBeamMap(const World& world);
+
+// The header of the map file of a World, held to the size buildBeamMap
+// allows, before a pixel is read: what its read will take, for the checks
+// before a run; empty without a file. Throws as buildBeamMap for a file it
+// would refuse for its header.
+std::optional<ImageHeader> beamModulationHeader(const World& world);
 
 // What the map file of a World holds, for the checks before a run: its
 // largest value and where it is, and the fault that makes it unusable,

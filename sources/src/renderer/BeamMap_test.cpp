@@ -5,6 +5,8 @@
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
 
+#include "common/image/TiffClaims_test.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,7 +142,8 @@ TEST_F(BeamMapOfWorld, ModulationFileFinerThanFourTimesTheDetectorIsRefused) {
                                  " pixels, more than the 20 x 12 it may hold (4 times the detector's 5 x 3 pixels; "
                                  "resample the map to the detector's size)";
     for (const auto& read : {std::function<void()>([&] { buildBeamMap(world); }),
-                             std::function<void()>([&] { inspectBeamModulation(world); })}) {
+                             std::function<void()>([&] { inspectBeamModulation(world); }),
+                             std::function<void()>([&] { beamModulationHeader(world); })}) {
       try {
         read();
         ADD_FAILURE() << sizeX << " x " << sizeY << " read";
@@ -149,6 +152,19 @@ TEST_F(BeamMapOfWorld, ModulationFileFinerThanFourTimesTheDetectorIsRefused) {
       }
     }
   }
+}
+
+// What a run's checks learn of the map before its pixels: its size from its
+// header alone (here over pixels of noise, which a read would refuse).
+TEST_F(BeamMapOfWorld, TheHeaderTellsTheMapsSizeWithoutItsPixels) {
+  EXPECT_FALSE(beamModulationHeader(world));
+  const boost::filesystem::path path = dir.path() / "beamIntensityModulation.tif";
+  kvr::test::writeClaim(path.string(), 20, 12, COMPRESSION_ADOBE_DEFLATE, kvr::test::noise(64));
+  const std::optional<ImageHeader> header = beamModulationHeader(world);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->sizeX, 20u);
+  EXPECT_EQ(header->sizeY, 12u);
+  EXPECT_THROW(buildBeamMap(world), std::invalid_argument);
 }
 
 TEST_F(BeamMapOfWorld, SixteenBitModulationFileIsRefused) {

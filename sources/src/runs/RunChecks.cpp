@@ -6,6 +6,7 @@
 #include "common/core/NumericUtils.h"
 #include "renderer/BeamMap.h"
 #include "common/core/RegularFile.h"
+#include "common/image/ImageFileUtils.h"
 #include "renderer/RenderNames.h"
 #include "renderer/RenderSeries.h"
 #include "renderer/casting/Matters.h"
@@ -59,6 +60,19 @@ double freeSpaceFor(const std::string& folder) {
   if (p.empty()) return -1;
   const fs::space_info space = fs::space(p, error);
   return error ? -1 : double(space.available);
+}
+
+// The map file's header, before its pixels: its faults (no TIFF, finer than
+// the detector allows) and the bytes its read takes, which the run's memory
+// is held to before they are read.
+double beamMapBytes(const World& world, std::map<std::string, std::string>& errors) {
+  try {
+    const std::optional<ImageHeader> header = beamModulationHeader(world);
+    return header ? double(header->sizeX) * double(header->sizeY) * sizeof(float) : 0.0;
+  } catch (const std::exception& e) {
+    errors["beamIntensityModulation"] = kvr::messageForUser(e.what());
+  }
+  return 0;
 }
 
 // The map file's own faults; its summary, for the checks against the
@@ -364,21 +378,26 @@ kvr::MemoryRoom roomFor(double memoryBytes) {
   return memoryBytes >= 0 ? kvr::MemoryRoom{kvr::MemoryBound::machine, memoryBytes, 0} : kvr::memoryRoom();
 }
 
-void addMemoryError(const World& world, const kvr::MemoryRoom& room, std::map<std::string, std::string>& errors) {
+// `mapBytes`: what the beam map file's pixels take, read before the threads
+// start (0 without one).
+void addMemoryError(const World& world, const kvr::MemoryRoom& room, double mapBytes,
+                    std::map<std::string, std::string>& errors) {
   if (room.bound == kvr::MemoryBound::none) return;
   const MemoryShape shape = memoryShape(world);
   const double reserved = double(shape.threads) * threadReservation(room.bound);
   const double free = room.free();
-  const double most = bytesWith(shape, std::numeric_limits<double>::infinity()) + reserved;
+  // The map is read whole and resampled onto the detector before a thread starts.
+  const double mapRead = mapBytes > 0 ? mapBytes + shape.pixels * kSharedBytesPerPixel : 0;
+  const double most = std::max(bytesWith(shape, std::numeric_limits<double>::infinity()) + reserved, mapRead);
   if (most <= free) return;
   // Estimated only where the crossings decide: a run that fits even at the
   // most, or that cannot fit even without a crossing, is told at once.
-  double need = bytesWith(shape, 0) + reserved;
+  double need = std::max(bytesWith(shape, 0) + reserved, mapRead);
   QString amount = QObject::tr("at least %1");
   std::optional<double> crossings;
   if (need <= free) {
     crossings = estimatedCrossings(world);
-    need = crossings ? bytesWith(shape, *crossings) + reserved : most;
+    need = std::max(crossings ? bytesWith(shape, *crossings) + reserved : most, mapRead);
     if (need <= free) return;
     amount = crossings ? QObject::tr("about %1") : QObject::tr("up to %1");
   }
@@ -388,6 +407,7 @@ void addMemoryError(const World& world, const kvr::MemoryRoom& room, std::map<st
                      .arg(world.width)
                      .arg(world.height);
   if (crossings) held += QObject::tr(" and about %1 crossings of their surfaces along the rays").arg(*crossings, 0, 'g', 3);
+  if (mapBytes > 0) held += QObject::tr(", after a beam map file of %1 read whole at its start").arg(bytesText(mapBytes));
   QString allowed = QObject::tr("%1 allows the program %2").arg(QString::fromStdString(kvr::boundName(room.bound)),
                                                                 bytesText(room.limit));
   // The kernel counts every process of a control group against its limit.
@@ -444,9 +464,12 @@ std::map<std::string, std::string> setupErrors(const World& world, SpectrumOnce&
   // the stored value, the detector's size would only repeat the 0.
   if (world.readFaults.count("width") || world.readFaults.count("height")) errors.erase("detector.size");
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
+  // The map's pixels are read only for a run its memory allows.
+  const double mapBytes = beamMapBytes(world, errors);
+  if (errors.empty()) addMemoryError(world, room, mapBytes, errors);
+  if (!errors.empty()) return errors;
   const std::optional<BeamModulation> map = checkBeamMap(world, errors);
   if (errors.empty()) checkFigures(world, map, spectrum, errors);
-  if (errors.empty()) addMemoryError(world, room, errors);
   return errors;
 }
 
@@ -473,10 +496,13 @@ std::map<std::string, std::string> renderErrors(const World& world, const std::s
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, SpectrumOnce& spectrum,
                                                 double freeBytes, double memoryBytes) {
   std::map<std::string, std::string> errors;
-  const std::optional<BeamModulation> map = checkBeamMap(world, errors);
+  // The map's pixels are read only for a run its memory allows.
+  const double mapBytes = beamMapBytes(world, errors);
+  addMemoryError(world, roomFor(memoryBytes), mapBytes, errors);
+  std::optional<BeamModulation> map;
+  if (!errors.count("beamIntensityModulation") && !errors.count("memory")) map = checkBeamMap(world, errors);
   checkFigures(world, map, spectrum, errors);
   addRoomError(world, folder, freeBytes, errors);
-  addMemoryError(world, roomFor(memoryBytes), errors);
   return errors;
 }
 

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -182,11 +183,21 @@ public:
   void writeSetUp(QJsonObject& object) const;
   ReadStatus read(const QJsonObject& object);
   // FileNotOpened when the file cannot be opened; std::invalid_argument when it
-  // does not hold a JSON object or is beyond any project (readProjectText).
+  // does not hold a JSON object or is beyond any project: its text
+  // (readProjectText), the memory its document takes parsed, or its parts,
+  // filters and mesh files (kvr::bounds::projectParts).
   ReadStatus readProjectFile(const std::string& path);
+  // The text of the project file with its "hash", which readProjectFile reads
+  // back bit for bit; std::invalid_argument naming what is too large when it
+  // would be refused by readProjectFile.
+  std::string projectFileText() const;
   // Writes the project with its "hash" through a temporary file renamed into
-  // place; throws std::runtime_error when that fails, leaving the previous file.
+  // place; throws std::invalid_argument as projectFileText, before anything
+  // is written, and std::runtime_error when the write fails; either leaves
+  // the previous file as it was.
   void saveProjectFile(const std::string& path) const;
+  // The same with the text projectFileText made.
+  void saveProjectFile(const std::string& path, const std::string& text) const;
 
   // Meshes are numbered in component order (own meshes, then sub-components');
   // -1 for an index out of range.
@@ -220,7 +231,9 @@ private:
   void checkStoredDensity(const QJsonObject& body, const std::string& name);
   bool checkStoredWhole(const QJsonObject& o, const char* key, int lowest, const QString& rule);
   void checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement);
-  ReadStatus checkHash(const QJsonObject& o) const;
+  // Reads every value but the hash; returns the stored hash, when there is one.
+  std::optional<QString> readValues(const QJsonObject& o);
+  ReadStatus checkHash(const std::optional<QString>& stored) const;
 };
 
 Q_DECLARE_METATYPE(World)

@@ -3,6 +3,7 @@
 #include "world/DataFolder.h"
 #include "world/records/CatalogueFiles.h"
 #include "world/records/DataBase.h"
+#include "world/records/JsonText.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
@@ -12,6 +13,8 @@
 #include <QJsonDocument>
 
 #include <boost/filesystem/operations.hpp>
+
+#include <new>
 
 namespace fs = boost::filesystem;
 
@@ -30,11 +33,15 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   }
   try {
     const std::string text = kvr::readRegularFile(file, catalogue::recordFileLimits());
-    record.read(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object());
+    QJsonParseError parse{};
+    record.read(jsontext::parse(file, text, catalogue::recordFileLimits(), parse).object());
     KVR_LOG(debug) << "Object successfully read from json file.";
     return true;
   } catch (const kvr::FileRefused& refused) {
     KVR_LOG(warning) << "Input json file " << path << " cannot be used: it " << refused.reason();
+  } catch (const std::bad_alloc&) {
+    KVR_LOG(warning) << "Input json file " << path << " cannot be used: it "
+                     << kvr::noMemoryFor(file, catalogue::recordFileLimits()).reason();
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << kvr::messageForUser(e.what());
   } catch (...) {

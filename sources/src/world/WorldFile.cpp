@@ -11,6 +11,7 @@
 #include "World.h"
 #include "WorldKeys.h"
 #include "world/BinaryJsonForm.h"
+#include "world/records/JsonText.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <optional>
 
 
 namespace fs = boost::filesystem;
@@ -57,9 +60,57 @@ void ensureDataFolder(const std::string& projectDirectory) {
 }
 
 // Projects of many parts reach megabytes. They are written indented, one
-// value a line, so only a long text makes a long line; a hand-made compact
-// project is one line, and may be long too.
+// value a line and numbers a line of them at a time, so only a long text
+// makes a long line; a hand-made compact project is one line, and may be long
+// too.
 const kvr::TextLimits& kProjectFile = kvr::bounds::projectFile;
+
+// The MTF curve's samples are floats: written with a float's digits, a
+// curve of a table at its bound takes about what the table takes.
+const std::vector<jsontext::KeyPath> kSinglePrecision{{"mtf", "data"}};
+
+std::uint64_t meshFilesOf(const QJsonValue& body) {
+  return std::uint64_t(body.toObject().value(QLatin1String("filenames")).toArray().size());
+}
+
+// The parts, filters and mesh files of the file's object, each of which
+// becomes a record of the World (older files hold bodies under "objects").
+std::uint64_t recordsOf(const QJsonObject& o) {
+  std::uint64_t records = std::uint64_t(o.value(QLatin1String("filters")).toArray().size());
+  for (const QJsonValue& c : o.value(QLatin1String("sampleComponents")).toArray()) {
+    const QJsonObject component = c.toObject();
+    records += 1 + meshFilesOf(component.value(QLatin1String("objectSample")));
+    const QLatin1String subs(component.contains(QLatin1String("holes")) ? "holes" : "sampleSubComponents");
+    for (const QJsonValue& sub : component.value(subs).toArray())
+      records += 1 + meshFilesOf(sub.toObject().value(QLatin1String("objectSample")));
+  }
+  for (const QJsonValue& body : o.value(QLatin1String("objects")).toArray()) records += 1 + meshFilesOf(body);
+  return records;
+}
+
+std::uint64_t recordsOf(const World& world) {
+  std::uint64_t records = world.filters.size();
+  for (const SampleComponent& c : world.sampleComponents) {
+    records += 1 + c.objectSample.meshes.size();
+    for (const SampleSubComponent& sub : c.sampleSubComponents) records += 1 + sub.objectSample.meshes.size();
+  }
+  return records;
+}
+
+// "500000 sample parts, filters and mesh files, and <holder> holds at most 50000".
+std::string recordsText(std::uint64_t records, const std::string& holder) {
+  return std::to_string(records) + " sample parts, filters and mesh files, and " + holder + " holds at most " +
+         std::to_string(kvr::bounds::projectParts);
+}
+
+// What the member of the file that takes most of a project too large is made of.
+std::string heldBy(const World& world, const std::string& member) {
+  if (member == "mtf")
+    return ": the MTF curve holds " + std::to_string(world.detector.mtf.data.size()) +
+           " samples; use an MTF table of fewer samples, or another PSF model";
+  if (member == "sampleComponents") return ": the sample holds " + std::to_string(world.sampleComponents.size()) + " parts";
+  return {};
+}
 
 QString outputFolderText(const std::string& projectDirectory, const std::string& folder) {
   const fs::path relative = makeRelativePath(projectDirectory, folder);
@@ -198,6 +249,11 @@ void World::readSample(const QJsonObject& o) {
 }
 
 ReadStatus World::read(const QJsonObject& o) {
+  const std::optional<QString> stored = readValues(o);
+  return checkHash(stored);
+}
+
+std::optional<QString> World::readValues(const QJsonObject& o) {
   readFaults.clear();
   conversions.clear();
   // Values of the wrong type are read as older versions read them, each with a warning.
@@ -220,12 +276,13 @@ ReadStatus World::read(const QJsonObject& o) {
   resolveChainRecords(o);
   if (!readNested(o["mtf"], "mtf", [this](const QJsonObject& stored) { return detector.mtf.read(stored); }))
     KVR_LOG(info) << kInProjectFile << "\"mtf\" cannot be read.";
-  const ReadStatus status = checkHash(o);
+  std::optional<QString> stored;
+  if (present(o, "hash")) stored = QString::fromStdString(recordjson::readText(o["hash"], "hash"));
   conversions = std::move(report.conversions);
   // A value refused as a fault of the file is said once, with its own range.
   for (const auto& [key, conversion] : conversions)
     if (!readFaults.count(key)) KVR_LOG(warning) << kInProjectFile << conversion.message(key);
-  return status;
+  return stored;
 }
 
 // A stored whole number outside `lowest` to the largest int32, or not a whole
@@ -269,15 +326,14 @@ void World::correctScalars(const QJsonObject& o) {
     disablePhaseSim = !recordjson::readBool(o["disablePhaseContrast"], "disablePhaseContrast");
 }
 
-ReadStatus World::checkHash(const QJsonObject& o) const {
-  if (!present(o, "hash")) {
+ReadStatus World::checkHash(const std::optional<QString>& stored) const {
+  if (!stored) {
     KVR_LOG(debug) << "World.read: no hash found in the project.";
     return NoHash;
   }
-  const QString stored = QString::fromStdString(recordjson::readText(o["hash"], "hash"));
   QJsonObject rewritten;
   write(rewritten);
-  if (stored == projectHash(rewritten)) {
+  if (*stored == projectHash(rewritten)) {
     KVR_LOG(debug) << "World.read: the project's hash is valid.";
     return HashValid;
   }
@@ -314,37 +370,65 @@ ReadStatus World::readProjectFile(const std::string& path) {
                    << ". Give the path of a project file (.vexa) that exists and that you may read.";
     return FileNotOpened;
   };
-  std::string text;
+  std::optional<QString> stored;
   try {
-    text = readProjectText(path);
+    std::string text;
+    try {
+      text = readProjectText(path);
+    } catch (const kvr::FileRefused& refused) {
+      if (refused.ofAnotherKind()) throw;
+      return notOpened(refused.systemCause().empty() ? "it " + refused.reason() : refused.systemCause());
+    }
+    QJsonParseError error;
+    QJsonDocument document = jsontext::parse(path, text, kProjectFile, error);
+    // Parsed, the text is no longer needed: it leaves room for the set-up.
+    std::string().swap(text);
+    // A truncated, binary or empty file never opens as an empty set-up.
+    if (error.error != QJsonParseError::NoError)
+      KVR_THROW(std::invalid_argument, path + " is not a valid project file (" +
+                                           error.errorString().toStdString() + " at offset " +
+                                           std::to_string(error.offset) + ")");
+    if (!document.isObject()) KVR_THROW(std::invalid_argument, path + " does not hold a project object");
+    const QJsonObject object = document.object();
+    document = QJsonDocument();
+    if (const std::uint64_t records = recordsOf(object); records > kvr::bounds::projectParts)
+      throw kvr::FileRefused(path, std::string("is not ") + kProjectFile.kind + ": it holds " +
+                                       recordsText(records, "one"), true);
+    stored = readValues(object);
   } catch (const kvr::FileRefused& refused) {
-    if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, refused.what());
-    return notOpened(refused.systemCause().empty() ? "it " + refused.reason() : refused.systemCause());
+    KVR_THROW(std::invalid_argument, refused.what());
+  } catch (const std::bad_alloc&) {
+    KVR_THROW(std::invalid_argument, kvr::noMemoryFor(path, kProjectFile).what());
   }
-  QJsonParseError error;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), int(text.size())), &error);
-  // A truncated, binary or empty file never opens as an empty set-up.
-  if (error.error != QJsonParseError::NoError)
-    KVR_THROW(std::invalid_argument, path + " is not a valid project file (" +
-                                         error.errorString().toStdString() + " at offset " +
-                                         std::to_string(error.offset) + ")");
-  if (!document.isObject())
-    KVR_THROW(std::invalid_argument, path + " does not hold a project object");
-  return saidOfFile(path, read(document.object()));
+  // The file's document is gone: the set-up written again for its hash takes its place.
+  return saidOfFile(path, checkHash(stored));
 }
 
-void World::saveProjectFile(const std::string& path) const {
-  // The project's meshes and results go into its "data" folder.
-  ensureDataFolder(projectDirectory);
+std::string World::projectFileText() const {
+  const auto refuse = [](const std::string& why) {
+    KVR_THROW(std::invalid_argument, "World.saveProjectFile: the project " + why +
+                                         ": it could not be opened again. Nothing was written.");
+  };
+  if (const std::uint64_t records = recordsOf(*this); records > kvr::bounds::projectParts)
+    refuse("holds " + recordsText(records, kProjectFile.kind));
   QJsonObject object;
   write(object);
   object["hash"] = projectHash(object);
+  jsontext::Text text = jsontext::write(object, kSinglePrecision);
+  if (const jsontext::Beyond beyond = jsontext::beyondReader(text, kProjectFile))
+    refuse("file " + beyond.why + heldBy(*this, beyond.member));
+  return std::move(text.bytes);
+}
+
+void World::saveProjectFile(const std::string& path) const { saveProjectFile(path, projectFileText()); }
+
+void World::saveProjectFile(const std::string& path, const std::string& text) const {
+  // The project's meshes and results go into its "data" folder.
+  ensureDataFolder(projectDirectory);
   // Written beside the target and renamed into place: a failure never leaves a
   // truncated project. (QSaveFile renames a file whose last buffer failed to
   // reach a full disk.)
-  const QByteArray text = QJsonDocument(object).toJson();
-  kvr::writeBytesAtomically(path, "World.saveProjectFile", text.constData(), std::size_t(text.size()));
+  kvr::writeBytesAtomically(path, "World.saveProjectFile", text.data(), text.size());
 }
 
 std::int64_t World::getComponentFirstMeshIndex(size_t component) const {

@@ -3,6 +3,7 @@
 #include "ProjectJsonEdits_test.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserFiles.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
 #include "common/testsupport/TempDir.h"
@@ -15,8 +16,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 
 namespace fs = boost::filesystem;
@@ -551,6 +555,108 @@ TEST_F(ProjectFile, WhatWasSavedReadsBackAsValid) {
   EXPECT_EQ(readBack(r), HashValid);
   EXPECT_EQ(r.previewAngle, std::numeric_limits<float>::max());
   EXPECT_EQ(r.voxelSize_x, std::numeric_limits<float>::denorm_min());
+}
+
+// A curve kept in the project (an MTF table's samples): written with a
+// float's digits and a line of them at a time, it reads back bit for bit, as
+// "hash valid", in about the bytes of the table it came from; and a file as
+// earlier versions wrote it, one indented number a line, still reads as
+// "hash valid".
+TEST_F(ProjectFile, AnMtfCurveReadsBackBitForBitInAboutItsTablesBytes) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> digits(1, 9999);
+  World w = freshWorld();
+  w.detector.mtf.model = MTF::Curve;
+  w.detector.mtf.Fs = 0.0025;
+  std::uint64_t table = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string value = "0." + std::to_string(digits(random));  // as a table holds it
+    w.detector.mtf.data.push_back(std::stof(value));
+    table += std::to_string(i).size() + 1 + value.size() + 1;
+  }
+  for (const float awkward : {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), 1e7f,
+                              0.1f + 0.2f, std::nextafter(1.0f, 2.0f)})
+    w.detector.mtf.data.push_back(awkward);
+  w.saveProjectFile(file());
+  EXPECT_LT(double(fs::file_size(file())), 1.15 * double(table) + 10000);
+
+  World r = freshWorld();
+  ASSERT_EQ(readBack(r), HashValid);
+  ASSERT_EQ(r.detector.mtf.data.size(), w.detector.mtf.data.size());
+  EXPECT_EQ(std::memcmp(r.detector.mtf.data.data(), w.detector.mtf.data.data(), w.detector.mtf.data.size() * 4), 0);
+  EXPECT_EQ(r.detector.mtf, w.detector.mtf);
+
+  QJsonObject earlierForm;
+  w.write(earlierForm);
+  earlierForm["hash"] = projectHash(earlierForm);
+  writeObject(earlierForm);
+  EXPECT_GT(double(fs::file_size(file())), 2.0 * double(table)) << "one number a line, as earlier versions wrote it";
+  World earlier = freshWorld();
+  EXPECT_EQ(readBack(earlier), HashValid);
+  EXPECT_EQ(earlier.detector.mtf, w.detector.mtf);
+}
+
+// A save that the open would refuse is refused before anything is written,
+// naming what is too large; the file keeps every byte and no temporary
+// stays. (A curve of a table at its own bound saves and reads back in the
+// table of the readers, cmd/UserFileReaders_test.)
+TEST_F(ProjectFile, ASaveTheOpenWouldRefuseIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* what;
+    std::function<void(World&)> make;
+    std::string said;
+  } cases[] = {
+      {"more filters and parts than a project holds",
+       [](World& w) { w.filters.resize(std::size_t(kvr::bounds::projectParts) + 1); },
+       "the project holds 50001 sample parts, filters and mesh files, and a project file holds at most 50000: it "
+       "could not be opened again. Nothing was written."},
+      {"a line beyond a project's longest",
+       [](World& w) {
+         SampleComponent c;
+         c.name = std::string(kvr::bounds::projectFile.maxLine, 'x');
+         w.sampleComponents.push_back(c);
+       },
+       ", and a line of a project file is at most 16 MB (\"sampleComponents\" takes 16 MB of it): the sample holds 1 "
+       "parts: it could not be opened again."},
+  };
+  World w = freshWorld();
+  w.saveProjectFile(file());
+  const std::string before = kvr::test::readFile(file());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World large = freshWorld();
+    c.make(large);
+    try {
+      large.saveProjectFile(file());
+      FAIL() << "saved";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(kvr::test::readFile(file()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary left";
+  }
+}
+
+// A hand-made file of more parts than a project holds is refused, naming
+// them, before any becomes a part of the set-up.
+TEST_F(ProjectFile, AFileOfMorePartsThanAProjectHoldsIsRefusedNamingThem) {
+  QJsonArray parts;
+  for (std::uint64_t i = 0; i < kvr::bounds::projectParts; ++i) parts.append(QJsonObject());
+  QJsonObject o{{"sampleComponents", parts}, {"filters", QJsonArray{QJsonObject()}}};
+  writeObject(o);
+  World r = freshWorld();
+  try {
+    readBack(r);
+    FAIL() << "read";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), file() + " is not a project file: it holds 50001 sample parts, filters and mesh "
+                                              "files, and one holds at most 50000");
+  }
+  EXPECT_TRUE(r.sampleComponents.empty());
+  o.remove("filters");
+  writeObject(o);
+  EXPECT_EQ(readBack(r), NoHash);
+  EXPECT_EQ(r.sampleComponents.size(), std::size_t(kvr::bounds::projectParts));
 }
 
 TEST_F(ProjectFile, AProjectFolderWithATrailingSeparatorKeepsItsFoldersRelative) {

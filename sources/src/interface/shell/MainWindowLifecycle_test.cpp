@@ -6,6 +6,7 @@
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserFiles.h"
 #include "common/testsupport/ReadOnlyPath.h"
 #include "common/testsupport/Watchdog.h"
 #include "interface/bus/WorldAccessor.h"
@@ -882,6 +883,23 @@ TEST_F(SaveAs, ElsewhereCopiesTheMeshesWithTheirFoldersAndGoesOnThere) {
   openProject(copy + "/copy.vexa");
   EXPECT_TRUE(world().projectLoaded);
   EXPECT_EQ(world().sampleComponents.size(), 1u);
+}
+
+// A project the open would refuse goes nowhere: no name is asked for, the
+// window keeps its file, and no folder or mesh copy is made.
+TEST_F(SaveAs, AProjectTheOpenWouldRefuseGoesNowhere) {
+  const QByteArray oldProject = contentOf(file);
+  world().filters.resize(std::size_t(kvr::bounds::projectParts) + 1);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  window->saveAs();
+  ASSERT_EQ(fake.asked().size(), 1u) << "no name is asked for";
+  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error: The project cannot be saved as another project:\nthe project "
+                                              "holds 50003 sample parts, filters and mesh files"))
+      << fake.asked()[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(projects.path() + "/copy"));
+  EXPECT_EQ(projectFile(), file);
+  EXPECT_EQ(contentOf(file), oldProject);
 }
 
 TEST_F(SaveAs, IntoTheProjectsOwnFolderKeepsTheMeshes) {

@@ -4,6 +4,7 @@
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/MeshCopies.h"
@@ -180,6 +181,17 @@ bool MainWindow::saveProject() {
 void MainWindow::saveAs() {
   // Without a project there is nothing to write elsewhere.
   if (!world.projectLoaded) return;
+  // A project the open would refuse goes nowhere: the window keeps its file,
+  // and no folder or mesh copy is made for it.
+  try {
+    world.projectFileText();
+  } catch (const std::exception& e) {
+    const QString failure = tr("The project cannot be saved as another project:\n%1")
+                                .arg(QString::fromStdString(kvr::messageForUser(e.what())));
+    KVR_LOG(error) << "The project was not saved: " << failure.toStdString();
+    showErrorMessage(failure);
+    return;
+  }
   const QString path = askNewProjectFile(tr("Save project as"), projectFile.completeBaseName());
   if (path.isEmpty()) return;
   MeshManager& meshes = MeshManager::getInstance();

@@ -159,8 +159,10 @@ QString MainWindow::writeProjectFile(const QString& filename) {
     return text;
   }
   try {
+    // A project the open would refuse is refused before the sweep or the write begin.
+    const std::string text = world.projectFileText();
     removeUnusedMeshes(filename.toUtf8().toStdString());
-    world.saveProjectFile(filename.toUtf8().toStdString());
+    world.saveProjectFile(filename.toUtf8().toStdString(), text);
     return {};
   } catch (const std::exception& e) {
     return tr("An error occurred while saving to: %1\n%2").arg(filename, QString::fromStdString(kvr::messageForUser(e.what())));

@@ -4,6 +4,7 @@
 #include "interface/shell/MainWindowTestSupport.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserFiles.h"
 #include "common/mesh/MeshManager.h"
 #include "common/testsupport/FileSizeLimit.h"
 #include "common/testsupport/ReadOnlyPath.h"
@@ -290,6 +291,30 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   }
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
   EXPECT_TRUE(QDir(folder).entryList({"scan.vexa.*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
+}
+
+// A project the open would refuse: Save and the autosave say what is too
+// large, and nothing is written (nor swept).
+TEST_F(ProjectFiles, AProjectTheOpenWouldRefuseIsSavedNowhere) {
+  openProject(folder + "/scan.vexa");
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  const QByteArray previous = contentOf(folder + "/scan.vexa");
+  world().filters.resize(std::size_t(kvr::bounds::projectParts) + 1);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  fake.answerMessageBox(QMessageBox::Ok);
+  EXPECT_FALSE(save(folder + "/scan.vexa"));
+  ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  ASSERT_EQ(fake.asked().size(), 2u);
+  const QString tooLarge = "\nthe project holds 50001 sample parts, filters and mesh files, and a project file holds at "
+                           "most 50000: it could not be opened again. Nothing was written.";
+  EXPECT_EQ(fake.asked()[0].text, "Error: An error occurred while saving to: " + folder + "/scan.vexa" + tooLarge);
+  EXPECT_TRUE(fake.asked()[1].text.startsWith("Error: The autosave could not keep a copy of your changes.\nAn error "
+                                              "occurred while saving to: " + autoSavePath() + tooLarge))
+      << fake.asked()[1].text.toStdString();
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
+  EXPECT_FALSE(QFile::exists(autoSavePath()));
+  EXPECT_TRUE(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
 }
 
 // A save goes only into a regular file. What stands at the project's path

@@ -3,9 +3,11 @@
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "world/DataFolder.h"
 #include "world/World.h"
 #include "world/WorldFile.h"
+#include "world/records/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,8 +101,14 @@ bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& 
     // A project file chosen and not saved yet names nothing.
     if (text && text->isEmpty()) continue;
     QJsonParseError parsed{};
-    const QJsonDocument document = text ? QJsonDocument::fromJson(*text, &parsed) : QJsonDocument();
-    if (text && parsed.error != QJsonParseError::NoError) why = "is not JSON";
+    QJsonDocument document;
+    try {
+      if (text) document = jsontext::parse(file, std::string_view(text->constData(), std::size_t(text->size())),
+                                           kvr::bounds::projectFile, parsed);
+    } catch (const kvr::FileRefused& refused) {
+      why = refused.reason();
+    }
+    if (text && why.empty() && parsed.error != QJsonParseError::NoError) why = "is not JSON";
     if (!why.empty()) {
       KVR_LOG(warning) << "No unused mesh is removed: the project file " << file << " cannot be read (it " << why
                        << "), and a mesh it names must stay";

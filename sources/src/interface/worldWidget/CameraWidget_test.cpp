@@ -371,7 +371,7 @@ TEST_F(CameraPage, AFailedSaveSaysSoAndLeavesEverything) {
   const std::string unsavable = unsavableName(catalogue::kCamerasFolder, "Bench camera");
   dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + unsavable);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + unsavable + kUnsavable);
   EXPECT_EQ(dialogs.asked().back().messageBox.buttons, QMessageBox::Ok);
   EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement(unsavable));
   EXPECT_EQ(list().count(), entries);

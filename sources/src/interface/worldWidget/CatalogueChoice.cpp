@@ -184,7 +184,7 @@ void CatalogueChoice<T>::saveAs() {
   T saved = worldRecord();
   saved.name = *name;
   if (!catalogue.addElement(saved)) {
-    dialogs::warning(page_.widget, texts.savingFailedTitle, texts.savingFailed + qt(*name));
+    dialogs::warning(page_.widget, texts.savingFailedTitle, texts.savingFailed + qt(*name) + catalogueFailure(catalogue));
     return;
   }
   // A name only: nothing the images are made from changes.

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include "interface/bus/WorldAccessor.h"
+#include "world/records/DataBase.h"
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,16 @@ int findEntry(const QComboBox& list, const std::string& name, int first = 0);
 // Appends an entry with the lock or the user icon; its tooltip is its name
 // when withToolTip is set.
 void addCatalogueEntry(QComboBox& list, const std::string& name, bool user, bool withToolTip);
+
+// Why the catalogue's last save failed, on a line of its own after a
+// message naming the entry; empty when it says nothing.
+template <class T>
+QString catalogueFailure(const DataBase<T>& catalogue) {
+  QString why = QString::fromStdString(catalogue.saveFailure());
+  if (why.isEmpty()) return why;
+  why[0] = why[0].toUpper();
+  return "\n" + why + ".";
+}
 
 // Tells the user (parent: the page) why a typed name cannot be a catalogue
 // file name: a path separator, "..", a control character. False then.

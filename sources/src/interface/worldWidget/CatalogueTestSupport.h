@@ -41,6 +41,8 @@ protected:
   // A usable name whose entry cannot be saved, also by root: a folder
   // stands where its file would be written in the user folder.
   std::string unsavableName(const char* kind, const std::string& name) const;
+  // What a failed save of such a name says after the entry's name: why.
+  static constexpr const char* kUnsavable = "\nIts file cannot be written: Is a directory.";
   // Every file below the test's temporary folder, by path relative to it.
   QStringList filesBelowTestFolder() const;
   // Over stored radiographs, the removal button clicked, its question "Warning"

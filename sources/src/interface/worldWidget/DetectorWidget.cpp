@@ -76,7 +76,8 @@ void DetectorWidget::addDetector() {
   DetectorTypeWidget dialog(&record);
   if (dialogs::exec(dialog) != QDialog::Accepted) return;
   if (!DataBase<Detector>::getInstance().addElement(record)) {
-    tell(QString(), tr("Failed to add detector: ") + QString::fromStdString(record.name));
+    tell(QString(), tr("Failed to add detector: ") + QString::fromStdString(record.name) +
+                        editor::catalogueFailure(DataBase<Detector>::getInstance()));
     return;
   }
   QComboBox& list = *ui_->typeComboBox;

@@ -219,7 +219,7 @@ TEST_F(DetectorPage, AFailedAddSaysSoAndChangesNothing) {
       .answerMessageBox(QMessageBox::Ok);
   add().click();
   const auto& box = dialogs.asked().back();
-  EXPECT_EQ(box.text.toStdString(), "Failed to add detector: " + unsavable);
+  EXPECT_EQ(box.text.toStdString(), "Failed to add detector: " + unsavable + kUnsavable);
   EXPECT_EQ(box.title, "");
   EXPECT_EQ(box.messageBox.parent, nullptr);
   EXPECT_EQ(world.detector.name, "");

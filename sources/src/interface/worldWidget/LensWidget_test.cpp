@@ -339,7 +339,7 @@ TEST_F(LensPage, AFailedSaveNamesTheLens) {
   const std::string unsavable = unsavableName(catalogue::kLensesFolder, "Bench lens");
   dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   field<QPushButton>(*page, "saveButton").click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new lens: " + unsavable);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new lens: " + unsavable + kUnsavable);
   EXPECT_EQ(list().currentIndex(), 0);
 }
 

@@ -259,7 +259,7 @@ TEST_F(ScintillatorPage, CancelledOrFailedSaveChangesNothing) {
   const std::string unsavable = unsavableName(catalogue::kScintillatorsFolder, "Bench screen");
   dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new scintillator: " + unsavable);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new scintillator: " + unsavable + kUnsavable);
   EXPECT_FALSE(DataBase<Scintillator>::getInstance().hasElement(unsavable));
   expectCustomState("<custom>");
   EXPECT_EQ(scintillator().name, "");

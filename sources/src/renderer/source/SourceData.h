@@ -7,16 +7,24 @@
 // photons per m2 and per s in the energy sample at the detector, per mA of
 // storage-ring current.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 struct SourceData {
-  std::vector<float> gaps;                  // column parameters, file order
-  std::vector<float> energies;              // eV, file order
-  std::vector<std::vector<float>> values;   // values[i][j]: energy i, gap j
+  std::vector<float> gaps;      // column parameters, file order
+  std::vector<float> energies;  // eV, file order
+  // Row after row: the value of energy i and gap j at i * gaps.size() + j.
+  // One list for the table: a list per row took some 56 bytes a row besides
+  // its values, five times what a table of one column holds.
+  std::vector<float> values;
 
-  // Fills an empty record from "<resourcesDir>/spectrums/<name>".
-  // Throws std::invalid_argument on a missing or malformed file.
+  float value(std::size_t energy, std::size_t gap) const { return values[energy * gaps.size() + gap]; }
+
+  // Fills an empty record from "<resourcesDir>/spectrums/<name>", holding
+  // the file's text and the numbers read from it, each list reserved once.
+  // Throws std::invalid_argument on a missing or malformed file, and on one
+  // whose numbers need more memory than is left.
   void load(const std::string& name, const std::string& resourcesDir);
 };
 

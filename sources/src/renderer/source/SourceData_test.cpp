@@ -84,8 +84,9 @@ TEST_F(SourceDataFile, ReadsColumnsRowsAndStopsAtTheFirstWord) {
   const SourceData* data = load(write("energy\t10 12.5\t15 gap 99\n1000\t1\t2\t3 note 7\n2500 4 5e-1 6\n"));
   EXPECT_EQ(data->gaps, (std::vector<float>{10.f, 12.5f, 15.f}));
   EXPECT_EQ(data->energies, (std::vector<float>{1000.f, 2500.f}));
-  ASSERT_EQ(data->values.size(), 2u);
-  EXPECT_EQ(data->values[1], (std::vector<float>{4.f, 0.5f, 6.f}));
+  ASSERT_EQ(data->values.size(), 6u);
+  EXPECT_EQ(data->values, (std::vector<float>{1.f, 2.f, 3.f, 4.f, 0.5f, 6.f}));
+  EXPECT_EQ(data->value(1, 1), 0.5f);
 }
 
 TEST_F(SourceDataFile, CarriageReturnLineFeedsLoadLikeLineFeeds) {
@@ -99,8 +100,8 @@ TEST_F(SourceDataFile, CarriageReturnLineFeedsLoadLikeLineFeeds) {
 TEST_F(SourceDataFile, HeaderWithoutLeadingNumberHasNoColumns) {
   const SourceData* data = load(write("energy x 10 12\n1000\n2000\n"));
   EXPECT_TRUE(data->gaps.empty());
-  ASSERT_EQ(data->values.size(), 2u);
-  EXPECT_TRUE(data->values[0].empty());
+  EXPECT_EQ(data->energies.size(), 2u);
+  EXPECT_TRUE(data->values.empty());
 }
 
 TEST_F(SourceDataFile, SecondRequestReadsNothing) {

@@ -47,9 +47,9 @@ SourceCurve tabulatedSpectrum(const SourceData& data, double gap, double multipl
   SourceCurve curve;
   curve.energies = data.energies;
   const std::size_t column = chooseGapColumn(data.gaps, gap);
-  curve.spectrum.reserve(data.values.size());
-  for (const std::vector<float>& row : data.values) {
-    const float sample = float(row[column] * multiplier);
+  curve.spectrum.reserve(data.energies.size());
+  for (std::size_t i = 0; i < data.energies.size(); ++i) {
+    const float sample = float(data.value(i, column) * multiplier);
     curve.spectrum.push_back(sample);
     curve.flux += sample;
   }

@@ -44,7 +44,7 @@ SourceData table() {
   SourceData data;
   data.gaps = {10, 12, 15};
   data.energies = {3000, 1000, 2000};
-  data.values = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  data.values = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   return data;
 }
 

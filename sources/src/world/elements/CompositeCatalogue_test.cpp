@@ -4,6 +4,7 @@
 
 #include "CompositeMaterial.h"
 #include "common/core/Log.h"
+#include "common/core/UserFiles.h"
 #include "MaterialTestSupport_test.h"
 #include "common/testsupport/FileSizeLimit.h"
 #include "common/testsupport/TempDir.h"
@@ -227,6 +228,23 @@ TEST_F(Catalogue, AFailedWriteOfTheUserFileLeavesItWholeAndIsReported) {
   ASSERT_TRUE(catalogue.saveUserCompositeMaterials());
   EXPECT_EQ(catalogue.userFileFailure(), "");
   EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nLight gas;He;0.0001786\nMy Alloy;Fe2.5Cr;7.85\n");
+}
+
+// A user file the next start would refuse (a line beyond a table's longest)
+// is not written: the one that stands keeps every entry, and the failure
+// says why.
+TEST_F(Catalogue, AUserFileTheNextStartWouldRefuseIsNotWritten) {
+  ASSERT_TRUE(catalogue.addCompositeMaterial("My Alloy", "Fe2.5Cr", 7850));
+  ASSERT_TRUE(catalogue.saveUserCompositeMaterials());
+  const std::string before = kvr::test::readFile(user());
+  ASSERT_TRUE(catalogue.addCompositeMaterial(std::string(kvr::bounds::materialTable.maxLine, 'x'), "He", 0.1786));
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(catalogue.saveUserCompositeMaterials());
+  EXPECT_NE(catalogue.userFileFailure().find(" is kept as it is: with the changes it would hold a line of 64 kB, and a "
+                                             "line of a material table is at most 64 kB."),
+            std::string::npos)
+      << catalogue.userFileFailure();
+  EXPECT_EQ(kvr::test::readFile(user()), before);
 }
 
 // A user file the load refused (another kind of file, or one grown beyond any

@@ -118,15 +118,22 @@ bool PeriodicTable::saveUserCompositeMaterials() {
     userFileFailure_ = "cannot create " + folder.string() + ": " + error.message();
     return false;
   }
+  std::ostringstream out;
+  out << "Friendly Name" << ";" << "Formula" << ";" << "Density" << "\n";
+  for (const auto& [name, material] : compositeMaterials_)
+    if (material->isUserDefinition())
+      out << material->friendlyName << ";" << material->name << ";" << densityText(material->getDensity() * 0.001)
+          << "\n";
+  const std::string text = out.str();
+  // A file the next start would refuse would lose every entry: the one that stands stays.
+  if (const std::string beyond = kvr::beyondLimits(text, kMaterialTable); !beyond.empty()) {
+    userFileFailure_ = quoted(userCompositeFile_) + " is kept as it is: with the changes it " + beyond + ".";
+    KVR_LOG(error) << userFileFailure_;
+    return false;
+  }
   // A full disk or a cut write must not take the entries of earlier runs with it.
   try {
-    kvr::writeStreamAtomically(userCompositeFile_, "Saving the user materials", [this](std::ostream& out) {
-      out << "Friendly Name" << ";" << "Formula" << ";" << "Density" << "\n";
-      for (const auto& [name, material] : compositeMaterials_)
-        if (material->isUserDefinition())
-          out << material->friendlyName << ";" << material->name << ";"
-              << densityText(material->getDensity() * 0.001) << "\n";
-    });
+    kvr::writeBytesAtomically(userCompositeFile_, "Saving the user materials", text.data(), text.size());
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to open target user cached elements csv file " << quoted(userCompositeFile_) << ": "
                    << e.what();

@@ -12,10 +12,12 @@
 #include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
+#include "world/records/JsonText.h"
 
 #include <QJsonDocument>
 
 #include <iterator>
+#include <new>
 
 namespace formulacache {
 
@@ -72,12 +74,18 @@ std::shared_ptr<CompositeMaterial> readMaterialFile(const std::string& fileName)
     if (refused.ofAnotherKind()) KVR_LOG(warning) << "The material file " << refused.what();
     return nullptr;
   }
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
   auto material = std::make_shared<CompositeMaterial>(false);
   // A document of another kind is refused naming the file, which the
   // material's own words do not.
   try {
-    material->read(document.object());
+    QJsonParseError parse{};
+    material->read(jsontext::parse(fileName, bytes, kMaterialDocument, parse).object());
+  } catch (const kvr::FileRefused& refused) {
+    KVR_LOG(warning) << "The material file " << refused.what();
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    KVR_LOG(warning) << "The material file " << kvr::noMemoryFor(fileName, kMaterialDocument).what();
+    return nullptr;
   } catch (const std::invalid_argument& e) {
     KVR_THROW_SILENT(std::invalid_argument, "The material file " + kvr::excerpt(fileName) +
                                                 " is not a material document: " + kvr::messageForUser(e.what()));

@@ -4,6 +4,7 @@
 #include "common/core/RegularFile.h"
 #include "common/core/UserFiles.h"
 #include "common/image/AtomicFile.h"
+#include "JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -50,9 +51,14 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
     KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << refused.reason();
     return false;
   }
-  QJsonParseError parse;
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), int(text.size())), &parse);
+  QJsonParseError parse{};
+  QJsonDocument document;
+  try {
+    document = jsontext::parse(file, text, recordFileLimits(), parse);
+  } catch (const kvr::FileRefused& refused) {
+    KVR_LOG(error) << "Skipping element file " << quoted(file) << ": it " << refused.reason();
+    return false;
+  }
   if (parse.error != QJsonParseError::NoError || !document.isObject()) {
     const std::string why = parse.error != QJsonParseError::NoError
                                 ? parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset)
@@ -67,13 +73,20 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
 // Written whole and renamed onto the file, as a save: a write that fails keeps
 // the entry as it was, a pipe or a device at its name is refused, and an
 // entry the user keeps as a link stays one.
-bool writeJsonObject(const fs::path& file, const QJsonObject& object) {
-  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-  try {
-    kvr::writeBytesAtomically(file, "Saving a catalogue entry", bytes.constData(), std::size_t(bytes.size()));
-  } catch (const std::exception& failure) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file) << ": " << failure.what();
+bool writeJsonObject(const fs::path& file, const QJsonObject& object, std::string* why) {
+  const auto failed = [&](const std::string& reason) {
+    KVR_LOG(error) << "Failed to save element to file " << quoted(file) << ": " << reason;
+    if (why) *why = reason;
     return false;
+  };
+  // A detector's entry holds its MTF curve, whose samples are floats.
+  const jsontext::Text text = jsontext::write(object, {{"mtf", "data"}});
+  if (const jsontext::Beyond beyond = jsontext::beyondReader(text, recordFileLimits()))
+    return failed("its file " + beyond.why + "; nothing was written");
+  try {
+    kvr::writeBytesAtomically(file, "Saving a catalogue entry", text.bytes.data(), text.bytes.size());
+  } catch (const std::exception&) {
+    return failed("its file cannot be written: " + kvr::lastWriteFailure());
   }
   return true;
 }

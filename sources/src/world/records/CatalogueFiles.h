@@ -36,8 +36,13 @@ const kvr::TextLimits& recordFileLimits();
 // file cannot be opened (a folder included) or is not a JSON object.
 bool readJsonObject(const boost::filesystem::path& file, QJsonObject& object);
 
-// Writes the object as an indented JSON document, replacing the file.
-bool writeJsonObject(const boost::filesystem::path& file, const QJsonObject& object);
+// Writes the object as an indented JSON document (jsontext::write) under a
+// temporary name renamed onto the file. False, with an error line and `why`
+// set to what follows the entry's name in a message ("its file would be 40
+// MB long, ...; nothing was written", "its file cannot be written: No space
+// left on device"), when readJsonObject would refuse what it writes or the
+// write fails; the file keeps what it held.
+bool writeJsonObject(const boost::filesystem::path& file, const QJsonObject& object, std::string* why = nullptr);
 
 // The path as log lines show it: in double quotes, '"' and '&' escaped by '&'.
 std::string quoted(const boost::filesystem::path& path);

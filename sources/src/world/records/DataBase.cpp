@@ -95,6 +95,7 @@ fs::path DataBase<T>::fileOf(const std::string& name) const {
 
 template <class T>
 bool DataBase<T>::saveElement(const T& record) const {
+  saveFailure_.clear();
   if (!catalogue::isSafeFileName(record.name)) {
     KVR_LOG(error) << "Element name [" << kvr::excerpt(record.name) << "] can't be used as a file name";
     return false;
@@ -107,7 +108,7 @@ bool DataBase<T>::saveElement(const T& record) const {
   }
   QJsonObject object;
   record.write(object);
-  return catalogue::writeJsonObject(fileOf(record.name), object);
+  return catalogue::writeJsonObject(fileOf(record.name), object, &saveFailure_);
 }
 
 template <class T>

@@ -42,6 +42,9 @@ public:
   // Removes a user entry and deletes its file.
   bool removeElement(const std::string& name);
   bool saveElement(const T& record) const;
+  // Why the last save failed, after the entry's name in a message ("its
+  // file would be 40 MB long, ..."); empty after a save that succeeded.
+  const std::string& saveFailure() const { return saveFailure_; }
   // Reads one catalogue file; a bad file is logged and skipped (false).
   bool readElementFile(const boost::filesystem::path& file, bool user);
   bool updateElement(const T& record);
@@ -56,6 +59,7 @@ private:
   DataBase() = default;
   const std::pair<bool, T>& entry(const std::string& name) const;
   boost::filesystem::path fileOf(const std::string& name) const;
+  mutable std::string saveFailure_;
 };
 
 extern template class DataBase<Detector>;

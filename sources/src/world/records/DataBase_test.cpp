@@ -1,6 +1,7 @@
 #include "DataBase.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserFiles.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -275,6 +276,38 @@ TEST(DetectorCatalogue, DetectorWithInvalidMtfFileIsSkipped) {
   ASSERT_TRUE(db.hasElement("Good"));
   EXPECT_EQ(db.getElement("Good").thickness, 0.0005);
   EXPECT_TRUE(log.contains("MTF file /nonexistent.csv cannot be opened"));
+}
+
+// A detector's entry holds its MTF curve: one of many samples is written with
+// a float's digits and reads back bit for bit; an entry its reader would
+// refuse (a line beyond a record's longest) is refused before anything is
+// written, naming why, and the entry's file keeps every byte.
+TEST(DetectorCatalogue, AnEntryIsSavedAsItsReaderReadsIt) {
+  kvr::test::TempDir dir;
+  auto& db = DataBase<Detector>::getInstance();
+  db.load(dir.path() / "builtIn", dir.path() / "user");
+  Detector detector;
+  detector.name = "Fine";
+  detector.mtf.model = MTF::Curve;
+  detector.mtf.Fs = 0.001;
+  for (int i = 0; i < 200000; ++i) detector.mtf.data.push_back(1.0f / float(1 + i));
+  ASSERT_TRUE(db.addElement(detector));
+  const std::string saved = kvr::test::readFile((dir.path() / "user" / "Fine.json").string());
+  EXPECT_LT(saved.size(), std::size_t(200000 * 20)) << "a float's digits, a line of them at a time: not 32 bytes a sample";
+  db.load(dir.path() / "builtIn", dir.path() / "user");
+  ASSERT_TRUE(db.hasElement("Fine"));
+  EXPECT_EQ(db.getElement("Fine").mtf, detector.mtf);
+
+  detector.lens.name = std::string(kvr::bounds::catalogueRecord.maxLine + 1, 'x');
+  kvr::log::CaptureSink log;
+  EXPECT_FALSE(db.updateElement(detector));
+  EXPECT_NE(db.saveFailure().find("its file would hold a line of 1 MB, and a line of a catalogue record is at most 1 "
+                                  "MB (\"lens\" takes"),
+            std::string::npos)
+      << db.saveFailure();
+  EXPECT_EQ(kvr::test::readFile((dir.path() / "user" / "Fine.json").string()), saved);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "user"), fs::directory_iterator()), 1)
+      << "no temporary left";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -58,8 +59,16 @@ Table readTable(const QString& filename) {
                                                " contains an incorrect number values.\nLine content is:\n" +
                                                kvr::excerpt(line.toStdString())));
     }
-    const float value = fields[1].toFloat();
-    table.frequencies.push_back(fields[0].toFloat());
+    const float frequency = fields[0].toFloat(), value = fields[1].toFloat();
+    // Kept, an infinite sample would be saved as null and come back as 0,
+    // and its filter would be no number at all.
+    if (std::isinf(frequency) || std::isinf(value)) {
+      KVR_THROW_SILENT(std::invalid_argument,
+                       fileError(filename, " is invalid. Line " + std::to_string(lineNumber) +
+                                               " holds a number beyond the range of a float (at most 3.40282e+38).\n"
+                                               "Line content is:\n" + kvr::excerpt(line.toStdString())));
+    }
+    table.frequencies.push_back(frequency);
     table.values.push_back(value > 0.0f ? value : 0.0f);
   }
   return table;

@@ -76,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"FirstValueZero", "0;0\n0.1;0.5\n",
                     " is invalid. Its first value (the MTF at frequency 0) must be greater than 0."},
         BadFileCase{"FirstValueNegative", "0;-1\n0.1;0.5\n",
-                    " is invalid. Its first value (the MTF at frequency 0) must be greater than 0."}),
+                    " is invalid. Its first value (the MTF at frequency 0) must be greater than 0."},
+        // Kept, an infinite sample would be saved as null and read back as 0.
+        BadFileCase{"InfiniteValue", "0;1\n0.1;inf\n",
+                    " is invalid. Line 2 holds a number beyond the range of a float (at most 3.40282e+38).\nLine "
+                    "content is:\n0.1;inf"},
+        BadFileCase{"ValueBeyondAFloat", "0;1\n0.1;0.5\n0.2;1e39\n",
+                    " is invalid. Line 3 holds a number beyond the range of a float (at most 3.40282e+38).\nLine "
+                    "content is:\n0.2;1e39"},
+        BadFileCase{"InfiniteFrequency", "0;1\ninf;0.5\n",
+                    " is invalid. Line 2 holds a number beyond the range of a float (at most 3.40282e+38).\nLine "
+                    "content is:\ninf;0.5"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(MTFFileTest, EmptyFileNameDoesNothing) {

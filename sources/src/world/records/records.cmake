@@ -8,6 +8,7 @@ add_library(pelorix_records STATIC
   Filter.cpp
   JsonArrays.cpp
   JsonConversions.cpp
+  JsonText.cpp
   Lens.cpp
   MTF.cpp
   MTFFile.cpp
@@ -24,6 +25,7 @@ pelorix_add_tests(pelorix_records_tests
     MTFFile_test.cpp
     Records_test.cpp
     RecordHash_test.cpp
+    JsonText_test.cpp
     DataBase_test.cpp
     BuiltInCatalogues_test.cpp
   LIBS pelorix_records)

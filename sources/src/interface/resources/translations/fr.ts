@@ -517,7 +517,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ChangeGate</name>
     <message>
-        <location filename="../../document/ChangeGate.cpp" line="+19"/>
+        <location filename="../../document/ChangeGate.cpp" line="+18"/>
         <source>This change is refused while the simulation runs: it would make the images being computed stale. Stop the simulation first.</source>
         <translation>Cette modification est refusée pendant la simulation&#xa0;: elle rendrait obsolètes les images en cours de calcul. Arrêtez d&apos;abord la simulation.</translation>
     </message>
@@ -975,7 +975,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ajouter le détecteur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <location line="+4"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
@@ -1777,7 +1777,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+89"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+90"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1797,7 +1797,14 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+84"/>
+        <source>The project cannot be saved as another project:
+%1</source>
+        <translation>Le projet ne peut pas être enregistré sous un autre nom&#xa0;:
+%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -1911,7 +1918,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <location line="+2"/>
         <source>An error occurred while saving to: %1
 %2</source>
@@ -3100,7 +3107,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-252"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-263"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3116,7 +3123,7 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../../world/WorldErrors.cpp" line="+93"/>
-        <location filename="../../../world/WorldFile.cpp" line="+154"/>
+        <location filename="../../../world/WorldFile.cpp" line="+205"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3498,7 +3505,7 @@ moyenne&#xa0;:</translation>
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+99"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -4493,7 +4500,7 @@ moyenne&#xa0;:</translation>
         <translation>Afficher ou masquer l&apos;objet dans la vue 3D</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+85"/>
         <source>Acquisition Setup</source>
         <translation>Montage d&apos;acquisition</translation>
     </message>
@@ -5140,17 +5147,7 @@ moyenne&#xa0;:</translation>
         <translation>Courant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+119"/>
-        <source>Filters</source>
-        <translation>Filtres</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Filters: %1, more than the %2 this table shows; their spectrum is computed, and they are edited in the project file.</source>
-        <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
-    </message>
-    <message>
-        <location line="+14"/>
+        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+134"/>
         <source>Remove filter</source>
         <translation>Retirer le filtre</translation>
     </message>
@@ -5185,7 +5182,17 @@ moyenne&#xa0;:</translation>
         <translation>La composition </translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-99"/>
+        <source>Filters</source>
+        <translation>Filtres</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filters: %1, more than the %2 this table shows; their spectrum is computed, and they are edited in the project file.</source>
+        <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
+    </message>
+    <message>
+        <location line="+98"/>
         <source> isn&apos;t valid.</source>
         <translation> n&apos;est pas valide.</translation>
     </message>
@@ -5583,7 +5590,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+192"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+185"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
