@@ -515,6 +515,17 @@ std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
   }
 }
 
+namespace {
+
+// Whether a setting's value tells a user anything in a reason: a digest of 64
+// hexadecimal digits tells nothing, and a long text makes the log line long.
+bool saysSomething(const std::string& value) {
+  const bool digest = value.size() >= 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return value.size() <= 40 && !digest;
+}
+
+}  // namespace
+
 RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
   boost::system::error_code error;
   using Why = RecordCheck::Why;
@@ -530,7 +541,10 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     const std::optional<std::string> recorded = then->settingValue(name);
     if (!recorded) return stale(Why::Settings, "made without the setting " + name);
     if (*recorded != value)
-      return stale(Why::Settings, "made with other settings: " + name + " " + *recorded + ", now " + value);
+      return stale(Why::Settings, "made with other settings: " + name +
+                                      (saysSomething(*recorded) && saysSomething(value)
+                                           ? " " + *recorded + ", now " + value
+                                           : " changed"));
   }
 
   // Inputs by kind, in their order; the kinds the caller does not name are

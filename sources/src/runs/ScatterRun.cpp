@@ -69,7 +69,7 @@ std::vector<glm::vec3> meshVertices(const ObjectSample& sample) {
 // empty, or it would mix every run ever made in the project.
 void startPhaseSpaceFile(const std::string& path) {
   std::ofstream file(path, std::ios::out | std::ios::trunc);
-  if (!file) KVR_THROW(std::runtime_error, "Monte Carlo run: cannot write the phase-space file " + path);
+  if (!file) KVR_THROW(std::runtime_error, "Monte Carlo run: cannot write the phase-space file " + kvr::excerpt(path));
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ void ScatterRun::run() {
   const World::MatrixList scenes = std::get<1>(world_.getMatrices());
   // Scaled for the photons really launched: whole batches.
   const float scaling = float(world_.getMonteCarloScaling(plan.launched()));
-  KVR_LOG(info) << "MCS scaling used: " << scaling;
+  KVR_LOG(debug) << "MCS scaling used: " << scaling;
   const std::vector<int> angles = sampledAngles(world_.n, world_.angularSubsampling);
   const std::string engineStep = gpu ? "Monte Carlo Simulation (GPU)" : "Monte Carlo Simulation (CPU)";
   progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
@@ -184,7 +184,7 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   if (engine_.phaseSpaceEnabled) startPhaseSpaceFile(engine_.phaseSpacePath);
 
   const double blur = world_.getScatterBlur();
-  KVR_LOG(info) << "MCS scatter blur used (FWHM in meters): " << blur;
+  KVR_LOG(debug) << "MCS scatter blur used (FWHM in meters): " << blur;
   MTF gaussian;
   gaussian.setModel(MTF::Gaussian, {double(float(blur / world_.getPixelSizeX()))});
   const std::vector<float> filter = gaussian.getFilter(size_t(world_.width), size_t(world_.height), 1.0, 1.0);
