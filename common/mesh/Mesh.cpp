@@ -7,7 +7,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <vtkCellArray.h>
-
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkNew.h>
@@ -18,7 +17,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-
 
 namespace {
 
@@ -102,7 +100,6 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   } catch (...) {
     return "Exception thrown while reading data from mesh file : " + quoted + " (an error of unknown kind)";
   }
-
   loaded = true;
   return "";
 }

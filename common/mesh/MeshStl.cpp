@@ -245,9 +245,9 @@ bool Mesh::readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize
   // A short or lying file must fail here, before the count drives a reservation.
   const std::uint64_t needed = headerBytes + facetBytes * std::uint64_t(count);
   if (fileSize < needed) {
-    readFault_ = "its header announces " + std::to_string(count) + " triangle(s), which take " +
-                 std::to_string(needed) + " bytes, but the file is " + std::to_string(fileSize) + " bytes long" +
-                 asText;
+    readFault_ = "its header announces " + std::to_string(count) + " triangle(s), the file holds " +
+                 std::to_string((std::max<std::uint64_t>(fileSize, headerBytes) - headerBytes) / facetBytes) +
+                 " in its " + std::to_string(fileSize) + " bytes" + asText;
     return true;
   }
   // More whole facets than announced: the count lies the other way, and the
@@ -280,7 +280,6 @@ bool Mesh::readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize
                    " of " + std::to_string(count) + ": it was changed while it was read";
       return true;
     }
-
     for (uint32_t i = 0; i < n; ++i) {
       if (abortRequested) return false;
       const char* facet = block.data() + facetBytes * i + 12;  // the normal is not used

@@ -150,7 +150,6 @@ TEST_F(StlFile, BinaryKeepsEveryVertexOfEveryFacet) {
 }
 
 TEST_F(StlFile, BinaryWithZeroFacetsIsAnEmptyLoadedMesh) {
-
   ASSERT_EQ(readAs("none.stl", binaryStl({})), "");
   EXPECT_TRUE(mesh_.loaded);
   EXPECT_TRUE(mesh_.triangles.empty());
@@ -183,16 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
     Mesh, StlLyingBinary,
     ::testing::Values(
         LyingCase{"OneFacetMoreThanStored", binaryStl(twoFacets(), "", 3),
-                  "its header announces 3 triangle(s), which take 234 bytes, but the file is 184 bytes long"},
+                  "its header announces 3 triangle(s), the file holds 2 in its 184 bytes"},
         LyingCase{"NinetyMillionFacets", binaryStl(twoFacets(), "", 90000000),
-                  "its header announces 90000000 triangle(s), which take 4500000084 bytes, but the file is 184 bytes "
-                  "long"},
+                  "its header announces 90000000 triangle(s), the file holds 2 in its 184 bytes"},
         LyingCase{"AboveTheCap", binaryStl(twoFacets(), "", 100000001),
                   "its header announces 100000001 triangles, more than the 100000000 a mesh may have"},
         LyingCase{"MaximalCount", binaryStl(twoFacets(), "", 0xffffffffll),
                   "its header announces 4294967295 triangles, more than the 100000000 a mesh may have"},
         LyingCase{"HalfAFacetMissing", binaryStl(twoFacets()).substr(0, 84 + 75),
-                  "its header announces 2 triangle(s), which take 184 bytes, but the file is 159 bytes long"},
+                  "its header announces 2 triangle(s), the file holds 1 in its 159 bytes"},
         LyingCase{"ShorterThanTheHeader", std::string(82, ' '),
                   "it is not an STL mesh: it is 82 bytes long, shorter than the 84-byte header of a binary STL file"}),
     [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
@@ -337,9 +335,7 @@ TEST_F(StlFile, ReadReplacesAnEarlierMeshAndFailureKeepsItsPolyData) {
   const vtkPolyData* earlier = mesh_.polyData;
 
   const std::string result = readAs("lying.stl", binaryStl(one, "", 5));
-  EXPECT_EQ(result, failedText("its header announces 5 triangle(s), which take 334 bytes, but the file is 134 bytes "
-                               "long"));
-
+  EXPECT_EQ(result, failedText("its header announces 5 triangle(s), the file holds 1 in its 134 bytes"));
   EXPECT_FALSE(mesh_.loaded);
   EXPECT_EQ(mesh_.polyData.Get(), earlier);
 }

@@ -49,7 +49,6 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
       // the file is what can be mended.
       if (!message.empty())
         KVR_THROW(std::runtime_error, message + ". Put an STL file of the mesh there, then open the project again.");
-
     }
     meshes.emplace(key, mesh);
   }
