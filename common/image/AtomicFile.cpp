@@ -38,7 +38,7 @@ fs::path temporaryBeside(const fs::path& target) {
 // reports it.
 [[noreturn]] void failWrite(const std::string& operation, const fs::path& target, const std::string& reason,
                             int code = 0) {
-  const std::string message = operation + ": cannot write " + target.string() + ": " + reason;
+  const std::string message = operation + ": cannot write " + excerpt(target.string()) + ": " + reason;
   if (isNoRoomCode(code)) KVR_THROW_SILENT(NoRoomError, message);
   KVR_THROW(std::runtime_error, message);
 }
@@ -53,7 +53,8 @@ fs::path refusingSpecialFiles(const fs::path& target) {
   if (::lstat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
       S_ISLNK(status.st_mode))
     return target;
-  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": it " + notARegularFile(target));
+  KVR_THROW(std::runtime_error, "cannot write " + kvr::excerpt(target.string()) + ": it "
+ + notARegularFile(target));
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ std::string creationFailure(const fs::path& target, int code) {
   const fs::path folder = target.parent_path();
   boost::system::error_code error;
   if (code == ENOENT && !folder.empty() && !fs::exists(folder, error))
-    return "its folder " + folder.string() + " does not exist; create it, or choose another path";
+    return "its folder " + excerpt(folder.string()) + " does not exist; create it, or choose another path";
   return "the file cannot be created (" + std::string(code != 0 ? std::strerror(code) : "no reason given") + ")";
 }
 

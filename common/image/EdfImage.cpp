@@ -137,7 +137,8 @@ void EdfImage::write(std::string path) {
   const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (!validSize(width, height) || data.size() < count)
     KVR_THROW(std::invalid_argument, "EdfImage.write: " + std::to_string(data.size()) + " values do not fill a " +
-                                         std::to_string(width) + " x " + std::to_string(height) + " image: " + path);
+                                         std::to_string(width) + " x " + std::to_string(height) +
+                                         " image: " + kvr::excerpt(path));
   kvr::writeStreamAtomically(path, "EdfImage.write", [&](std::ostream& out) {
     const std::string header = headerBlock(width, height);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));

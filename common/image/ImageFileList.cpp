@@ -15,13 +15,16 @@ namespace fs = boost::filesystem;
 
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
+  if (pathMissing(path))
+    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + kvr::excerpt(path.string()) + " does not exist");
   // A pipe at an image's name would hold the open for ever (a folder's
   // listing, a record's check); a device would never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
   const TiffHandle tif = openTiff(path, "rm");
-  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
+  if (!tif)
+    KVR_THROW_SILENT(std::invalid_argument,
+                     "Failed to open tiff image file for reading " + kvr::excerpt(path.string()));
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
   std::uint64_t sizeZ = 0;
@@ -66,7 +69,7 @@ void getImageSize(const fs::path& path, int& width, int& height) {
   else if (boost::iequals(extension, ".edf"))
     edfImageSize(path, width, height);
   else
-    KVR_THROW(std::invalid_argument, "Unsupported file type: " + path.string());
+    KVR_THROW(std::invalid_argument, "Unsupported file type: " + kvr::excerpt(path.string()));
 }
 
 namespace kvr::image {
@@ -112,7 +115,7 @@ MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
     image->pixelSizeY = raw.pixelSizeY;
     return image;
   }
-  KVR_LOG(error) << "Unsupported image file extension for file path " << path;
+  KVR_LOG(error) << "Unsupported image file extension for file path " << kvr::quotedPath(path);
   return {};
 }
 

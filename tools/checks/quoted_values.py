@@ -10,6 +10,14 @@ hold them (PROJECT_TEXTS) and flags a statement of the program's sources (not
 its tests) that names one outside an excerpt(...) call. A statement that names
 such a member for another reason is listed in ALLOWED with the reason.
 
+Paths are such texts too, whatever holds them: a project's folder may lie
+4,000 characters deep. A statement that streams (<<) or joins (+) a path
+whole into its message is flagged: an operand whose last name says it holds
+a path (path, file, folder, dir, directory, prefix, fileName: `outputFolder`,
+`record.path`, `dir.string()`, `temporaryDirectory()`), and every quoted(...)
+of one (Boost's quoting of a path object). A part that is short by nature
+(`path.filename()`, `.extension()`, `.size()`) passes.
+
 The test ProjectValueQuotes (sources/src/runs) makes every value of the
 bundled example long and reads what both programs say: it finds the doors this
 list does not name; this check finds the ones no run of that test passes.
@@ -43,6 +51,26 @@ PROJECT_TEXT = re.compile(
     r'(?:(?:\.|->)(?:%s)\b(?!\s*\())|(?:(?:\.|->)(?:%s)\s*\()|(?:(?<![\w.>])(?:%s)\b)' %
     ('|'.join(PROJECT_MEMBERS), '|'.join(PROJECT_ACCESSORS), '|'.join(PAGE_MEMBERS)))
 
+# Names that hold a path: a variable, member or parameter (`path`, `folder_`,
+# `outputFolder`, `dataDir`, `fileName`, a `record`'s or a `cache`'s path), or an accessor or function returning
+# one (`getPath(i)`, `temporaryDirectory()`). Calls named for a file
+# (`readFile(...)`, `isRegularFile(...)`) return its content or a verdict.
+PATH_NAME = re.compile(r'^(?:\w*?(?:[Pp]ath|[Ff]ile|[Ff]older|[Dd]ir|[Dd]irectory|[Pp]refix|[Ff]ile[Nn]ame|[Rr]ecord|'
+                       r'[Pp]athText)s?|cache|destination|[DOP])_?$')
+PATH_CALL = re.compile(r'^\w*?(?:[Pp]ath|[Ff]older|[Dd]irectory|[Dd]ir)$')
+# Calls after a path that give it whole, as text or as a path.
+WHOLE_PATH_CALLS = ('string', 'c_str', 'native', 'generic_string', 'u8string', 'toStdString', 'parent_path',
+                    'lexically_normal', 'absolutePath', 'absoluteFilePath', 'filePath', 'path', 'data')
+# Calls that give a path object's text: whatever the object's name, its
+# text is a path.
+PATH_TEXT_CALLS = ('string', 'native', 'generic_string', 'u8string')
+# Parts of a path that are short by nature.
+SHORT_PARTS = ('filename', 'stem', 'extension', 'fileName', 'baseName', 'completeBaseName', 'suffix')
+# One operand of << or +: a chain of names, calls and members.
+OPERAND = r'(?:[A-Za-z_][\w:]*(?:\s*\([^()]*\))?(?:\s*(?:\.|->)\s*[A-Za-z_]\w*(?:\s*\([^()]*\))?)*)'
+STREAMED = re.compile(r'(?:<<|\+)\s*(%s)|(%s)\s*\+(?!\+)' % (OPERAND, OPERAND))
+QUOTED_CALL = re.compile(r'\bquoted\s*\(\s*(%s)\s*\)' % OPERAND)
+
 STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*)\s*\(|\bthrow\s+std::\w+\s*\(')
 STRING_LITERAL = re.compile(r'"(?:\\.|[^"\\\n])*"')
 COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
@@ -60,18 +88,24 @@ def is_test_file(path):
     return '_test.' in base or base.endswith('_test.h') or '/testsupport/' in path or '/testing/' in path
 
 
+# The calls that quote a value by its ends.
+EXCERPT_CALLS = re.compile(r'\b(?:excerpt|quotedPath)\(')
+
+
 def without_excerpts(text):
-    """The text with every excerpt(...) call taken out, nested brackets included."""
+    """The text with every excerpt(...) or quotedPath(...) call taken out,
+    nested brackets included."""
     out = []
     i = 0
     while True:
-        j = text.find('excerpt(', i)
-        if j < 0:
+        found = EXCERPT_CALLS.search(text, i)
+        if not found:
             out.append(text[i:])
             return ''.join(out)
+        j = found.start()
         out.append(text[i:j])
         depth = 0
-        k = j + len('excerpt')
+        k = found.end() - 1
         while k < len(text):
             if text[k] == '(':
                 depth += 1
@@ -99,6 +133,33 @@ def statement_at(text, start):
     return text[start:]
 
 
+def is_whole_path(operand):
+    """Whether the operand (a chain such as `record.path.string()`) gives a
+    path whole: its last link holds one, after the calls that convert it."""
+    links = [re.sub(r'\s+', '', link) for link in re.split(r'\.|->', operand)]
+    converted = False
+    while len(links) > 1 and '(' in links[-1] and re.sub(r'\(.*$', '', links[-1]) in WHOLE_PATH_CALLS:
+        converted = converted or re.sub(r'\(.*$', '', links[-1]) in PATH_TEXT_CALLS
+        links.pop()
+    last = links[-1]
+    name = re.sub(r'\(.*$', '', last).split('::')[-1]
+    if re.match(r'^k[A-Z]', name):
+        return False  # a constant text
+    if converted and name not in SHORT_PARTS:
+        return True  # a path object's text, whatever its name
+    if '(' in last:
+        return bool(PATH_CALL.match(name))
+    return bool(PATH_NAME.match(name))
+
+
+def whole_paths_in(bare):
+    """The operands of a statement (without its excerpts) that stream or join
+    a path whole, and the paths it quotes whole."""
+    found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare) if is_whole_path(m.group(1) or m.group(2))]
+    found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1))]
+    return found
+
+
 def violations_in(relative, text):
     code = COMMENT.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text)
     code = STRING_LITERAL.sub(lambda m: '"' + ' ' * (len(m.group(0)) - 2) + '"', code)
@@ -115,6 +176,15 @@ def violations_in(relative, text):
             member = match.group(0).strip('.->( ')
             found.append('%s:%d: %s quoted without kvr::excerpt: %s' % (relative, line, member, shown[:160]))
             break
+        else:
+            paths = [p for p in whole_paths_in(bare)
+                     if not any(f == relative and allowed.replace(' ', '') in re.sub(r'\s+', '', p)
+                                for (f, allowed) in ALLOWED)]
+            if paths:
+                line = code.count('\n', 0, start.start()) + 1
+                shown = ' '.join(text[start.start():start.start() + len(statement)].split())
+                found.append('%s:%d: path %s quoted whole, not by kvr::excerpt: %s' %
+                             (relative, line, ' '.join(paths[0].split()), shown[:160]))
     return found
 
 

@@ -112,7 +112,7 @@ void SimulationBuilder::savePhaseSpace() {
   std::FILE* file = std::fopen(phaseSpacePath.c_str(), "a");
   if (file == nullptr)
     KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: cannot open the phase-space file \"" +
-                                      phaseSpacePath + "\" for appending");
+                                      kvr::excerpt(phaseSpacePath) + "\" for appending");
   const ParticleBuilder& store = *particleBuilder;
   for (uint32_t i = 0; i < store.nbParticles; ++i) {
     const Particle& p = store.particles[i];
@@ -123,7 +123,8 @@ void SimulationBuilder::savePhaseSpace() {
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed)
-    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: write error in \"" + phaseSpacePath + "\"");
+    KVR_THROW(std::runtime_error,
+              "SimulationBuilder::savePhaseSpace: write error in \"" + kvr::excerpt(phaseSpacePath) + "\"");
 }
 
 }  // namespace mcs

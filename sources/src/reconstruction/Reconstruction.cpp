@@ -20,8 +20,8 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   projectionFiles.expected = {};  // the first projection sets the size
   const MemoryImagePtr first = projectionFiles.readImage(0);
   if (!first) {
-    KVR_THROW(std::invalid_argument,
-              "Reconstruction.setInputs: cannot read the first projection " + projectionFiles.getPath(0).string());
+    KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: cannot read the first projection " +
+                                         kvr::excerpt(projectionFiles.getPath(0).string()));
   }
   width = int64_t(first->sizeX);
   height = int64_t(first->sizeY);

@@ -8,6 +8,7 @@
 #include "ui_LogSendingDialog.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/widgets/DialogSeam.h"
 
 #include <QDir>
@@ -248,8 +249,8 @@ void LogSendingDialog::moveSelectedLogsToSent() {
     boost::system::error_code failure;
     boost::filesystem::rename(source.toStdString(), destination.toStdString(), failure);
     if (failure) {
-      KVR_LOG(warning) << "Impossible to rename the file " << source.toStdString() << " to "
-                       << destination.toStdString();
+      KVR_LOG(warning) << "Impossible to rename the file " << kvr::excerpt(source.toStdString()) << " to "
+                       << kvr::excerpt(destination.toStdString());
       emit error(tr("Impossible to rename the file ") + source + tr(" to ") + destination);
       continue;
     }

@@ -110,7 +110,7 @@ bool MainWindow::createProjectDataDirectory() {
   // A project that cannot be written (an installed example, a colleague's
   // folder) is looked at and previewed without one; its changes go elsewhere with Save as.
   if (isReadOnlyFolder(world.projectDirectory)) {
-    KVR_LOG(info) << "The project folder " << world.projectDirectory
+    KVR_LOG(info) << "The project folder " << kvr::excerpt(world.projectDirectory)
                   << " is read-only: the project opens without a data folder";
     return true;
   }
@@ -122,7 +122,7 @@ bool MainWindow::createProjectDataDirectory() {
                  QString::fromStdString(failure.message()));
     return false;
   }
-  KVR_LOG(info) << "Project data sub directory created in " << data.string();
+  KVR_LOG(info) << "Project data sub directory created in " << kvr::excerpt(data.string());
   return true;
 }
 

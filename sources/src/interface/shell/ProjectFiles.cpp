@@ -1,6 +1,7 @@
 #include "interface/shell/ProjectFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "interface/shell/AutosaveNames.h"
 #include "interface/shell/ShellSettings.h"
@@ -107,7 +108,8 @@ void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {
   });
   for (int i = 0; i < names.size() - keep; ++i) {
     const QString path = folder + "/" + names[i];
-    KVR_LOG(info) << path.toStdString() << (QFile::remove(path) ? " successfully removed" : " not removed");
+    KVR_LOG(info) << kvr::excerpt(path.toStdString())
+                  << (QFile::remove(path) ? " successfully removed" : " not removed");
   }
 }
 

@@ -56,5 +56,5 @@ void WaveScreen::saveIntensity(const std::string& path) {
     }
   }
   if (!picture.save(QString::fromStdString(path), "PNG"))
-    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot write the picture " + path);
+    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot write the picture " + kvr::excerpt(path));
 }

@@ -3,6 +3,7 @@
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserFiles.h"
+#include "common/core/UserMessage.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -33,7 +34,7 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
     if (it->path().extension() == ".json") files.push_back(it->path());
   }
   if (error) {
-    KVR_LOG(error) << "Failed to list catalogue folder " << quoted(folder) << " : " << error.message();
+    KVR_LOG(error) << "Failed to list catalogue folder " << kvr::quotedPath(folder) << " : " << error.message();
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -47,7 +48,7 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
   try {
     text = kvr::readRegularFile(file, recordFileLimits());
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << refused.reason();
+    KVR_LOG(error) << "Failed to read element to file " << kvr::quotedPath(file) << ": it " << refused.reason();
     return false;
   }
   QJsonParseError parse;
@@ -57,7 +58,7 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
     const std::string why = parse.error != QJsonParseError::NoError
                                 ? parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset)
                                 : std::string("the top level is not an object");
-    KVR_LOG(error) << "Skipping element file " << quoted(file) << " : " << why;
+    KVR_LOG(error) << "Skipping element file " << kvr::quotedPath(file) << " : " << why;
     return false;
   }
   object = document.object();
@@ -67,21 +68,15 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
 bool writeJsonObject(const fs::path& file, const QJsonObject& object) {
   QFile out(QString::fromStdString(file.string()));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
+    KVR_LOG(error) << "Failed to save element to file " << kvr::quotedPath(file);
     return false;
   }
   const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
   if (out.write(bytes) != bytes.size()) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
+    KVR_LOG(error) << "Failed to save element to file " << kvr::quotedPath(file);
     return false;
   }
   return true;
-}
-
-std::string quoted(const fs::path& path) {
-  std::ostringstream text;
-  text << path;
-  return text.str();
 }
 
 }  // namespace catalogue

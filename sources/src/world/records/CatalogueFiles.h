@@ -39,7 +39,4 @@ bool readJsonObject(const boost::filesystem::path& file, QJsonObject& object);
 // Writes the object as an indented JSON document, replacing the file.
 bool writeJsonObject(const boost::filesystem::path& file, const QJsonObject& object);
 
-// The path as log lines show it: in double quotes, '"' and '&' escaped by '&'.
-std::string quoted(const boost::filesystem::path& path);
-
 }  // namespace catalogue

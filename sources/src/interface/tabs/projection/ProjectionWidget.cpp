@@ -136,13 +136,16 @@ bool copyPreview(const std::string& image, const std::string& target) {
   if (!regular(image)) return false;
   fs::copy_file(image, target, error);
   if (error) {
-    KVR_LOG(warning) << "The preview " << image << " could not be copied to " << target << ": " << error.message();
+    KVR_LOG(warning) << "The preview " << kvr::quotedPath(image) << " could not be copied to "
+                     << kvr::quotedPath(target) << ": " << error.message();
     return false;
   }
   const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
   // Without its record the copy reads as another set-up's preview, and is computed again.
   if (regular(record) && !fs::exists(fs::symlink_status(targetRecord, error))) fs::copy_file(record, targetRecord, error);
-  if (error) KVR_LOG(warning) << "The record " << record << " could not be copied to " << targetRecord << ": " << error.message();
+  if (error)
+    KVR_LOG(warning) << "The record " << kvr::quotedPath(record) << " could not be copied to "
+                     << kvr::quotedPath(targetRecord) << ": " << error.message();
   return true;
 }
 

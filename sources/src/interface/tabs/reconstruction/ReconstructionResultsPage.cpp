@@ -359,9 +359,9 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
     return;
   }
   if (std::exchange(staleLogged_, stem) == stem) return;
-  KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world_)
-                   << " was not made from the series in " << kvr::excerpt(world_->projectionsDirectory)
-                   << " now: " << origin.reason;
+  KVR_LOG(warning) << "The reconstruction " << stem << " in "
+                   << kvr::excerpt(ReconstructionWorker::outputFolder(*world_)) << " was not made from the series in "
+                   << kvr::excerpt(world_->projectionsDirectory) << " now: " << origin.reason;
 }
 
 // The settings the result's record holds, read on a thread of the pool as
@@ -464,7 +464,7 @@ bool ReconstructionResultsPage::resultsGoing() const {
 
 void ReconstructionResultsPage::sayDeleted(const std::string& file) {
   const QString name = QString::fromStdString(fs::path(file).filename().string());
-  KVR_LOG(info) << "The reconstruction shown has been deleted: " << file;
+  KVR_LOG(info) << "The reconstruction shown has been deleted: " << kvr::excerpt(file);
   clearViews(tr("The reconstruction shown has been deleted:\n%1").arg(name));
   showPage(kViewerPage);
 }
