@@ -3,9 +3,10 @@
 
 A text that a project file holds (a name, a formula, a file or folder name)
 may be megabytes long: a file pasted into a field, a script gone wrong. Every
-statement that logs (KVR_LOG) or throws (KVR_THROW..., throw std::...) and puts
-such a text into its message passes it through kvr::excerpt, which keeps about
-100 characters. The check knows those texts by the members and accessors that
+statement that logs (KVR_LOG, or Boost.Log's own macros), writes to the console
+(std::cerr, std::cout, std::clog) or throws (KVR_THROW..., throw std::...) and
+puts such a text into its message passes it through kvr::excerpt, which keeps
+about 100 characters. The check knows those texts by the members and accessors that
 hold them (PROJECT_TEXTS) and flags a statement of the program's sources (not
 its tests) that names one outside an excerpt(...) call. A statement that names
 such a member for another reason is listed in ALLOWED with the reason.
@@ -71,7 +72,7 @@ OPERAND = r'(?:[A-Za-z_][\w:]*(?:\s*\([^()]*\))?(?:\s*(?:\.|->)\s*[A-Za-z_]\w*(?
 STREAMED = re.compile(r'(?:<<|\+)\s*(%s)|(%s)\s*\+(?!\+)' % (OPERAND, OPERAND))
 QUOTED_CALL = re.compile(r'\bquoted\s*\(\s*(%s)\s*\)' % OPERAND)
 
-STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*)\s*\(|\bthrow\s+std::\w+\s*\(')
+STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<|\bthrow\s+std::\w+\s*\(')
 STRING_LITERAL = re.compile(r'"(?:\\.|[^"\\\n])*"')
 COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
 
@@ -80,6 +81,7 @@ ALLOWED = {
     ('sources/src/MCS/global/GpuServices.cpp', 'prop.name'): 'the GPU\'s name, from its driver',
     ('sources/src/world/WorldChainRecords.cpp', 'keys.name'): 'a key of the project file, a constant',
     ('sources/src/interface/worldWidget/EditorPage.cpp', 'name_'): 'the page\'s own name, a constant',
+    ('sources/src/interface/app/LoggingProbe.cpp', 'currentLogFile()'): 'tells its test which file to open',
 }
 
 

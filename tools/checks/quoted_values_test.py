@@ -30,6 +30,9 @@ VIOLATIONS = {
     'path of a member': 'void f(const Record& r) {\n  KVR_LOG(warning) << r.path << " stays";\n}\n',
     'folder a call returns': 'void f(const World& w) {\n  KVR_LOG(info) << "In " << w.temporaryDirectory();\n}\n',
     'path quoted whole': 'void f(const fs::path& file) {\n  KVR_LOG(error) << "Skipping " << quoted(file);\n}\n',
+    "path in the logging library's own macro": ('void f(const fs::path& dumpFile) {\n  BOOST_LOG_TRIVIAL(info) << "Found "'
+                                                ' << dumpFile;\n}\n'),
+    'path written to the console': 'void f(const std::string& path) {\n  std::cerr << "Invalid file : " << path << "\\n";\n}\n',
 }
 
 # Statements that keep the rule, or name such members for another reason.

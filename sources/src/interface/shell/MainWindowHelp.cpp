@@ -55,9 +55,9 @@ void openLocalFile(QWidget* parent, const QString& path, const char* logFailure,
   if (present && desktop::opener()(QUrl::fromLocalFile(path))) return;
   KVR_LOG(info) << logFailure << kvr::excerpt(path.toStdString())
                 << (present ? " (no program opens it)" : " (missing)");
+  const QString shown = QString::fromStdString(kvr::excerpt(QDir::toNativeSeparators(path).toStdString()));
   dialogs::warning(parent, MainWindow::tr(kHelpTitle),
-                   present ? MainWindow::tr(noViewer).arg(QDir::toNativeSeparators(path))
-                           : MainWindow::tr(failure) + path);
+                   present ? MainWindow::tr(noViewer).arg(shown) : MainWindow::tr(failure) + shown);
 }
 
 // The previous version as the setting "version" holds it; 0.0.0 for none or

@@ -88,7 +88,10 @@ QString saveRefusal(const QString& path) {
   // A link that leads nowhere says so itself.
   const QFileInfo file(path);
   const QString link = QCoreApplication::translate("MainWindow", "%1 (a link to %2)");
-  const QString named = file.isSymLink() && file.exists() ? link.arg(path, file.symLinkTarget()) : path;
+  const QString shown = QString::fromStdString(kvr::excerpt(path.toStdString()));
+  const QString named = file.isSymLink() && file.exists()
+                            ? link.arg(shown, QString::fromStdString(kvr::excerpt(file.symLinkTarget().toStdString())))
+                            : shown;
   return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
       .arg(named, QString::fromStdString(kind));
 }

@@ -109,7 +109,7 @@ bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& 
     addNamedKeys(document.object(), dataDirectory, files);
   }
   if (error) {
-    KVR_LOG(warning) << "No unused mesh is removed: the project folder " << kvr::excerpt(projectFolder)
+    KVR_LOG(warning) << "No unused mesh is removed: the project folder " << kvr::quotedPath(projectFolder)
                      << " cannot be listed: " << error.message();
     return false;
   }

@@ -105,7 +105,9 @@ void LoadWorldWorker::computeSpectrum(const World& world) const {
     for (const auto& [key, fault] : opened.getErrors()) faults << QString::fromStdString(fault);
     if (faults.isEmpty()) faults << QString::fromStdString(kvr::messageForUser(e.what()));
     throw std::runtime_error(
-        (tr("The spectrum of %1 cannot be computed:").arg(projectFile.absoluteFilePath()) + "\n" + faults.join("\n"))
+        (tr("The spectrum of %1 cannot be computed:")
+             .arg(QString::fromStdString(kvr::excerpt(projectFile.absoluteFilePath().toStdString()))) +
+         "\n" + faults.join("\n"))
             .toStdString());
   }
 }

@@ -473,7 +473,8 @@ void ProjectionWidget::makePreview() {
     showOnlyMessage([folder = world_->projectDirectory] {
       return tr("No preview can be computed: the project folder %1 is read-only, and %2, where its previews are "
                 "written instead, cannot be written either.")
-          .arg(QString::fromStdString(folder), QString::fromStdString(previewCacheFolder(folder)));
+          .arg(QString::fromStdString(kvr::excerpt(folder)),
+               QString::fromStdString(kvr::excerpt(previewCacheFolder(folder))));
     });
     return;
   }

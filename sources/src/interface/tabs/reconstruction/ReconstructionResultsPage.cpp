@@ -116,7 +116,7 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
   // list is empty meanwhile, and the newest listing asked for fills it.
   bar_->setImageList({}, QString());
   blankLabel_->setText(tr("Listing the reconstructions in %1...")
-                           .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_))));
+                           .arg(QString::fromStdString(kvr::excerpt(ReconstructionWorker::outputFolder(*world_)))));
   const std::uint64_t listing = listings_;
   auto* watcher = new QFutureWatcher<ResultList>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
@@ -143,7 +143,7 @@ void ReconstructionResultsPage::sayWhyBlank() {
                                  .arg(world_->volumeSize_x)
                                  .arg(world_->volumeSize_y)
                                  .arg(world_->volumeSize_z)
-                                 .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_)))
+                                 .arg(QString::fromStdString(kvr::excerpt(ReconstructionWorker::outputFolder(*world_))))
                            : QString());
 }
 
