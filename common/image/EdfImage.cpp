@@ -130,7 +130,8 @@ void EdfImage::readValues(const std::string& path, int newWidth, int newHeight) 
   in.seekg(-bytes, std::ios::end);
   in.read(reinterpret_cast<char*>(data.data()), bytes);
   if (in.gcount() != bytes)
-    std::cerr << "File size does not match the dimensions in the header. File : " << kvr::excerpt(path) << "\n";
+    std::cerr << "File size does not match the dimensions in the header. File : " << kvr::excerpt(path)
+              << "\n";
 }
 
 void EdfImage::write(std::string path) {

@@ -16,8 +16,9 @@ Paths are such texts too, whatever holds them: a project's folder may lie
 whole into its message is flagged: an operand whose last name says it holds
 a path (path, file, folder, dir, directory, prefix, fileName: `outputFolder`,
 `record.path`, `dir.string()`, `temporaryDirectory()`), and every quoted(...)
-of one (Boost's quoting of a path object). A part that is short by nature
-(`path.filename()`, `.extension()`, `.size()`) passes.
+of one (Boost's quoting of a path object), and a name the file declares as
+a path object (`const fs::path& source`), whatever it is called. A part that
+is short by nature (`path.filename()`, `.extension()`, `.size()`) passes.
 
 The test ProjectValueQuotes (sources/src/runs) makes every value of the
 bundled example long and reads what both programs say: it finds the doors this
@@ -59,6 +60,9 @@ PROJECT_TEXT = re.compile(
 PATH_NAME = re.compile(r'^(?:\w*?(?:[Pp]ath|[Ff]ile|[Ff]older|[Dd]ir|[Dd]irectory|[Pp]refix|[Ff]ile[Nn]ame|[Rr]ecord|'
                        r'[Pp]athText)s?|cache|destination|[DOP])_?$')
 PATH_CALL = re.compile(r'^\w*?(?:[Pp]ath|[Ff]older|[Dd]irectory|[Dd]ir)$')
+# A path object declared under any name (`const fs::path& source`,
+# `fs::path data = ...`): within its file, that name holds a path.
+DECLARED_PATH = re.compile(r'\b(?:fs|boost::filesystem|std::filesystem)::path\s*&?\s+(\w+)\b(?!\s*\()')
 # Calls after a path that give it whole, as text or as a path.
 WHOLE_PATH_CALLS = ('string', 'c_str', 'native', 'generic_string', 'u8string', 'toStdString', 'parent_path',
                     'lexically_normal', 'absolutePath', 'absoluteFilePath', 'filePath', 'path', 'data')
@@ -135,9 +139,10 @@ def statement_at(text, start):
     return text[start:]
 
 
-def is_whole_path(operand):
+def is_whole_path(operand, declared=frozenset()):
     """Whether the operand (a chain such as `record.path.string()`) gives a
-    path whole: its last link holds one, after the calls that convert it."""
+    path whole: its last link holds one, after the calls that convert it.
+    `declared` holds the names the file declares as path objects."""
     links = [re.sub(r'\s+', '', link) for link in re.split(r'\.|->', operand)]
     converted = False
     while len(links) > 1 and '(' in links[-1] and re.sub(r'\(.*$', '', links[-1]) in WHOLE_PATH_CALLS:
@@ -151,20 +156,22 @@ def is_whole_path(operand):
         return True  # a path object's text, whatever its name
     if '(' in last:
         return bool(PATH_CALL.match(name))
-    return bool(PATH_NAME.match(name))
+    return bool(PATH_NAME.match(name)) or (len(links) == 1 and name in declared)
 
 
-def whole_paths_in(bare):
+def whole_paths_in(bare, declared=frozenset()):
     """The operands of a statement (without its excerpts) that stream or join
     a path whole, and the paths it quotes whole."""
-    found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare) if is_whole_path(m.group(1) or m.group(2))]
-    found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1))]
+    found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare)
+             if is_whole_path(m.group(1) or m.group(2), declared)]
+    found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1), declared)]
     return found
 
 
 def violations_in(relative, text):
     code = COMMENT.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text)
     code = STRING_LITERAL.sub(lambda m: '"' + ' ' * (len(m.group(0)) - 2) + '"', code)
+    declared = frozenset(DECLARED_PATH.findall(code))
     found = []
     for start in STATEMENT_START.finditer(code):
         statement = statement_at(code, start.start())
@@ -179,7 +186,7 @@ def violations_in(relative, text):
             found.append('%s:%d: %s quoted without kvr::excerpt: %s' % (relative, line, member, shown[:160]))
             break
         else:
-            paths = [p for p in whole_paths_in(bare)
+            paths = [p for p in whole_paths_in(bare, declared)
                      if not any(f == relative and allowed.replace(' ', '') in re.sub(r'\s+', '', p)
                                 for (f, allowed) in ALLOWED)]
             if paths:

@@ -32,6 +32,8 @@ VIOLATIONS = {
     'path quoted whole': 'void f(const fs::path& file) {\n  KVR_LOG(error) << "Skipping " << quoted(file);\n}\n',
     "path in the logging library's own macro": ('void f(const fs::path& dumpFile) {\n  BOOST_LOG_TRIVIAL(info) << "Found "'
                                                 ' << dumpFile;\n}\n'),
+    'path object of any name': ('void f(const fs::path& source) {\n  KVR_LOG(error) << "Cannot copy " << source'
+                                ' << ": gone";\n}\n'),
     'path written to the console': 'void f(const std::string& path) {\n  std::cerr << "Invalid file : " << path << "\\n";\n}\n',
 }
 
@@ -47,6 +49,7 @@ CLEAN = {
     'path quoted by its ends': 'void f(const fs::path& file) {\n  KVR_LOG(error) << kvr::quotedPath(file) << " bad";\n}\n',
     'a file name alone': 'void f(const fs::path& path) {\n  KVR_LOG(info) << path.filename().string() << " made";\n}\n',
     'a constant named like a file': 'void f() {\n  KVR_LOG(warning) << kInProjectFile << "x = 1";\n}\n',
+    "a path object's part": 'void f(const fs::path& source) {\n  KVR_LOG(info) << source.filename() << " made";\n}\n',
     'a path tested, not quoted': 'void f(const std::string& path) {\n  KVR_LOG(info) << (path.empty() ? "none" : "one");\n}\n',
 }
 

@@ -49,10 +49,11 @@ void ensureDataFolder(const std::string& projectDirectory) {
   try {
     if (!fs::exists(data)) {
       fs::create_directories(data);
-      KVR_LOG(info) << "Project data sub directory created in " << data;
+      KVR_LOG(info) << "Project data sub directory created in " << kvr::excerpt(data.string());
     }
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to create project data sub directory " << data << ": " << kvr::messageForUser(e.what());
+    KVR_LOG(error) << "Failed to create project data sub directory " << kvr::excerpt(data.string()) << ": "
+                   << kvr::messageForUser(e.what());
   }
 }
 

@@ -88,7 +88,7 @@ MaintenanceToolRun executeMaintenanceTool(const std::string& argument, int timeo
   MaintenanceToolRun run;
   const boost::filesystem::path tool = getMaintenanceToolPath();
   if (!toolIsThere(tool)) {
-    KVR_LOG(warning) << "Failed to find maintenance tool " << tool;
+    KVR_LOG(warning) << "Failed to find maintenance tool " << kvr::quotedPath(tool);
     run.failureReason = notFoundReason(tool);
     return run;
   }
@@ -103,7 +103,8 @@ MaintenanceToolRun executeMaintenanceTool(const std::string& argument, int timeo
     run.status = MaintenanceToolRun::Status::FailedToStart;
     run.failureReason = QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 could not be started: %2")
                             .arg(shownPath(tool), process.errorString());
-    KVR_LOG(warning) << "Failed to start maintenance tool " << tool << " : " << process.errorString().toStdString();
+    KVR_LOG(warning) << "Failed to start maintenance tool " << kvr::quotedPath(tool) << " : "
+                     << process.errorString().toStdString();
     return run;
   }
   const bool timedOut = !finished && process.state() != QProcess::NotRunning;

@@ -203,7 +203,7 @@ void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   connect(uploader, &UploadFileOverTcp::success, this, [this] { showMsg(tr("Logs sent successfully"), false); });
   connect(uploader, &UploadFileOverTcp::aborted, this, [this] { showMsg(tr("Transfer aborted"), false); });
   connect(uploader, &UploadFileOverTcp::progress, this, [this](const QString& path, double percent) {
-    ui_->progressLabel->setText(tr("Sending: ") + path);
+    ui_->progressLabel->setText(tr("Sending: ") + QString::fromStdString(kvr::excerpt(path.toStdString())));
     ui_->progressBar->setValue(static_cast<int>(percent));
   });
   connect(uploader, &UploadFileOverTcp::success, this, &LogSendingDialog::moveSelectedLogsToSent);

@@ -159,7 +159,8 @@ void MainWindow::showVersionHistory(QString msg) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     KVR_LOG(info) << "Cannot open version history file: " << kvr::excerpt(path.toStdString());
-    dialogs::warning(this, tr("Opening history"), tr("Cannot open history in: ") + path);
+    dialogs::warning(this, tr("Opening history"), tr("Cannot open history in: ") +
+                                                      QString::fromStdString(kvr::excerpt(path.toStdString())));
     return;
   }
   KVR_LOG(info) << "Opening version history file: " << kvr::excerpt(path.toStdString());
