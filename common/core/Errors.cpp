@@ -31,6 +31,14 @@ void logErrorWithTrace(const std::string& message, const boost::stacktrace::stac
 void logCurrentException(const std::exception& e) {
   if (const auto* trace = stackTraceOf(e)) logErrorWithTrace(e.what(), *trace);
   else logErrorWithTrace(e.what(), boost::stacktrace::stacktrace());
+  // Its error information is the exception's own, changed through a const
+  // reference as Boost.Exception allows.
+  if (const auto* carried = dynamic_cast<const boost::exception*>(&e)) *carried << LoggedInfo(true);
+}
+
+bool wasLogged(const std::exception& e) {
+  const bool* logged = boost::get_error_info<LoggedInfo>(e);
+  return logged && *logged;
 }
 
 }  // namespace kvr

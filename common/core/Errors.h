@@ -28,6 +28,8 @@
 namespace kvr {
 
 using TracedInfo = boost::error_info<struct TagStackTrace, boost::stacktrace::stacktrace>;
+// Set on an exception whose message has been logged (KVR_THROW, logCurrentException).
+using LoggedInfo = boost::error_info<struct TagLogged, bool>;
 
 // Text of a trace, one frame per line, with function names (and file:line when
 // debug information is present).
@@ -60,7 +62,7 @@ template <class E>
   if (log) logErrorWithTrace(message, trace);
   throw boost::enable_error_info(E(messageForUser(message)))
       << TracedInfo(std::move(trace)) << boost::throw_file(file) << boost::throw_line(line)
-      << boost::throw_function(function);
+      << boost::throw_function(function) << LoggedInfo(log);
 }
 
 }  // namespace detail
@@ -68,6 +70,11 @@ template <class E>
 // Logs the message and the trace of the exception being handled (captured at its
 // throw when it carries one, here otherwise). Call inside a catch block.
 void logCurrentException(const std::exception& e);
+
+// Whether the exception's message has been logged where it was thrown or
+// caught (KVR_THROW, logCurrentException): whoever ends on it need not say it
+// again. False for KVR_THROW_SILENT and for exceptions of other origins.
+bool wasLogged(const std::exception& e);
 
 }  // namespace kvr
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #ifdef KVR_HAVE_CUDA
 #include <cuda_runtime.h>
 #endif
@@ -69,6 +72,32 @@ TEST(Errors, ACaughtExceptionIsLoggedTheSameWay) {
   EXPECT_EQ(records[0].message, "cannot write /a/proj_0000.tif: Is a directory");
   EXPECT_EQ(records[1].severity, kvr::log::Severity::debug);
   EXPECT_NE(records[1].message.find("ACaughtExceptionIsLoggedTheSameWay"), std::string::npos);
+}
+
+// Whoever ends on an exception says its message only when nobody has: a
+// logged throw, a silent one logged where it was caught, and one from
+// elsewhere.
+TEST(Errors, AnExceptionTellsWhetherItsMessageWasLogged) {
+  const auto caught = [](const std::function<void()>& work) -> bool {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      return kvr::wasLogged(e);
+    }
+    ADD_FAILURE() << "no exception";
+    return false;
+  };
+  EXPECT_TRUE(caught([] { failingOperationForTrace(1); }));
+  EXPECT_FALSE(caught([] { KVR_THROW_SILENT(std::runtime_error, "quiet"); }));
+  EXPECT_FALSE(caught([] { throw std::runtime_error("plain"); }));
+  EXPECT_TRUE(caught([] {
+    try {
+      KVR_THROW_SILENT(std::runtime_error, "quiet");
+    } catch (const std::exception& e) {
+      kvr::logCurrentException(e);
+      throw;
+    }
+  }));
 }
 
 TEST(Errors, SilentThrowLogsNothing) {

@@ -1,6 +1,7 @@
 #include "FolderLock.h"
 
 #include "Log.h"
+#include "UserMessage.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,7 +25,7 @@ namespace {
 std::string systemError(int code) { return std::strerror(code); }
 
 [[noreturn]] void cannotLock(const std::string& folder, const std::string& reason) {
-  throw std::runtime_error("The output folder " + folder + " cannot be locked for the run: " + reason);
+  throw std::runtime_error("The output folder " + excerpt(folder) + " cannot be locked for the run: " + reason);
 }
 
 std::string hostName() {
@@ -174,7 +175,7 @@ bool FolderLock::Holder::isReconstruction() const {
 namespace {
 
 std::string inUseText(const std::string& folder, const FolderLock::Holder& holder) {
-  const std::string head = "The output folder " + folder + " is in use by ";
+  const std::string head = "The output folder " + excerpt(folder) + " is in use by ";
   if (holder.isReconstruction())
     return head + "a reconstruction (" + holder.text() +
            "): a run into it is refused until the reconstruction has ended, as it reads the images the run would "
@@ -191,12 +192,15 @@ FolderInUse::FolderInUse(const std::string& folder, FolderLock::Holder holder)
 FolderLock::FolderLock(const std::string& folder, const std::string& program)
     : folder_(folder), path_(folder + "/" + fileName()) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) cannotLock(folder, folder + ": " + systemError(errno));
+  if (fd_ < 0) {
+    const int error = errno;
+    cannotLock(folder, excerpt(folder) + ": " + systemError(error));
+  }
   // The lock would be granted, but the run could write nothing there.
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
     const int error = errno;
     ::close(fd_);
-    cannotLock(folder, folder + ": " + systemError(error) + " (the folder belongs to user " + ownerOf(folder) +
+    cannotLock(folder, excerpt(folder) + ": " + systemError(error) + " (the folder belongs to user " + ownerOf(folder) +
                            "): choose a folder this user may write into");
   }
   if (lockFolder()) {
@@ -242,7 +246,7 @@ int openNameFile(const std::string& folder, const std::string& path) {
   const int error = fd >= 0 ? EINVAL : errno;
   if (fd >= 0) ::close(fd);
   const std::string what = error == EINVAL ? "is not a regular file" : systemError(error);
-  cannotLock(folder, path + ": " + what + " (it belongs to user " + ownerOf(path) +
+  cannotLock(folder, excerpt(path) + ": " + what + " (it belongs to user " + ownerOf(path) +
                          "); this file system locks the folder through it: ask its owner to remove it, or choose "
                          "another output folder");
 }
@@ -251,7 +255,7 @@ int openNameFile(const std::string& folder, const std::string& path) {
 
 void FolderLock::lockNameFile(const std::string& program) {
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    if (attempt == 100) cannotLock(folder_, path_ + " keeps being replaced");
+    if (attempt == 100) cannotLock(folder_, excerpt(path_) + " keeps being replaced");
     const int fd = openNameFile(folder_, path_);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
@@ -262,9 +266,9 @@ void FolderLock::lockNameFile(const std::string& program) {
       }
       if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
         ::close(fd);
-        cannotLock(folder_, path_ + ": " + systemError(error));
+        cannotLock(folder_, excerpt(path_) + ": " + systemError(error));
       }
-      KVR_LOG(warning) << "The output folder " << folder_ << " cannot be locked (" << systemError(error)
+      KVR_LOG(warning) << "The output folder " << excerpt(folder_) << " cannot be locked (" << systemError(error)
                        << "): another run writing into it at the same time would not be kept out";
     }
     // A holder removes the file before it lets go: a lock taken meanwhile
@@ -291,9 +295,12 @@ void FolderLock::writeName(const std::string& program) {
     if (fd >= 0 && isRegularFile(fd)) break;
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      KVR_LOG(info) << "The output folder " << folder_ << " is locked; the name file " << path_ << " of user "
-                    << ownerOf(path_) << " cannot be replaced (" << systemError(errno)
+    const int unlinked = ::unlink(path_.c_str());
+    const int error = unlinked != 0 ? errno : 0;
+    if (unlinked != 0 && error != ENOENT) {
+      // errno is taken first: finding the file's owner calls the system again.
+      KVR_LOG(info) << "The output folder " << excerpt(folder_) << " is locked; the name file " << excerpt(path_)
+                    << " of user " << ownerOf(path_) << " cannot be replaced (" << systemError(error)
                     << "), so a run refused meanwhile is told this run's process instead of its name";
       return;
     }
@@ -310,7 +317,9 @@ void FolderLock::writeHolder(int fd, const std::string& program) {
   const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
   named_ = true;
   listed_ = std::make_unique<RemovedOnAbruptEnd>(path_);
-  if (!written) KVR_LOG(info) << "The name of the run holding " << folder_ << " could not be written to " << path_;
+  if (!written)
+    KVR_LOG(info) << "The name of the run holding " << excerpt(folder_) << " could not be written to "
+                  << excerpt(path_);
 }
 
 std::optional<FolderLock::Holder> FolderLock::holder(const std::string& folder) {

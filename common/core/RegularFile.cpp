@@ -2,6 +2,7 @@
 
 #include "MemoryRoom.h"
 #include "NumericUtils.h"
+#include "UserMessage.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -38,7 +39,7 @@ std::string brokenLink(const boost::filesystem::path& path, int error) {
   boost::system::error_code ignored;
   const boost::filesystem::path target = boost::filesystem::read_symlink(path, ignored);
   if (target.empty()) return "is a link that cannot be read (" + std::string(std::strerror(error)) + ")";
-  const std::string to = "is a link to " + target.string();
+  const std::string to = "is a link to " + excerpt(target.string());
   if (error != ENOENT && error != ENOTDIR) return to + " that cannot be followed (" + std::strerror(error) + ")";
   // A link to a link that leads nowhere does not say which of them is missing.
   const boost::filesystem::path named = target.is_absolute() ? target : path.parent_path() / target;
@@ -176,7 +177,7 @@ bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset
 
 FileRefused::FileRefused(const boost::filesystem::path& path, const std::string& reason, bool ofAnotherKind,
                          std::string systemCause)
-    : std::invalid_argument(path.string() + " " + reason),
+    : std::invalid_argument(excerpt(path.string()) + " " + reason),
       reason_(reason),
       ofAnotherKind_(ofAnotherKind),
       systemCause_(std::move(systemCause)) {}

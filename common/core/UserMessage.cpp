@@ -1,7 +1,11 @@
 #include "UserMessage.h"
 
+#include <boost/filesystem/path.hpp>
+#include <boost/io/quoted.hpp>
+
 #include <cctype>
 #include <regex>
+#include <sstream>
 
 namespace kvr {
 
@@ -16,8 +20,8 @@ std::string filesystemReport(const std::smatch& found) {
   if (cause == "too many levels of symbolic links")
     cause += " (a link there leads back to itself): replace the link with the file or folder it should name, or "
              "remove it";
-  std::string paths = found.str(2);
-  if (found[3].matched) paths += ", " + found.str(3);
+  std::string paths = excerpt(found.str(2));
+  if (found[3].matched) paths += ", " + excerpt(found.str(3));
   return paths.empty() ? cause : paths + ": " + cause;
 }
 
@@ -70,6 +74,12 @@ std::string excerpt(std::string_view content) {
   if (firstCharacters(content, kHead + kTail) == content.size()) return shownText(content);
   return shownText(content.substr(0, firstCharacters(content, kHead))) + "..." +
          shownText(content.substr(lastCharacters(content, kTail)));
+}
+
+std::string quotedPath(const boost::filesystem::path& path) {
+  std::ostringstream out;
+  out << boost::io::quoted(excerpt(path.string()), '&');
+  return out.str();
 }
 
 std::string messageForUser(const std::string& what) {

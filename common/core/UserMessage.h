@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace boost::filesystem {
+class path;
+}
+
 namespace kvr {
 
 // Without the leading "Class.method: " or "Class::method: " that tells the
@@ -23,5 +27,10 @@ std::string messageForUser(const std::string& what);
 // but the tab '?': a binary file's bytes must not move a terminal's cursor or
 // split a log line. It reads only what it keeps.
 std::string excerpt(std::string_view content);
+
+// A path object as a log line shows it: its excerpt in double quotes, a '"'
+// or '&' inside it preceded by '&', as the file system library writes a path
+// to a stream.
+std::string quotedPath(const boost::filesystem::path& path);
 
 }  // namespace kvr

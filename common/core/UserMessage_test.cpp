@@ -1,6 +1,10 @@
 #include "UserMessage.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -76,6 +80,33 @@ TEST(UserMessage, AnExcerptKeepsAHundredCharactersOfTheContent) {
       {std::string("\x1b[2J\0zeros\x7f\nnext", 16), "?[2J?zeros? next"},
   };
   for (const auto& c : cases) EXPECT_EQ(kvr::excerpt(c.content), c.shown) << c.content.substr(0, 20);
+}
+
+// A path object in a log line: in quotes as the file system library writes
+// it, by its ends however deep it lies.
+TEST(UserMessage, AQuotedPathIsItsExcerptInTheLibrarysQuotes) {
+  const std::string folder = "/home/user/" + std::string(4000, 'f') + "/";
+  const struct {
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"/p/a b.stl", "\"/p/a b.stl\""},
+      {"/p/say \"hi\" & go.stl", "\"/p/say &\"hi&\" && go.stl\""},
+      {folder + "housing_left_v12.stl",
+       "\"" + folder.substr(0, 60) + "..." + std::string(19, 'f') + "/housing_left_v12.stl\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kvr::quotedPath(c.path), c.shown) << c.path.substr(0, 20);
+    if (c.path.size() < 100) {
+      std::ostringstream streamed;
+      streamed << boost::filesystem::path(c.path);
+      EXPECT_EQ(kvr::quotedPath(c.path), streamed.str());
+    }
+  }
+  // The library's own report of a file deep in a folder names it by its ends.
+  const std::string shown =
+      kvr::messageForUser("boost::filesystem::status: Permission denied: \"" + folder + "a.tif\"");
+  EXPECT_EQ(shown, folder.substr(0, 60) + "..." + std::string(34, 'f') + "/a.tif: permission denied");
 }
 
 }  // namespace

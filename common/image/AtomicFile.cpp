@@ -46,7 +46,7 @@ fs::path madeBeside(const fs::path& target) {
     if (fd >= 0) ::close(fd);
     if (fd >= 0 || errno != EEXIST) return candidate;
   }
-  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": every temporary name beside it is taken");
+  KVR_THROW(std::runtime_error, "cannot write " + kvr::excerpt(target.string()) + ": every temporary name beside it is taken");
 }
 
 // A write refused for want of room (the system error `code`) is a
@@ -54,7 +54,7 @@ fs::path madeBeside(const fs::path& target) {
 // reports it.
 [[noreturn]] void failWrite(const std::string& operation, const fs::path& target, const std::string& reason,
                             int code = 0) {
-  const std::string message = operation + ": cannot write " + target.string() + ": " + reason;
+  const std::string message = operation + ": cannot write " + excerpt(target.string()) + ": " + reason;
   if (isNoRoomCode(code)) KVR_THROW_SILENT(NoRoomError, message);
   KVR_THROW(std::runtime_error, message);
 }
@@ -69,7 +69,8 @@ fs::path refusingSpecialFiles(const fs::path& target) {
   if (::lstat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
       S_ISLNK(status.st_mode))
     return target;
-  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": it " + notARegularFile(target));
+  KVR_THROW(std::runtime_error, "cannot write " + kvr::excerpt(target.string()) + ": it "
+ + notARegularFile(target));
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ std::string creationFailure(const fs::path& target, int code) {
   const fs::path folder = target.parent_path();
   boost::system::error_code error;
   if (code == ENOENT && !folder.empty() && !fs::exists(folder, error))
-    return "its folder " + folder.string() + " does not exist; create it, or choose another path";
+    return "its folder " + excerpt(folder.string()) + " does not exist; create it, or choose another path";
   return "the file cannot be created (" + std::string(code != 0 ? std::strerror(code) : "no reason given") + ")";
 }
 

@@ -39,7 +39,7 @@ double edfPixelSize(const std::string& header, const fs::path& path) {
   std::string text;
   double value = 0;
   if (!findEdfValue(header, "optic_used = ", text) || !parseEdfNumber(text, value)) {
-    KVR_LOG(warning) << "Failed to read edf pixel size from file " << path;
+    KVR_LOG(warning) << "Failed to read edf pixel size from file " << kvr::quotedPath(path);
     return -1.0;
   }
   return std::isfinite(value) && value > 0 ? value : -1.0;
@@ -53,7 +53,8 @@ void checkEdfDataFits(const fs::path& path, std::uint64_t width, std::uint64_t h
   if (fileBytes < edfHeaderBytes || fileBytes - edfHeaderBytes < dataBytes)
     KVR_THROW(std::invalid_argument, "Failed to read edf image data of " + std::to_string(width) + " x " +
                                          std::to_string(height) + " float32 values (the file is " +
-                                         std::to_string(fileBytes) + " bytes long) from file " + path.string());
+                                         std::to_string(fileBytes) + " bytes long) from file " +
+                                         kvr::excerpt(path.string()));
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ bool pathMissing(const fs::path& path) {
 
 std::string notAnImageFile(const std::string& kind, const fs::path& path, const std::string& special) {
   const bool link = special.rfind("is a link", 0) == 0;
-  return kind + " " + path.string() + " " + special +
+  return kind + " " + kvr::excerpt(path.string()) + " " + special +
          (link ? "; replace the link with the image it should name, or remove it"
                : "; put the image file there, or give the name of one");
 }
@@ -123,12 +124,12 @@ namespace {
 ImageHeader edfHeaderOf(std::ifstream& in, const fs::path& path, const ExpectedImageSize& expected) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exist");
+  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + kvr::excerpt(name) + " does not exist");
   // A pipe at an image's name would hold the open for ever, a device never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("EDF image file", path, special));
-  in.open(path.native(), std::ios::binary);
-  if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + name);
+  in.open(path.native(), std::ios::in | std::ios::binary);
+  if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + kvr::excerpt(name));
   const std::string header = readEdfHeaderText(in);
   ImageHeader found;
   if (readEdfSize(header, found.sizeX, found.sizeY) != EdfSizeStatus::Ok)

@@ -69,12 +69,12 @@ EdfImage::EdfImage(const std::string& path) { read(path); }
 void EdfImage::read(std::string path) {
   // A pipe at the name would hold the open for ever.
   if (!kvr::notARegularFile(path).empty()) {
-    std::cerr << "1. Trying to read an invalid file : " << path << "\n";
+    std::cerr << "1. Trying to read an invalid file : " << kvr::excerpt(path) << "\n";
     return;
   }
   std::ifstream text(path, std::ios::binary);
   if (!text) {
-    std::cerr << "1. Trying to read an invalid file : " << path << "\n";
+    std::cerr << "1. Trying to read an invalid file : " << kvr::excerpt(path) << "\n";
     return;
   }
   // The header ends at its first "}", within a few blocks of 512 bytes: a
@@ -85,13 +85,13 @@ void EdfImage::read(std::string path) {
   auto keys = parseHeaderKeys(header);
   text.close();
   if (!keys.count("Dim_1") || !keys.count("Dim_2")) {
-    std::cerr << "Invalid EDF file : " << path << "\n";
+    std::cerr << "Invalid EDF file : " << kvr::excerpt(path) << "\n";
     return;
   }
   const int newWidth = toInt(keys["Dim_1"]);
   const int newHeight = toInt(keys["Dim_2"]);
   if (!validSize(newWidth, newHeight)) {
-    std::cerr << "Invalid EDF file : " << path << "\n";
+    std::cerr << "Invalid EDF file : " << kvr::excerpt(path) << "\n";
     return;
   }
   if (keys.count("optic_used")) {
@@ -101,7 +101,7 @@ void EdfImage::read(std::string path) {
     value >> size;  // a value that is no number reads as 0
     pixelSizeX = pixelSizeY = size;
   } else {
-    std::cerr << "WARNING missing pixel size in the EDF file : " << path << "\n";
+    std::cerr << "WARNING missing pixel size in the EDF file : " << kvr::excerpt(path) << "\n";
   }
   readValues(path, newWidth, newHeight);
 }
@@ -111,17 +111,17 @@ void EdfImage::read(std::string path) {
 void EdfImage::readValues(const std::string& path, int newWidth, int newHeight) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::cerr << "2. Trying to read invalid file : " << path << "\n";
+    std::cerr << "2. Trying to read invalid file : " << kvr::excerpt(path) << "\n";
     return;
   }
   const std::int64_t bytes = std::int64_t{newWidth} * newHeight * 4;
   if (fileLength(in) < bytes) {
-    std::cerr << "File size does not match the dimensions in the header. File : " << path << "\n";
+    std::cerr << "File size does not match the dimensions in the header. File : " << kvr::excerpt(path) << "\n";
     return;
   }
   // The file holds what it claims, but a sparse one in no room on the disk.
   if (const std::string shortfall = kvr::image::memoryShortfall(std::uint64_t(bytes)); !shortfall.empty()) {
-    std::cerr << "EDF file " << path << ": " << shortfall << "\n";
+    std::cerr << "EDF file " << kvr::excerpt(path) << ": " << shortfall << "\n";
     return;
   }
   width = newWidth;
@@ -130,14 +130,16 @@ void EdfImage::readValues(const std::string& path, int newWidth, int newHeight) 
   in.seekg(-bytes, std::ios::end);
   in.read(reinterpret_cast<char*>(data.data()), bytes);
   if (in.gcount() != bytes)
-    std::cerr << "File size does not match the dimensions in the header. File : " << path << "\n";
+    std::cerr << "File size does not match the dimensions in the header. File : " << kvr::excerpt(path)
+              << "\n";
 }
 
 void EdfImage::write(std::string path) {
   const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (!validSize(width, height) || data.size() < count)
     KVR_THROW(std::invalid_argument, "EdfImage.write: " + std::to_string(data.size()) + " values do not fill a " +
-                                         std::to_string(width) + " x " + std::to_string(height) + " image: " + path);
+                                         std::to_string(width) + " x " + std::to_string(height) +
+                                         " image: " + kvr::excerpt(path));
   kvr::writeStreamAtomically(path, "EdfImage.write", [&](std::ostream& out) {
     const std::string header = headerBlock(width, height);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));

@@ -21,7 +21,7 @@ namespace {
 ImageHeader headerOfTiff(const fs::path& path, const ExpectedImageSize& expected, bool named) {
   using namespace kvr::image;
   const TiffHandle tif = openTiff(path, "rm");
-  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
+  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + kvr::excerpt(path.string()));
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
   std::uint64_t sizeZ = 0;
@@ -31,7 +31,7 @@ ImageHeader headerOfTiff(const fs::path& path, const ExpectedImageSize& expected
                expected);
   } catch (const std::exception& e) {
     if (!named) throw;
-    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + ": " + e.what());
+    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + kvr::excerpt(path.string()) + ": " + e.what());
   }
   return header;
 }
@@ -43,13 +43,14 @@ ImageHeader tiffHeader(const fs::path& path, const ExpectedImageSize& expected) 
   // As readFromTiffFile says it: a link that leads nowhere for what it is.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + kvr::excerpt(path.string()) + " does not exist");
   return headerOfTiff(path, expected, true);
 }
 
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
+  if (pathMissing(path))
+    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + kvr::excerpt(path.string()) + " does not exist");
   // A pipe at an image's name would hold the open for ever (a folder's
   // listing, a record's check); a device would never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
@@ -93,7 +94,7 @@ void getImageSize(const fs::path& path, int& width, int& height) {
   else if (boost::iequals(extension, ".edf"))
     edfImageSize(path, width, height);
   else
-    KVR_THROW(std::invalid_argument, "Unsupported file type: " + path.string());
+    KVR_THROW(std::invalid_argument, "Unsupported file type: " + kvr::excerpt(path.string()));
 }
 
 namespace kvr::image {
@@ -139,7 +140,7 @@ MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
     image->pixelSizeY = raw.pixelSizeY;
     return image;
   }
-  KVR_LOG(error) << "Unsupported image file extension for file path " << path;
+  KVR_LOG(error) << "Unsupported image file extension for file path " << kvr::quotedPath(path);
   return {};
 }
 
@@ -152,12 +153,12 @@ std::optional<ImageHeader> ImageFileList::header(std::size_t index) const {
     const std::uint64_t bytes = raw.width * raw.height * sizeof(float);
     boost::system::error_code error;
     if (fs::file_size(path, error) != bytes || error)
-      KVR_THROW(std::invalid_argument, "Raw image file " + path.string() + " does not hold the " +
+      KVR_THROW(std::invalid_argument, "Raw image file " + kvr::excerpt(path.string()) + " does not hold the " +
                                            std::to_string(raw.width) + " x " + std::to_string(raw.height) +
                                            " float32 values of its series");
     return ImageHeader{raw.width, raw.height, raw.pixelSizeX, raw.pixelSizeY};
   }
-  KVR_LOG(error) << "Unsupported image file extension for file path " << path;
+  KVR_LOG(error) << "Unsupported image file extension for file path " << kvr::quotedPath(path);
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "common/core/Errors.h"
 #include "common/core/ForbiddenReads.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -518,6 +519,17 @@ std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
   }
 }
 
+namespace {
+
+// Whether a setting's value tells a user anything in a reason: a digest of 64
+// hexadecimal digits tells nothing, and a long text makes the log line long.
+bool saysSomething(const std::string& value) {
+  const bool digest = value.size() >= 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return value.size() <= 40 && !digest;
+}
+
+}  // namespace
+
 RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
   boost::system::error_code error;
   using Why = RecordCheck::Why;
@@ -533,7 +545,10 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     const std::optional<std::string> recorded = then->settingValue(name);
     if (!recorded) return stale(Why::Settings, "made without the setting " + name);
     if (*recorded != value)
-      return stale(Why::Settings, "made with other settings: " + name + " " + *recorded + ", now " + value);
+      return stale(Why::Settings, "made with other settings: " + name +
+                                      (saysSomething(*recorded) && saysSomething(value)
+                                           ? " " + *recorded + ", now " + value
+                                           : " changed"));
   }
 
   // Inputs by kind, in their order; the kinds the caller does not name are
@@ -584,7 +599,7 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
   const std::string text = complete.text(recordFolder(record));
   // A record readRecord would refuse would vouch for nothing: said instead.
   if (text.size() > kMostRecordBytes)
-    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + record.string() + ": it would be " +
+    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": it would be " +
                                       std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
                                       std::to_string(kMostRecordBytes / 1000000) + " MB");
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);

@@ -52,6 +52,28 @@ public:  // The cases of a table change the files through it.
   }
 };
 
+// A changed setting is named; its values are shown only where they tell the
+// user something: never a digest, never a text that would make a long line.
+TEST_F(MadeFromTest, AChangedDigestOrLongSettingIsNamedWithoutItsValues) {
+  const std::string digest(64, 'a'), otherDigest(64, 'b'), series(300, 's'), otherSeries(300, 't');
+  const struct {
+    const char* name;
+    std::string then, now, reason;
+  } cases[] = {
+      {"setup", digest, otherDigest, "made with other settings: setup changed"},
+      {"series", series, otherSeries, "made with other settings: series changed"},
+      {"deltaOverBeta", "0", "250", "made with other settings: deltaOverBeta 0, now 250"},
+  };
+  for (const auto& c : cases) {
+    kvr::MadeFrom then = now();
+    then.setting(c.name, c.then).input("reference images", flat).output(made);
+    kvr::writeRecord(kvr::recordPathOf(made), then);
+    kvr::MadeFrom asked = now();
+    asked.setting(c.name, c.now);
+    EXPECT_EQ(kvr::checkRecord(kvr::recordPathOf(made), asked).reason, c.reason);
+  }
+}
+
 TEST_F(MadeFromTest, ARecordMatchesTheDiskItWasMadeFrom) {
   record();
   const kvr::RecordCheck check = kvr::checkRecord(kvr::recordPathOf(made), now());

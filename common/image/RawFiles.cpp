@@ -18,7 +18,7 @@ namespace kvr::image {
 namespace {
 
 [[noreturn]] void failReading(const fs::path& path) {
-  KVR_THROW(std::invalid_argument, "Error while reading data from raw image file " + path.string());
+  KVR_THROW(std::invalid_argument, "Error while reading data from raw image file " + kvr::excerpt(path.string()));
 }
 
 // Slices to read: -1 means up to the last one. A run beyond the volume is
@@ -26,8 +26,8 @@ namespace {
 std::uint64_t sliceRun(const fs::path& path, std::uint64_t sizeZ, std::uint64_t firstSlice,
                        std::int32_t sliceCount) {
   if (sliceCount < -1)
-    KVR_THROW(std::invalid_argument,
-              "readFromRawFile: invalid slice count " + std::to_string(sliceCount) + " for file " + path.string());
+    KVR_THROW(std::invalid_argument, "readFromRawFile: invalid slice count " + std::to_string(sliceCount) +
+                                         " for file " + kvr::excerpt(path.string()));
   if (firstSlice > sizeZ) failReading(path);
   const std::uint64_t count = sliceCount == -1 ? sizeZ - firstSlice : static_cast<std::uint64_t>(sliceCount);
   if (count > sizeZ - firstSlice) failReading(path);

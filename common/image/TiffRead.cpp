@@ -177,12 +177,12 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, const ExpectedImageSize& e
   boost::system::error_code ec;
   const fs::file_type kind = fs::status(path, ec).type();
   if (kind == fs::file_not_found || kind == fs::status_error)
-    fail("Tiff image file " + path.string() + " does not exist");
+    fail("Tiff image file " + kvr::excerpt(path.string()) + " does not exist");
   takeTiffErrorText();
   const TiffHandle tif = openTiff(path, "rm");
   if (!tif) {
     // libtiff's reason: "Not a TIFF or MDI file, ...", "Cannot read TIFF header".
-    fail("Failed to open tiff image file for reading: " + path.string() + takeTiffErrorNote());
+    fail("Failed to open tiff image file for reading: " + kvr::excerpt(path.string()) + takeTiffErrorNote());
   }
   // Every fault of the content names the file: the caller may be reading
   // one of many (a beam map, a series, a viewer's folder).
@@ -207,8 +207,9 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, const ExpectedImageSize& e
     readImage(tif.get(), *image, directories);
     return image;
   } catch (const std::bad_alloc&) {
-    fail("Tiff image file " + path.string() + ": its image does not fit in the memory left to the program");
+    fail("Tiff image file " + kvr::excerpt(path.string()) +
+         ": its image does not fit in the memory left to the program");
   } catch (const std::exception& e) {
-    fail("Tiff image file " + path.string() + ": " + e.what());
+    fail("Tiff image file " + kvr::excerpt(path.string()) + ": " + e.what());
   }
 }

@@ -30,12 +30,13 @@ void throwIfNoRoom(const fs::path& path) {
   const int reported = takeTiffErrorCode();
   const int code = kvr::isNoRoomCode(reported) ? reported : errno;
   if (kvr::isNoRoomCode(code))
-    KVR_THROW_SILENT(kvr::NoRoomError, "writeToTiffFile: cannot write " + path.string() + ": " + std::strerror(code));
+    KVR_THROW_SILENT(kvr::NoRoomError,
+                     "writeToTiffFile: cannot write " + kvr::excerpt(path.string()) + ": " + std::strerror(code));
 }
 
 [[noreturn]] void failWrite(const std::string& what, const fs::path& path) {
   throwIfNoRoom(path);
-  KVR_THROW(std::invalid_argument, what + " tiff image file " + path.string() + takeTiffErrorNote());
+  KVR_THROW(std::invalid_argument, what + " tiff image file " + kvr::excerpt(path.string()) + takeTiffErrorNote());
 }
 
 template <class... Values>
@@ -75,7 +76,7 @@ void setResolutionTags(TIFF* tif, const MemoryImage& image, const fs::path& path
   const bool written = TIFFSetField(tif, TIFFTAG_XRESOLUTION, double{xPerCm}) &&
                        TIFFSetField(tif, TIFFTAG_YRESOLUTION, double{yPerCm}) &&
                        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, int{RESUNIT_CENTIMETER});
-  if (!written) KVR_LOG(warning) << "Failed to write image resolution to tiff image file " << path;
+  if (!written) KVR_LOG(warning) << "Failed to write image resolution to tiff image file " << kvr::quotedPath(path);
 }
 
 void writeSlice(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path, TiffDeflate deflate) {
@@ -100,9 +101,9 @@ void writeSlice(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::pa
 void checkTiffLimits(const MemoryImage& image, const fs::path& path) {
   constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
   if (image.sizeX > limit || image.sizeY > limit)
-    KVR_THROW(std::invalid_argument, "writeToTiffFile: image of " + std::to_string(image.sizeX) + " x " +
-                                         std::to_string(image.sizeY) +
-                                         " pixels exceeds the 32-bit size of a TIFF directory: " + path.string());
+    KVR_THROW(std::invalid_argument,
+              "writeToTiffFile: image of " + std::to_string(image.sizeX) + " x " + std::to_string(image.sizeY) +
+                  " pixels exceeds the 32-bit size of a TIFF directory: " + kvr::excerpt(path.string()));
 }
 
 }  // namespace
@@ -124,11 +125,11 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
       // The system's reason (a folder gone, no permission) before anything else sets errno.
       const int code = errno;
       throwIfNoRoom(path);
-      KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string() +
+      KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + kvr::excerpt(path.string()) +
                                            (code != 0 ? std::string(": ") + std::strerror(code) : std::string()));
     }
     if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
-      KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
+      KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << kvr::quotedPath(path);
     // Set before the first directory is written: the mark is that directory's.
     if (!description.empty()) setTag(tif.get(), TIFFTAG_IMAGEDESCRIPTION, "TIFFTAG_IMAGEDESCRIPTION", path,
                                      description.c_str());

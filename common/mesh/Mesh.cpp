@@ -4,6 +4,8 @@
 #include "common/core/RegularFile.h"
 #include "common/core/UserMessage.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
@@ -12,7 +14,9 @@
 #include <vtkPoints.h>
 
 #include <cmath>
+#include <exception>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -70,9 +74,14 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) return "Can't open mesh file " + quoted + ": it " + special;
   // Opened as a test without waiting: a pipe put at the name in between is refused.
-  if (kvr::Descriptor(kvr::openRegularFile(path)).fd() < 0) return "Can't open mesh file " + quoted;
+  std::string why;
+  if (kvr::Descriptor(kvr::openRegularFile(path, &why)).fd() < 0) {
+    boost::system::error_code error;
+    const bool gone = !boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
+    return "Can't open mesh file " + quoted + (gone ? ": there is no such file" : ": it " + why);
+  }
   const std::string failed = "Failed to read data from mesh file : " + quoted;
-  if (!hasStlExtension(pathText)) return failed;
+  if (!hasStlExtension(pathText)) return failed + " (it is not an STL mesh: its name does not end in .stl or .STL)";
   readFault_.clear();
   try {
     if (readStl(path) || !allPointsFinite()) {
@@ -81,9 +90,15 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
     buildPolyData();
     const std::vector<float> box = getBounds(glm::mat4(1.0f));
     boundsAsRead_ = std::array<float, 6>{box[0], box[1], box[2], box[3], box[4], box[5]};
+  } catch (const std::bad_alloc&) {
+    // The memory was foreseen, but another thread took it meanwhile.
+    return "Exception thrown while reading data from mesh file : " + quoted +
+           " (there is not enough memory to read it)";
+  } catch (const std::exception& e) {
+    return "Exception thrown while reading data from mesh file : " + quoted + " (" +
+           kvr::excerpt(kvr::messageForUser(e.what())) + ")";
   } catch (...) {
-    // Mostly memory exhaustion on a huge file; the caller shows the text.
-    return "Exception thrown while reading data from mesh file : " + pathText;
+    return "Exception thrown while reading data from mesh file : " + quoted + " (an error of unknown kind)";
   }
   loaded = true;
   return "";

@@ -44,7 +44,8 @@ void MeshManager::reset(const fs::path& dataDirectory, const fs::path& builtInMe
 std::shared_ptr<Mesh> MeshManager::addMesh(const fs::path& key) {
   bool added = false;
   std::shared_ptr<Mesh> mesh = getOrAddMesh(key, added);
-  if (!added) KVR_THROW(std::runtime_error, "Mesh already exists into mesh manager database " + key.string());
+  if (!added)
+    KVR_THROW(std::runtime_error, "Mesh already exists into mesh manager database " + kvr::excerpt(key.string()));
   return mesh;
 }
 

@@ -5,6 +5,7 @@
 #include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "common/core/UserFiles.h"
 #include "common/core/WholeNumber.h"
 
@@ -32,6 +33,12 @@ constexpr uint32_t facetsPerBlock = 65536;
 constexpr std::size_t kHeadBytes = 65536;
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// What the system says of the last failed call, taken at once.
+std::string systemFault() {
+  const int error = errno;
+  return std::string("it cannot be read: ") + std::strerror(error);
+}
 
 // Splits at white space into at most `maxWords` words; returns how many.
 int splitWords(std::string_view line, std::string_view* words, int maxWords) {
@@ -75,6 +82,17 @@ bool isAsciiHead(const std::string& head) {
   return firstWord(std::string_view(head).substr(first + 1, end - first - 1)) == "facet";
 }
 
+// A file that opens with the word "solid" in any case, which the rule above
+// did not take for ASCII STL, was read as binary: a refusal of it says so, and
+// what the ASCII form must hold.
+std::string binaryNote(const std::string& head) {
+  std::string word(firstWord(std::string_view(head).substr(0, std::min(head.find('\n'), head.size()))));
+  for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (word != "solid") return std::string();
+  return "; it was read as a binary STL file, since an ASCII one begins with a line \"solid ...\" followed by a "
+         "line \"facet ...\"";
+}
+
 // The lines of an ASCII file, a buffer at a time from after its head: a line
 // beyond the bound is refused from the bytes read so far, never kept whole.
 class StlLines {
@@ -98,6 +116,8 @@ public:
     }
   }
   const std::string& fault() const { return fault_; }
+  // The number of the line last given, from 1.
+  std::size_t number() const { return number_; }
 
 private:
   bool withinBound(std::size_t length) {
@@ -114,7 +134,7 @@ private:
     const std::size_t before = buffer_.size();
     buffer_.resize(before + kHeadBytes);
     const long long got = kvr::readUpTo(fd_, buffer_.data() + before, kHeadBytes);
-    if (got < 0) fault_ = std::string("it cannot be read: ") + std::strerror(errno);
+    if (got < 0) fault_ = systemFault();
     buffer_.resize(before + std::size_t(std::max(got, 0LL)));
     ended_ = got < static_cast<long long>(kHeadBytes);
     return got >= 0;
@@ -140,12 +160,18 @@ bool Mesh::readStl(const boost::filesystem::path& path) {
     return true;
   }
   struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) return true;
+  if (::fstat(file.fd(), &status) != 0) {
+    readFault_ = systemFault();
+    return true;
+  }
   // Only a head is looked at to tell the two forms apart: a file without a
   // line break (a sparse gigabyte) is not read whole for its first line.
   std::string head(kHeadBytes, '\0');
   const long long got = kvr::readUpTo(file.fd(), head.data(), head.size());
-  if (got < 0) return true;
+  if (got < 0) {
+    readFault_ = systemFault();
+    return true;
+  }
   head.resize(std::size_t(got));
   if (isAsciiHead(head)) return readAsciiStl(file.fd(), std::move(head));
   return readBinaryStl(file.fd(), head, std::uint64_t(std::max<off_t>(status.st_size, 0)));
@@ -163,6 +189,8 @@ bool Mesh::readAsciiStl(int fd, std::string head) {
     if (count == 0 || words[0] != "vertex") continue;
     glm::vec4 p(0.0f, 0.0f, 0.0f, 1.0f);
     if (count < 4 || !parseFloat(words[1], p.x) || !parseFloat(words[2], p.y) || !parseFloat(words[3], p.z)) {
+      readFault_ = "its line " + std::to_string(lines.number()) + " is not a vertex of three numbers: " +
+                   kvr::excerpt(line);
       return true;
     }
     if (points.size() == points.capacity() && !roomForMore()) return true;
@@ -200,13 +228,28 @@ bool Mesh::roomFor(std::uint64_t facets) {
 }
 
 bool Mesh::readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize) {
-  if (head.size() < headerBytes) return true;
+  const std::string asText = binaryNote(head);
+  if (head.size() < headerBytes) {
+    readFault_ = "it is not an STL mesh: it is " + std::to_string(fileSize) +
+                 " bytes long, shorter than the 84-byte header of a binary STL file" + asText;
+    return true;
+  }
   uint32_t count;
   std::memcpy(&count, head.data() + 80, 4);
   count = boost::endian::little_to_native(count);
-  if (count > maxFacetCount) return true;
+  if (count > maxFacetCount) {
+    readFault_ = "its header announces " + std::to_string(count) + " triangles, more than the " +
+                 std::to_string(maxFacetCount) + " a mesh may have" + asText;
+    return true;
+  }
   // A short or lying file must fail here, before the count drives a reservation.
-  if (fileSize < headerBytes + facetBytes * std::uint64_t(count)) return true;
+  const std::uint64_t needed = headerBytes + facetBytes * std::uint64_t(count);
+  if (fileSize < needed) {
+    readFault_ = "its header announces " + std::to_string(count) + " triangle(s), the file holds " +
+                 std::to_string((std::max<std::uint64_t>(fileSize, headerBytes) - headerBytes) / facetBytes) +
+                 " in its " + std::to_string(fileSize) + " bytes" + asText;
+    return true;
+  }
   // More whole facets than announced: the count lies the other way, and the
   // facets it leaves out would leave holes in the surface.
   const std::uint64_t stored = (fileSize - headerBytes) / facetBytes;
@@ -215,14 +258,28 @@ bool Mesh::readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize
                  std::to_string(stored);
     return true;
   }
-  if (!roomFor(count) || ::lseek(fd, off_t(headerBytes), SEEK_SET) < 0) return true;
+  if (!roomFor(count)) return true;
+  if (::lseek(fd, off_t(headerBytes), SEEK_SET) < 0) {
+    readFault_ = systemFault();
+    return true;
+  }
 
   triangles.reserve(count);
   points.reserve(3 * std::size_t(count));
   std::vector<char> block(facetBytes * std::min(count, facetsPerBlock));
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(count - done, facetsPerBlock);
-    if (kvr::readUpTo(fd, block.data(), facetBytes * n) != static_cast<long long>(facetBytes * n)) return true;
+    const long long got = kvr::readUpTo(fd, block.data(), facetBytes * n);
+    if (got < 0) {
+      readFault_ = systemFault();
+      return true;
+    }
+    if (got != static_cast<long long>(facetBytes * n)) {
+      // Shorter than when its size was looked at: changed while it is read.
+      readFault_ = "it ends before its triangle " + std::to_string(done + std::uint64_t(got) / facetBytes + 1) +
+                   " of " + std::to_string(count) + ": it was changed while it was read";
+      return true;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       if (abortRequested) return false;
       const char* facet = block.data() + facetBytes * i + 12;  // the normal is not used

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,14 +21,23 @@ using kvr::test::writeMeshFile;
 
 namespace {
 
-class StlFile : public ::testing::Test {
+// What a refusal of a file that opens with "solid" but is no ASCII STL adds.
+const std::string kReadAsBinary =
+    "; it was read as a binary STL file, since an ASCII one begins with a line \"solid ...\" followed by a line "
+    "\"facet ...\"";
+
+class StlFile
+ : public ::testing::Test {
 protected:
   // Writes the content as name and reads it into mesh_; returns Mesh::read's text.
   std::string readAs(const std::string& name, const std::string& content) {
     path_ = writeMeshFile(dir_, name, content);
     return mesh_.read(path_);
   }
-  std::string failedText() const { return "Failed to read data from mesh file : " + path_; }
+  // The refusal names the file, then what is wrong with it.
+  std::string failedText(const std::string& why) const {
+    return "Failed to read data from mesh file : " + path_ + " (" + why + ")";
+  }
 
   kvr::test::TempDir dir_;
   std::string path_;
@@ -41,6 +51,7 @@ struct DetectionCase {
   std::string content;
   bool readable;
   std::size_t triangles;
+  std::string why = "";  // of a refused file
 };
 
 std::string binaryHeaderedTwoFacets(const std::string& header) { return binaryStl(twoFacets(), header); }
@@ -58,7 +69,7 @@ TEST_P(StlDetection, ReadsAsTheFirstTwoLinesSay) {
   const DetectionCase& c = GetParam();
   const std::string result = readAs("part.stl", c.content);
   if (!c.readable) {
-    EXPECT_EQ(result, failedText());
+    EXPECT_EQ(result, failedText(c.why));
     EXPECT_FALSE(mesh_.loaded);
     return;
   }
@@ -80,11 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"BinaryHeaderSolidworks", binaryHeaderedTwoFacets("solidworks export\nfacet"), true, 2},
         // The rule is the rule: such a header makes the file ASCII, with no vertex lines.
         DetectionCase{"BinaryHeaderSolidThenFacet", binaryHeaderedTwoFacets("solid x\nfacet y"), true, 0},
-        // An empty ASCII solid is too short for a binary file.
-        DetectionCase{"EmptyAsciiSolid", "solid empty\nendsolid empty\n", false, 0},
-        DetectionCase{"CapitalisedSolid", replaceAll(asciiStl(twoFacets()), "solid test", "Solid test"), false, 0},
+        // An empty ASCII solid is too short for a binary file; the refusal
+        // says how an ASCII file must begin.
+        DetectionCase{"EmptyAsciiSolid", "solid empty\nendsolid empty\n", false, 0,
+                      "it is not an STL mesh: it is 27 bytes long, shorter than the 84-byte header of a binary STL "
+                      "file" + kReadAsBinary},
+        DetectionCase{"CapitalisedSolid", replaceAll(asciiStl(twoFacets()), "solid test", "Solid test"), false, 0,
+                      "its header announces 808464432 triangles, more than the 100000000 a mesh may have" +
+                          kReadAsBinary},
         DetectionCase{"BlankSecondLine", replaceAll(asciiStl(twoFacets()), "solid test\n", "solid test\n\n"), false,
-                      0}),
+                      0, "its header announces 808464430 triangles, more than the 100000000 a mesh may have" +
+                             kReadAsBinary}),
     [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
 
 // ---- ASCII content
@@ -105,10 +122,10 @@ TEST_F(StlFile, AsciiGroupsVerticesInThreesAcrossFacetsAndSkipsOtherLines) {
 
 class StlBadVertex : public StlFile, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(StlBadVertex, FailsTheRead) {
+TEST_P(StlBadVertex, FailsTheReadNamingTheLine) {
   const std::string text = "solid s\nfacet normal 0 0 1\n" + GetParam() + "\nendsolid s\n";
   const std::string result = readAs("bad.stl", text);
-  EXPECT_EQ(result, failedText());
+  EXPECT_EQ(result, failedText("its line 3 is not a vertex of three numbers: " + GetParam()));
   EXPECT_FALSE(mesh_.loaded);
 }
 
@@ -147,14 +164,15 @@ TEST_F(StlFile, BinaryIgnoresBytesAfterTheLastFacet) {
 struct LyingCase {
   const char* name;
   std::string content;
+  std::string why;
 };
 
 class StlLyingBinary : public StlFile, public ::testing::WithParamInterface<LyingCase> {};
 
 // Without the size check a lying count reserves gigabytes, then reads garbage.
-TEST_P(StlLyingBinary, FailsWithTheReadFailureTextAndKeepsNothing) {
+TEST_P(StlLyingBinary, FailsSayingWhatTheFileLacksAndKeepsNothing) {
   const std::string result = readAs("lying.stl", GetParam().content);
-  EXPECT_EQ(result, failedText());
+  EXPECT_EQ(result, failedText(GetParam().why));
   EXPECT_FALSE(mesh_.loaded);
   EXPECT_TRUE(mesh_.points.empty());
   EXPECT_EQ(mesh_.points.capacity(), 0u);
@@ -162,12 +180,19 @@ TEST_P(StlLyingBinary, FailsWithTheReadFailureTextAndKeepsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mesh, StlLyingBinary,
-    ::testing::Values(LyingCase{"OneFacetMoreThanStored", binaryStl(twoFacets(), "", 3)},
-                      LyingCase{"NinetyMillionFacets", binaryStl(twoFacets(), "", 90000000)},
-                      LyingCase{"AboveTheCap", binaryStl(twoFacets(), "", 100000001)},
-                      LyingCase{"MaximalCount", binaryStl(twoFacets(), "", 0xffffffffll)},
-                      LyingCase{"HalfAFacetMissing", binaryStl(twoFacets()).substr(0, 84 + 75)},
-                      LyingCase{"ShorterThanTheHeader", std::string(82, ' ')}),
+    ::testing::Values(
+        LyingCase{"OneFacetMoreThanStored", binaryStl(twoFacets(), "", 3),
+                  "its header announces 3 triangle(s), the file holds 2 in its 184 bytes"},
+        LyingCase{"NinetyMillionFacets", binaryStl(twoFacets(), "", 90000000),
+                  "its header announces 90000000 triangle(s), the file holds 2 in its 184 bytes"},
+        LyingCase{"AboveTheCap", binaryStl(twoFacets(), "", 100000001),
+                  "its header announces 100000001 triangles, more than the 100000000 a mesh may have"},
+        LyingCase{"MaximalCount", binaryStl(twoFacets(), "", 0xffffffffll),
+                  "its header announces 4294967295 triangles, more than the 100000000 a mesh may have"},
+        LyingCase{"HalfAFacetMissing", binaryStl(twoFacets()).substr(0, 84 + 75),
+                  "its header announces 2 triangle(s), the file holds 1 in its 159 bytes"},
+        LyingCase{"ShorterThanTheHeader", std::string(82, ' '),
+                  "it is not an STL mesh: it is 82 bytes long, shorter than the 84-byte header of a binary STL file"}),
     [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
 
 // Faults the failure text explains: the file is named, and why it is refused.
@@ -181,7 +206,7 @@ class StlExplainedFault : public StlFile, public ::testing::WithParamInterface<E
 
 TEST_P(StlExplainedFault, FailsNamingTheFileAndTheFault) {
   const std::string result = readAs("fault.stl", GetParam().content);
-  EXPECT_EQ(result, failedText() + " (" + GetParam().why + ")");
+  EXPECT_EQ(result, failedText(GetParam().why));
   EXPECT_FALSE(mesh_.loaded);
   EXPECT_TRUE(mesh_.points.empty());
   EXPECT_TRUE(mesh_.triangles.empty());
@@ -237,7 +262,9 @@ TEST_P(StlCost, IsRefusedBeforeTheFileIsTakenWhole) {
   if (c.size > 0) ASSERT_EQ(::truncate(path_.c_str(), off_t(c.size)), 0);
   const kvr::test::ChildEnd end = kvr::test::runWorkInChild([&] { return mesh_.read(path_); }, {0, c.dataRoom});
   ASSERT_TRUE(end.inTime);
-  const std::string start = failedText() + " (";
+  std::string start = failedText("");
+  ASSERT_EQ(start.substr(start.size() - 2), "()");
+  start.erase(start.size() - 1);
   ASSERT_EQ(end.said.substr(0, start.size()), start) << end.said;
   EXPECT_TRUE(std::regex_search(end.said.substr(start.size()), std::regex("^" + c.why))) << end.said;
   EXPECT_LT(end.peakGrowth, std::uint64_t(32) << 20);
@@ -275,7 +302,9 @@ class StlExtension : public StlFile, public ::testing::WithParamInterface<Extens
 
 TEST_P(StlExtension, OnlyLowerOrUpperCaseStlIsRead) {
   const std::string result = readAs(GetParam().name, binaryStl(twoFacets()));
-  EXPECT_EQ(result, GetParam().accepted ? "" : failedText());
+  EXPECT_EQ(result, GetParam().accepted
+                        ? ""
+                        : failedText("it is not an STL mesh: its name does not end in .stl or .STL"));
   EXPECT_EQ(mesh_.loaded, GetParam().accepted);
 }
 
@@ -284,10 +313,14 @@ INSTANTIATE_TEST_SUITE_P(Mesh, StlExtension,
                                            ExtensionCase{"part.Stl", false}, ExtensionCase{"part.stl.bak", false},
                                            ExtensionCase{"part", false}, ExtensionCase{"part.obj", false}));
 
-TEST_F(StlFile, MissingFileCannotBeOpened) {
+TEST_F(StlFile, MissingOrUnreadableFileCannotBeOpenedSayingWhy) {
   const std::string missing = dir_.file("missing.stl");
-  EXPECT_EQ(mesh_.read(missing), "Can't open mesh file " + missing);
+  EXPECT_EQ(mesh_.read(missing), "Can't open mesh file " + missing + ": there is no such file");
   EXPECT_FALSE(mesh_.loaded);
+  if (::geteuid() == 0) return;  // the superuser reads any file
+  const std::string locked = writeMeshFile(dir_, "locked.stl", binaryStl(twoFacets()));
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  EXPECT_EQ(mesh_.read(locked), "Can't open mesh file " + locked + ": it cannot be opened: Permission denied");
 }
 
 // ---- Reading again
@@ -302,7 +335,7 @@ TEST_F(StlFile, ReadReplacesAnEarlierMeshAndFailureKeepsItsPolyData) {
   const vtkPolyData* earlier = mesh_.polyData;
 
   const std::string result = readAs("lying.stl", binaryStl(one, "", 5));
-  EXPECT_EQ(result, failedText());
+  EXPECT_EQ(result, failedText("its header announces 5 triangle(s), the file holds 1 in its 134 bytes"));
   EXPECT_FALSE(mesh_.loaded);
   EXPECT_EQ(mesh_.polyData.Get(), earlier);
 }

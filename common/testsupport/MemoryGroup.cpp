@@ -66,13 +66,15 @@ MemoryGroup::MemoryGroup(std::uint64_t limit) {
   procsFile_ = folder_ + "/cgroup.procs";
   cgroupLine_ = line.substr(0, line.find(':', line.find(':') + 1) + 1) + parent + name;
   if (::mkdir(folder_.c_str(), 0755) != 0) {
-    whyNot_ = "cannot make the control group " + folder_ + ": " + std::strerror(errno);
+    const int error = errno;  // before the strings are built
+    whyNot_ = "cannot make the control group " + folder_ + ": " + std::strerror(error);
     folder_.clear();
     return;
   }
   firstLayout_ = first;
   if (!writeText(folder_ + (first ? "/memory.limit_in_bytes" : "/memory.max"), std::to_string(limit))) {
-    whyNot_ = "cannot set the memory limit of " + folder_ + ": " + std::strerror(errno);
+    const int error = errno;
+    whyNot_ = "cannot set the memory limit of " + folder_ + ": " + std::strerror(error);
     return;
   }
   // Nor may the group's processes go beyond it into swap, where the machine

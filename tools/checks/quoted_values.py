@@ -3,14 +3,25 @@
 
 A text that a project file holds (a name, a formula, a file or folder name)
 may be megabytes long: a file pasted into a field, a script gone wrong. Every
-statement that logs (KVR_LOG) or throws (KVR_THROW..., throw std::...) and puts
-such a text into its message passes it through kvr::excerpt, which keeps about
-100 characters. The check knows those texts by the members and accessors that
+statement that logs (KVR_LOG, or Boost.Log's own macros), writes to the console
+(std::cerr, std::cout, std::clog) or throws (KVR_THROW..., throw std::...) and
+puts such a text into its message passes it through kvr::excerpt, which keeps
+about 100 characters. The check knows those texts by the members and accessors that
 hold them (PROJECT_TEXTS) and flags a statement of the program's sources (not
 its tests; what is program code: sources.py) that names one outside an
 excerpt(...) call. A statement that names such a member for another reason is
 listed in ALLOWED with how many statements the entry covers and the reason:
 one more such statement fails the check, and so does one fewer.
+
+Paths are such texts too, whatever holds them: a project's folder may lie
+4,000 characters deep. A statement that streams (<<) or joins (+) a path
+whole into its message is flagged: an operand whose last name says it holds
+a path (path, file, folder, dir, directory, prefix, fileName: `outputFolder`,
+`record.path`, `dir.string()`, `temporaryDirectory()`), and every quoted(...)
+of one (Boost's quoting of a path object), and a name the file declares as
+a path object (`const fs::path& source`), whatever it is called. A part that
+is short by nature (`path.filename()`, `.extension()`, `.size()`) passes.
+Each such operand is a finding of its own, held to ALLOWED as the members are.
 
 The test ProjectValueQuotes (sources/src/runs) makes every value of the
 bundled example long and reads what both programs say: it finds the doors this
@@ -45,7 +56,30 @@ PROJECT_TEXT = re.compile(
     r'(?:(?:\.|->)(?:%s)\b(?!\s*\())|(?:(?:\.|->)(?:%s)\s*\()|(?:(?<![\w.>])(?:%s)\b)' %
     ('|'.join(PROJECT_MEMBERS), '|'.join(PROJECT_ACCESSORS), '|'.join(PAGE_MEMBERS)))
 
-STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*)\s*\(|\bthrow\s+std::\w+\s*\(')
+# Names that hold a path: a variable, member or parameter (`path`, `folder_`,
+# `outputFolder`, `dataDir`, `fileName`, a `record`'s or a `cache`'s path), or an accessor or function returning
+# one (`getPath(i)`, `temporaryDirectory()`). Calls named for a file
+# (`readFile(...)`, `isRegularFile(...)`) return its content or a verdict.
+PATH_NAME = re.compile(r'^(?:\w*?(?:[Pp]ath|[Ff]ile|[Ff]older|[Dd]ir|[Dd]irectory|[Pp]refix|[Ff]ile[Nn]ame|[Rr]ecord|'
+                       r'[Pp]athText)s?|cache|destination|[DOP])_?$')
+PATH_CALL = re.compile(r'^\w*?(?:[Pp]ath|[Ff]older|[Dd]irectory|[Dd]ir)$')
+# A path object declared under any name (`const fs::path& source`,
+# `fs::path data = ...`): within its file, that name holds a path.
+DECLARED_PATH = re.compile(r'\b(?:fs|boost::filesystem|std::filesystem)::path\s*&?\s+(\w+)\b(?!\s*\()')
+# Calls after a path that give it whole, as text or as a path.
+WHOLE_PATH_CALLS = ('string', 'c_str', 'native', 'generic_string', 'u8string', 'toStdString', 'parent_path',
+                    'lexically_normal', 'absolutePath', 'absoluteFilePath', 'filePath', 'path', 'data')
+# Calls that give a path object's text: whatever the object's name, its
+# text is a path.
+PATH_TEXT_CALLS = ('string', 'native', 'generic_string', 'u8string')
+# Parts of a path that are short by nature.
+SHORT_PARTS = ('filename', 'stem', 'extension', 'fileName', 'baseName', 'completeBaseName', 'suffix')
+# One operand of << or +: a chain of names, calls and members.
+OPERAND = r'(?:[A-Za-z_][\w:]*(?:\s*\([^()]*\))?(?:\s*(?:\.|->)\s*[A-Za-z_]\w*(?:\s*\([^()]*\))?)*)'
+STREAMED = re.compile(r'(?:<<|\+)\s*(%s)|(%s)\s*\+(?!\+)' % (OPERAND, OPERAND))
+QUOTED_CALL = re.compile(r'\bquoted\s*\(\s*(%s)\s*\)' % OPERAND)
+
+STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<|\bthrow\s+std::\w+\s*\(')
 
 # (file, text of the statement that may stand) -> (how many statements it
 # covers, why it is no project value).
@@ -53,21 +87,28 @@ ALLOWED = {
     ('sources/src/MCS/global/GpuServices.cpp', 'prop.name'): (1, 'the GPU\'s name, from its driver'),
     ('sources/src/world/WorldChainRecords.cpp', 'keys.name'): (1, 'a key of the project file, a constant'),
     ('sources/src/interface/worldWidget/EditorPage.cpp', 'name_'): (2, 'the page\'s own name, a constant'),
+    ('sources/src/interface/app/LoggingProbe.cpp', 'currentLogFile()'): (2, 'tells its test which file to open'),
 }
 
 
+# The calls that quote a value by its ends.
+EXCERPT_CALLS = re.compile(r'\b(?:excerpt|quotedPath)\(')
+
+
 def without_excerpts(text):
-    """The text with every excerpt(...) call taken out, nested brackets included."""
+    """The text with every excerpt(...) or quotedPath(...) call taken out,
+    nested brackets included."""
     out = []
     i = 0
     while True:
-        j = text.find('excerpt(', i)
-        if j < 0:
+        found = EXCERPT_CALLS.search(text, i)
+        if not found:
             out.append(text[i:])
             return ''.join(out)
+        j = found.start()
         out.append(text[i:j])
         depth = 0
-        k = j + len('excerpt')
+        k = found.end() - 1
         while k < len(text):
             if text[k] == '(':
                 depth += 1
@@ -95,9 +136,39 @@ def statement_at(text, start):
     return text[start:]
 
 
+def is_whole_path(operand, declared=frozenset()):
+    """Whether the operand (a chain such as `record.path.string()`) gives a
+    path whole: its last link holds one, after the calls that convert it.
+    `declared` holds the names the file declares as path objects."""
+    links = [re.sub(r'\s+', '', link) for link in re.split(r'\.|->', operand)]
+    converted = False
+    while len(links) > 1 and '(' in links[-1] and re.sub(r'\(.*$', '', links[-1]) in WHOLE_PATH_CALLS:
+        converted = converted or re.sub(r'\(.*$', '', links[-1]) in PATH_TEXT_CALLS
+        links.pop()
+    last = links[-1]
+    name = re.sub(r'\(.*$', '', last).split('::')[-1]
+    if re.match(r'^k[A-Z]', name):
+        return False  # a constant text
+    if converted and name not in SHORT_PARTS:
+        return True  # a path object's text, whatever its name
+    if '(' in last:
+        return bool(PATH_CALL.match(name))
+    return bool(PATH_NAME.match(name)) or (len(links) == 1 and name in declared)
+
+
+def whole_paths_in(bare, declared=frozenset()):
+    """The operands of a statement (without its excerpts) that stream or join
+    a path whole, and the paths it quotes whole."""
+    found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare)
+             if is_whole_path(m.group(1) or m.group(2), declared)]
+    found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1), declared)]
+    return found
+
+
 def findings_in(relative, text):
     """Each statement of the text that quotes a project's text whole."""
     code = sources.code_only(text)
+    declared = frozenset(DECLARED_PATH.findall(code))
     found = []
     for start in STATEMENT_START.finditer(code):
         statement = statement_at(code, start.start())
@@ -111,6 +182,14 @@ def findings_in(relative, text):
             finding.shown = shown[:160]
             found.append(finding)
             break
+        else:
+            for path in whole_paths_in(bare, declared):
+                line = sources.line_of(code, start.start())
+                shown = ' '.join(text[start.start():start.start() + len(statement)].split())
+                finding = sources.Finding(relative, line, 'path %s quoted whole, not by kvr::excerpt' %
+                                          ' '.join(path.split()), re.sub(r'\s+', '', path))
+                finding.shown = shown[:160]
+                found.append(finding)
     return found
 
 

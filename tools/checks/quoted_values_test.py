@@ -23,6 +23,18 @@ VIOLATIONS = {
                              '                 << s.anodeCompound;\n}\n'),
     'excerpt of another value beside': ('void f(const C& c) {\n  KVR_LOG(info) << kvr::excerpt(c.formula) << " and "'
                                         ' << c.friendlyName;\n}\n'),
+    # A path, however deep the project lies, streamed or joined whole.
+    'path streamed into a log line': 'void f(const fs::path& folder) {\n  KVR_LOG(info) << "Wrote to " << folder;\n}\n',
+    'path joined into a throw': 'void f(const std::string& outputPath) {\n  throw std::runtime_error(outputPath + " is gone");\n}\n',
+    'text of a path object': 'void f(const fs::path& made) {\n  KVR_THROW(E, "Cannot remove " + made.string());\n}\n',
+    'path of a member': 'void f(const Record& r) {\n  KVR_LOG(warning) << r.path << " stays";\n}\n',
+    'folder a call returns': 'void f(const World& w) {\n  KVR_LOG(info) << "In " << w.temporaryDirectory();\n}\n',
+    'path quoted whole': 'void f(const fs::path& file) {\n  KVR_LOG(error) << "Skipping " << quoted(file);\n}\n',
+    "path in the logging library's own macro": ('void f(const fs::path& dumpFile) {\n  BOOST_LOG_TRIVIAL(info) << "Found "'
+                                                ' << dumpFile;\n}\n'),
+    'path object of any name': ('void f(const fs::path& source) {\n  KVR_LOG(error) << "Cannot copy " << source'
+                                ' << ": gone";\n}\n'),
+    'path written to the console': 'void f(const std::string& path) {\n  std::cerr << "Invalid file : " << path << "\\n";\n}\n',
 }
 
 # Statements that keep the rule, or name such members for another reason.
@@ -33,6 +45,12 @@ CLEAN = {
     'member in a comment': 'void f(const R& r) {\n  // KVR_LOG(info) << r.name;\n  use(r.name);\n}\n',
     'member outside a log line': 'void f(const R& r) {\n  const std::string n = r.name;\n  KVR_LOG(info) << "done";\n}\n',
     'a method named like a member': 'void f(const P& p) {\n  KVR_LOG(info) << p.filename().string().size();\n}\n',
+    'path through excerpt': 'void f(const fs::path& folder) {\n  KVR_LOG(info) << kvr::excerpt(folder.string());\n}\n',
+    'path quoted by its ends': 'void f(const fs::path& file) {\n  KVR_LOG(error) << kvr::quotedPath(file) << " bad";\n}\n',
+    'a file name alone': 'void f(const fs::path& path) {\n  KVR_LOG(info) << path.filename().string() << " made";\n}\n',
+    'a constant named like a file': 'void f() {\n  KVR_LOG(warning) << kInProjectFile << "x = 1";\n}\n',
+    "a path object's part": 'void f(const fs::path& source) {\n  KVR_LOG(info) << source.filename() << " made";\n}\n',
+    'a path tested, not quoted': 'void f(const std::string& path) {\n  KVR_LOG(info) << (path.empty() ? "none" : "one");\n}\n',
 }
 
 

@@ -96,7 +96,7 @@ ALLOWED = [
      "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
     ('common/image/TiffWrite.cpp', 'openTiff(file.temporary()', 1,
      "the TIFF writer's own temporary copy (AtomicFile), a name of this process beside the target"),
-    ('common/core/FolderLock.cpp', 'if (::unlink(path_.c_str()) != 0', 1,
+    ('common/core/FolderLock.cpp', 'const int unlinked = ::unlink(path_.c_str())', 1,
      "whatever stands at the name of the lock's own file (a link, a pipe, another user's file): "
      "replaced by the lock's file, never written through"),
     ('common/core/FolderLock.cpp', 'if (named_) ::unlink(path_.c_str())', 1,

@@ -119,7 +119,7 @@ void SimulationBuilder::savePhaseSpace() {
   if (file == nullptr) {
     if (fd >= 0) ::close(fd);
     KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: cannot append to the phase-space file \"" +
-                                      phaseSpacePath + "\": it " + (fd < 0 ? why : "cannot be written"));
+                                      kvr::excerpt(phaseSpacePath) + "\": it " + (fd < 0 ? why : "cannot be written"));
   }
   const ParticleBuilder& store = *particleBuilder;
   for (uint32_t i = 0; i < store.nbParticles; ++i) {
@@ -131,7 +131,8 @@ void SimulationBuilder::savePhaseSpace() {
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed)
-    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: write error in \"" + phaseSpacePath + "\"");
+    KVR_THROW(std::runtime_error,
+              "SimulationBuilder::savePhaseSpace: write error in \"" + kvr::excerpt(phaseSpacePath) + "\"");
 }
 
 }  // namespace mcs

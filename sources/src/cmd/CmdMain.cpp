@@ -7,6 +7,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Device.h"
+#include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
@@ -81,12 +82,14 @@ std::string missingGpus(const std::vector<int>& ids) {
          ". Leave out --GPUids to compute on the processors, or name a GPU of this machine.";
 }
 
-int runProject(const CmdOptions& options, const std::string& resources, Interrupts& interrupts) {
+int runProject(const CmdOptions& options, const std::string& resources, Interrupts& interrupts,
+               std::string& failed) {
   // The project folder is the file's own, however it is spelled: a bare file
   // name must not give an empty folder and paths below "/".
   const fs::path P = fs::absolute(*options.vexaPath);
   const fs::path D = P.parent_path();
   fs::path O = D / "projections";
+  failed = "the project " + kvr::excerpt(P.string()) + " could not be loaded";
 
   PeriodicTable::getInstance(false).load(resources);
   // The detector catalogues, as the desktop program has them: a chain record
@@ -111,7 +114,7 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // in the project's folder, which may be read-only.
 
   // Where the meshes and the beam map are read from, whatever the working folder.
-  KVR_LOG(info) << "Project folder: " << world.projectDirectory;
+  KVR_LOG(info) << "Project folder: " << kvr::excerpt(world.projectDirectory);
   KVR_LOG(debug) << "ObjectSource = " << world.d0;
   KVR_LOG(debug) << "ObjectDetectorDistance = " << world.d1;
 
@@ -127,15 +130,20 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   }
   // The report's memory foresight counts the threads the run would take.
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
-  if (options.info || options.spectrumPrefix) return reportSpectrum(world, options, useGpu);
+  if (options.info || options.spectrumPrefix) {
+    failed = options.info ? "the spectrum and noise report was not completed"
+                          : "the spectrum files " + kvr::excerpt(*options.spectrumPrefix) + "_full.dat and " +
+                                "_components.dat were not written";
+    return reportSpectrum(world, options, useGpu);
+  }
   // The folder the images go to, which is not the project's own setting
   // unless the option names it.
-  KVR_LOG(info) << "The images are written to " << O.string();
+  KVR_LOG(info) << "The images are written to " << kvr::excerpt(O.string());
   if (!options.projectionDirectory && !world.projectionsDirectory.empty() &&
       fs::path(world.projectionsDirectory).lexically_normal() != O.lexically_normal())
     KVR_LOG(info) << "The project's projectionsDirectory " << kvr::excerpt(world.projectionsDirectory)
-                  << " is not used: without --projectionDirectory the images go to " << O.string();
-  return runAcquisition(world, options, O.string(), interrupts);
+                  << " is not used: without --projectionDirectory the images go to " << kvr::excerpt(O.string());
+  return runAcquisition(world, options, O.string(), interrupts, failed);
 }
 
 }  // namespace
@@ -155,7 +163,8 @@ int main(int argc, char** argv) {
   KVR_LOG(info) << "Built with KelvaraCommon version " << COMMON_LIBRARY_VERSION;
   KVR_LOG(info) << "============================";
   if (!localeFallback.empty()) KVR_LOG(warning) << localeFallback;
-  for (int i = 0; i < argc; ++i) std::cout << argv[i] << "\n";
+  // Each by its ends: a project 4,000 characters deep is one short line.
+  for (int i = 0; i < argc; ++i) std::cout << kvr::excerpt(argv[i]) << "\n";
 
   // A console application object: no display is needed.
   QCoreApplication app(argc, argv);
@@ -187,8 +196,10 @@ int main(int argc, char** argv) {
     return -1;
   }
 
+  // What failed, said last, after the error itself.
+  std::string failed;
   try {
-    const int code = runProject(options, resources, interrupts);
+    const int code = runProject(options, resources, interrupts, failed);
     // An interrupt outside the run (while the project loads, during a report)
     // still ends the program as interrupted.
     return code == 0 && interrupts.received() ? kvr::signalExitCode(interrupts.received()) : code;
@@ -196,14 +207,16 @@ int main(int argc, char** argv) {
     // Beyond what the foresight saw: the library's own word for it tells a
     // user nothing.
     const kvr::MemoryRoom room = kvr::memoryRoom();
-    KVR_LOG(fatal) << "Pelorix_cmd failed: out of memory (" << kvr::boundName(room.bound) << " allows the program "
+    KVR_LOG(error) << "Out of memory: " << kvr::boundName(room.bound) << " allows the program "
                    << bytesText(room.limit).toStdString()
-                   << "). Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
+                   << ". Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
+    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
     return 2;
   } catch (const std::exception& e) {
-    // Logged by its thrower (where it arose and its stack at debug); the run
-    // did not finish.
-    KVR_LOG(fatal) << "Pelorix_cmd failed: " << kvr::messageForUser(e.what());
+    // Logged by its thrower (where it arose and its stack at debug) unless
+    // it was thrown without a word (a full disk) or by a library.
+    if (!kvr::wasLogged(e)) KVR_LOG(error) << kvr::messageForUser(e.what());
+    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
     return 2;
   }
 }

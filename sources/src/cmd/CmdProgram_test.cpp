@@ -16,6 +16,7 @@
 #include "common/image/MadeFrom.h"
 #include "common/image/TiffClaims_test.h"
 #include "common/core/MemoryRoom.h"
+#include "common/core/UserMessage.h"
 #include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesText.h"
@@ -163,7 +164,11 @@ TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
     const std::string output = p.readAll().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_NE(p.exitCode(), 0) << output;
-    EXPECT_NE(output.find("Pelorix_cmd failed: cannot write " + dir.file(prefix) + "_full.dat"), std::string::npos)
+    // The error itself, then what failed.
+    EXPECT_NE(output.find("[error]   cannot write " + dir.file(prefix) + "_full.dat"), std::string::npos) << output;
+    EXPECT_NE(output.find("[fatal]   Pelorix_cmd failed: the spectrum files " + dir.file(prefix) +
+                          "_full.dat and _components.dat were not written\n"),
+              std::string::npos)
         << output;
     EXPECT_EQ(output.find("Spectrum::saveSpectrums"), std::string::npos) << output;
   }
@@ -194,8 +199,12 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   const std::string output = p.readAll().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(p.exitCode(), 2) << output;
-  EXPECT_NE(output.find("Pelorix_cmd failed: cannot write " + (out / "proj_0000.tif").string() +
-                        ": File too large"),
+  // The error itself, once, then what failed: the run, and how far it came.
+  const std::string error = "[error]   cannot write " + (out / "proj_0000.tif").string() + ": File too large\n";
+  ASSERT_NE(output.find(error), std::string::npos) << output;
+  EXPECT_EQ(output.find(error, output.find(error) + 1), std::string::npos) << output;
+  EXPECT_NE(output.find("[fatal]   Pelorix_cmd failed: the acquisition into " + out.string() +
+                        " stopped after 0 projections, 0 references and 0 darks (0 images, 0 B)\n"),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("could not be saved"), std::string::npos) << output;
@@ -1207,6 +1216,119 @@ TEST(CmdProgram, RecordsAtInfoAndAboveNameNothingOfTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MessagesWithoutInternals, ::testing::ValuesIn(kInternals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A project folder 4,000 characters deep (folders of 200 characters each),
+// made below the test's own.
+fs::path deepFolder(const kvr::test::TempDir& dir) {
+  fs::path folder = dir.path();
+  for (char c = 'a'; folder.string().size() < 3790; ++c) folder /= std::string(200, c);
+  folder /= std::string(4000 - folder.string().size() - 1, 'z');
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The console's lines as a user reads them: the progress line's rewrites
+// apart, the log's time stamp, thread and severity taken off.
+std::vector<std::string> consoleLines(const std::string& output) {
+  static const std::regex head(R"(^(\[[^\]]*\] )*\[(trace|debug|info|warning|error|fatal)\]\s*)");
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::istringstream text(output); std::getline(text, line);) {
+    std::istringstream rewrites(line);
+    for (std::string part; std::getline(rewrites, part, '\r');)
+      if (!part.empty()) lines.push_back(std::regex_replace(part, head, ""));
+  }
+  return lines;
+}
+
+// A regular expression matching the text as it stands.
+std::string literally(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// `path` below the project folder, by its ends, as a pattern.
+std::string quotedBelow(const fs::path& folder, const char* path) {
+  return literally(kvr::excerpt((folder / path).string()));
+}
+
+struct ConsoleRunCase {
+  const char* name;
+  std::function<void(const fs::path& folder)> spoil;  // null: the project as written
+  int exitCode;
+  // What the last line and, for a failure, the error before it say, given the project folder.
+  std::function<std::string(const fs::path& folder)> last;
+  std::function<std::string(const fs::path& folder)> error = nullptr;
+  // The longest line: about 250 characters, a path quoted by its ends taking
+  // 103 of them; a refusal adds what is wrong with the file and what to do.
+  std::size_t longest = 250;
+};
+
+void PrintTo(const ConsoleRunCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleRun : public ::testing::TestWithParam<ConsoleRunCase> {};
+
+// A run of the bundled example at the default level says what happened,
+// once: the last line says what the run wrote, where and how long it took, or
+// what failed after the error itself; no engine internals, no digests, and
+// no line beyond about 250 characters, though the project lies 4,000
+// characters deep.
+TEST_P(ConsoleRun, EndsSayingWhatHappenedInShortLinesWithoutInternals) {
+  kvr::test::TempDir dir;
+  const fs::path folder = deepFolder(dir);
+  const std::string project = runs::test::smallProjectIn(folder, 3);
+  if (GetParam().spoil) GetParam().spoil(folder);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, GetParam().exitCode) << r.output.substr(0, 20000);
+  const std::vector<std::string> lines = consoleLines(r.output);
+  ASSERT_GE(lines.size(), 2u) << r.output;
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(GetParam().last(folder)))) << lines.back();
+  if (GetParam().error) {
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], std::regex(GetParam().error(folder))))
+        << lines[lines.size() - 2];
+  }
+  const std::string shown = recordsAtInfoAndAbove(r.output);
+  EXPECT_EQ(internalsIn(shown), std::vector<std::string>()) << shown;
+  static const std::regex digest("[0-9a-f]{32}"), memberValue(R"(^\s*[A-Za-z_]\w*\s*=)");
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), GetParam().longest) << line;
+    EXPECT_FALSE(std::regex_search(line, digest)) << line;
+    EXPECT_FALSE(std::regex_search(line, memberValue)) << "a member's name: " << line;
+    for (const char* internal : {"sampleCameraDist", "Nthreads:", "RUN TIME", "Fringe", "threads.", "\t"})
+      EXPECT_EQ(line.find(internal), std::string::npos) << "\"" << internal << "\" in: " << line;
+    if (line.find("Progress:") == std::string::npos) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << "said more than once: " << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleRun,
+    ::testing::Values(
+        ConsoleRunCase{"wholeRun", nullptr, 0,
+                       [](const fs::path& folder) {
+                         return R"(Wrote 3 projections, 2 references and 1 dark \(6 images, [0-9.]+ kB\) to )" +
+                                quotedBelow(folder, "projections") + R"( in [0-9]+\.[0-9] s)";
+                       }},
+        // A mesh cut short: the error names the file by its ends and what is
+        // wrong with it, the last line what failed.
+        ConsoleRunCase{"meshCutShort",
+                       [](const fs::path& folder) {
+                         const std::string sphere = (folder / "data" / "sphere_d1mm.stl").string();
+                         kvr::test::writeFile(sphere, kvr::test::readFile(sphere).substr(0, 84 + 50 * 3));
+                       },
+                       2,
+                       [](const fs::path& folder) {
+                         return "Pelorix_cmd failed: the project " + quotedBelow(folder, "small.vexa") +
+                                " could not be loaded";
+                       },
+                       [](const fs::path& folder) {
+                         return "Failed to read data from mesh file : " + quotedBelow(folder, "data/sphere_d1mm.stl") +
+                                literally(" (its header announces 20480 triangle(s), the file holds 3 in its 234 "
+                                          "bytes). Put an STL file of the mesh there, then open the project again.");
+                       },
+                       290}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The stack a developer needs is one option away.
 TEST(CmdProgram, TheStackOfAFailureIsShownAtTheDebugLevel) {

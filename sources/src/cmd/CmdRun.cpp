@@ -2,12 +2,14 @@
 
 #include "ConsoleProgress.h"
 #include "MatrixList.h"
+#include "RunSummary.h"
 
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "renderer/noise/Noise.h"
 #include "common/core/RunControl.h"
 #include "common/core/SignalEnd.h"
+#include "common/core/UserMessage.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 #include "runs/RenderRun.h"
@@ -18,6 +20,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -162,6 +166,13 @@ std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
   return lock;
 }
 
+// The bytes of every file the run wrote, its band images included.
+std::uint64_t writtenBytes(const runs::RenderRun& run) {
+  std::uint64_t bytes = 0;
+  for (const kvr::FileIdentity& file : run.written()) bytes += file.size;
+  return bytes;
+}
+
 // The run an interrupt cancels, for as long as it lasts.
 class AttachedRun {
 public:
@@ -177,7 +188,8 @@ private:
 }  // namespace
 
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
-                   Interrupts& interrupts) {
+                   Interrupts& interrupts, std::string& failed) {
+  failed = "the acquisition into " + kvr::excerpt(outputFolder) + " did not start";
   runs::SpectrumOnce spectrum(world);
   if (!setUpIsValid(world, options, outputFolder, spectrum)) return kInvalidSetUp;
   std::unique_ptr<kvr::FolderLock> lock;
@@ -197,6 +209,8 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     if (p.stepIndex >= 0 && p.stepIndex < 3) ++written[size_t(p.stepIndex)];
     progress.report(int(p.current), int(p.done), int(p.total), p.unitSeconds, p.stepIndex);
   });
+  const auto counts = [&written] { return SeriesCounts{written[0], written[1], written[2]}; };
+  const auto started = std::chrono::steady_clock::now();
   // Creates the folder, so images are not lost for want of it; throws,
   // naming the images, when any image could not be written.
   runs::RenderRun run(world, control);
@@ -213,15 +227,27 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   // before the run can be interrupted: a signal meanwhile ends the program
   // at once, nothing written yet, as during the checks.
   run.prepare(outputFolder);
+  std::uint64_t bytes = 0;
   {
     const AttachedRun attached(interrupts, control);
-    run.acquire(outputFolder);
+    try {
+      run.acquire(outputFolder);
+    } catch (...) {
+      progress.endLine();
+      failed = stoppedRunText(counts(), writtenBytes(run), outputFolder);
+      throw;
+    }
+    bytes = writtenBytes(run);
   }
-  if (!control.isCancelled()) return 0;
+  progress.endLine();
+  if (!control.isCancelled()) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    KVR_LOG(info) << runSummary(counts(), bytes, outputFolder, took.count());
+    return 0;
+  }
   const int signal = interrupts.received();
-  std::cout << std::endl;
   KVR_LOG(warning) << "Interrupted by " << kvr::signalName(signal) << ": " << written[0] << " projection(s), "
                    << written[1] << " reference image(s) and " << written[2] << " dark image(s) were written to "
-                   << outputFolder << "; the acquisition is incomplete";
+                   << kvr::excerpt(outputFolder) << "; the acquisition is incomplete";
   return kvr::signalExitCode(signal);
 }

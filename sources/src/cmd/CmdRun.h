@@ -29,6 +29,9 @@ constexpr int kFolderInUse = 3;
 // that a run killed outright left, then renders projections, references and
 // darks into outputFolder. Returns the exit code: 0, kInvalidSetUp, kFolderInUse, or for a run that an
 // interrupt cancelled Interrupts::exitCode of its signal, after a log line
-// telling how many images of each series were written.
+// telling how many images of each series were written. A finished run ends
+// with one line: what it wrote, where, how long it took. An exception leaves
+// `failed` saying what failed (the acquisition into the folder did not
+// start, or stopped after so many images), for the line after the error.
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
-                   Interrupts& interrupts);
+                   Interrupts& interrupts, std::string& failed);

@@ -20,4 +20,13 @@ void ConsoleProgress::report(int /*current*/, int sum, int total, double runTime
   accumulated_ += runTime;
   out_ << "sampled image time " << accumulated_ << " s";
   out_.flush();
+  lineOpen_ = true;
+}
+
+void ConsoleProgress::endLine() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!lineOpen_) return;
+  out_ << "\n";
+  out_.flush();
+  lineOpen_ = false;
 }

@@ -1,12 +1,14 @@
 #include "ConsoleProgress.h"
 #include "MatrixList.h"
 
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +66,23 @@ TEST_F(MatrixListFile, RowByRowAndRefusesWhatItCannotRead) {
   for (const std::string& bad : faults)
     EXPECT_THROW(read(bad), std::invalid_argument) << bad;
   EXPECT_THROW(readMatrixList(dir.file("missing.txt"), MatrixKind::scene), std::invalid_argument);
+}
+
+// Blank lines are no matrices to make room for: a file of millions of them
+// is refused as holding none, under a memory limit far below what a matrix
+// per line would take.
+TEST_F(MatrixListFile, BlankLinesHoldNoMatrixWhateverTheMemoryLimit) {
+  std::string blanks;
+  for (int i = 0; i < 4'000'000; ++i) blanks += i % 2 ? " \n" : "\n";
+  kvr::test::writeFile(dir.file("blank.txt"), blanks);
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+      [&] {
+        readMatrixList(dir.file("blank.txt"), MatrixKind::scene);
+        return std::string("read");
+      },
+      {0, std::uint64_t(64) << 20});
+  ASSERT_TRUE(end.inTime);
+  EXPECT_EQ(end.said, "Matrix file " + dir.file("blank.txt") + ": holds no matrix");
 }
 
 // Read the same whatever the process locale, and a magnitude below a float's

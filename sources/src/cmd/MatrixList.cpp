@@ -17,7 +17,21 @@
 
 namespace {
 
-bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r\v\f") == std::string::npos; }
+constexpr char kBlanks[] = " \t\r\v\f";
+
+bool isBlank(const std::string& line) { return line.find_first_not_of(kBlanks) == std::string::npos; }
+
+// The lines that are not blank, without copying any.
+std::size_t linesWithText(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::size_t first = text.find_first_not_of(kBlanks, start);
+    if (first < end) ++count;
+    start = end + 1;
+  }
+  return count;
+}
 
 enum class Parsed { number, notANumber, tooLarge };
 
@@ -57,7 +71,7 @@ bool invertibleInFloat(const glm::dmat4& m) {
 
 // A fault of the user's file, reported by the caller: no stack to log.
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
-  throw std::invalid_argument("Matrix file " + path + ": " + what);
+  throw std::invalid_argument("Matrix file " + kvr::excerpt(path) + ": " + what);
 }
 
 // A file beyond its bounds is of another kind.
@@ -82,9 +96,11 @@ glm::dmat4 normalisedProjection(const glm::dmat4& m) {
 std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind) {
   const std::string text = listText(path);
   // A matrix takes 128 bytes for the 32 of its shortest line: reserved once,
-  // the list costs five times its text at the most, not eight.
+  // the list costs five times its text at the most, not eight. Blank lines
+  // count for nothing: a file of 64 MB of them holds no matrix, whatever
+  // memory the process may take.
   std::vector<glm::dmat4> matrices;
-  matrices.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+  matrices.reserve(linesWithText(text));
   std::size_t lineNumber = 0;
   std::size_t blankLine = 0;  // the first of the blank lines read since the last matrix
   for (std::size_t start = 0; start < text.size();) {

@@ -3,6 +3,7 @@
 #include "MatrixList.h"
 #include "common/core/Log.h"
 #include "common/core/UserFiles.h"
+#include "common/core/UserMessage.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "common/mesh/Mesh.h"
@@ -68,7 +69,7 @@ void readImageHeader(const fs::path& file, const ExpectedImageSize& expected) {
   ImageFileList list;
   list.addPath(file);
   list.expected = expected;
-  if (!list.header(0)) throw std::invalid_argument("no image file: " + file.string());
+  if (!list.header(0)) throw std::invalid_argument("no image file: " + kvr::excerpt(file.string()));
 }
 
 // The record tells of its file on the standard error stream.

@@ -1,5 +1,5 @@
 # The console program Pelorix_cmd.
-add_library(pelorix_cmdlib STATIC CmdOptions.cpp ConsoleProgress.cpp Interrupts.cpp MatrixList.cpp)
+add_library(pelorix_cmdlib STATIC CmdOptions.cpp ConsoleProgress.cpp Interrupts.cpp MatrixList.cpp RunSummary.cpp)
 target_include_directories(pelorix_cmdlib PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_cmdlib PUBLIC kvr_core Boost::program_options glm::glm)
 

@@ -27,12 +27,12 @@ const char* const kOperation = "Reconstruction.backprojection";
 }  // namespace
 
 void Reconstruction::logBackprojectionGeometry() const {
-  KVR_LOG(info) << "\tsampleCameraDist:" << sixDecimals(sampleCameraDist);
-  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
-  KVR_LOG(info) << "\tpixelSizeX:" << sixDecimals(pixelSizeX);
-  KVR_LOG(info) << "\tpixelSizeY:" << sixDecimals(pixelSizeY);
-  KVR_LOG(info) << "\tvolumeSizeX:" << volumeSizeX;
-  KVR_LOG(info) << "\tvolumeSizeY:" << volumeSizeY;
+  KVR_LOG(debug) << "\tsampleCameraDist:" << sixDecimals(sampleCameraDist);
+  KVR_LOG(debug) << "\twaveLength:" << sixDecimals(waveLength);
+  KVR_LOG(debug) << "\tpixelSizeX:" << sixDecimals(pixelSizeX);
+  KVR_LOG(debug) << "\tpixelSizeY:" << sixDecimals(pixelSizeY);
+  KVR_LOG(debug) << "\tvolumeSizeX:" << volumeSizeX;
+  KVR_LOG(debug) << "\tvolumeSizeY:" << volumeSizeY;
 }
 
 void Reconstruction::checkBackprojectionInputs() const {
@@ -106,11 +106,11 @@ void Reconstruction::backprojectionCPU() {
   omp_set_num_threads(n);
   const recon::BatchSplit slabs = recon::sliceBatches(volumeSizeX, volumeSizeY, volumeSizeZ);
   const recon::BatchSplit batches = recon::projectionBatchesCPU(width, height, nProjections);
-  KVR_LOG(info) << "========== CPU reconstruction - Backprojection ============";
-  KVR_LOG(info) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
-  KVR_LOG(info) << "\tNumber of slice batches:" << slabs.count << " Batch size:" << slabs.size;
+  KVR_LOG(debug) << "========== CPU reconstruction - Backprojection ============";
+  KVR_LOG(debug) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
+  KVR_LOG(debug) << "\tNumber of slice batches:" << slabs.count << " Batch size:" << slabs.size;
   logBackprojectionGeometry();
-  KVR_LOG(info) << "\tNthreads:" << n;
+  KVR_LOG(debug) << "\tNthreads:" << n;
 
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
   std::vector<float> slab(size_t(slabs.size) * sliceValues);
@@ -134,6 +134,8 @@ void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::Bat
     if (isCanceled()) return;
     recon::scaleToAttenuation(slab.data(), size_t(depth) * sliceValues, scale);
     out.write(reinterpret_cast<const char*>(slab.data()), std::streamsize(size_t(depth) * sliceValues * 4));
-    if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot write the volume " + volumePath());
+    if (!out)
+      KVR_THROW(std::runtime_error,
+                std::string(kOperation) + ": cannot write the volume " + kvr::excerpt(volumePath()));
   }
 }

@@ -102,8 +102,8 @@ bool GpuBackprojection::allocate() {
 void GpuBackprojection::run() {
   kvr::selectDevice(e_.gpuId);
   slabs_ = sliceBatches(e_.volumeSizeX, e_.volumeSizeY, e_.volumeSizeZ);
-  KVR_LOG(info) << "========== GPU reconstruction - Backprojection ============";
-  KVR_LOG(info) << "\tNumber of slice batches:" << slabs_.count << " Batch size:" << slabs_.size;
+  KVR_LOG(debug) << "========== GPU reconstruction - Backprojection ============";
+  KVR_LOG(debug) << "\tNumber of slice batches:" << slabs_.count << " Batch size:" << slabs_.size;
   e_.logBackprojectionGeometry();
   if (!allocate()) return;
 
@@ -128,7 +128,9 @@ void GpuBackprojection::writeSlab(int64_t z0, int64_t depth, std::ofstream& out)
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
   scaleToAttenuation(host.data(), values, e_.volumeScale());
   out.write(reinterpret_cast<const char*>(host.data()), std::streamsize(values * 4));
-  if (!out) KVR_THROW(std::runtime_error, std::string(kFunction) + ": cannot write the volume " + e_.volumePath());
+  if (!out)
+    KVR_THROW(std::runtime_error,
+              std::string(kFunction) + ": cannot write the volume " + kvr::excerpt(e_.volumePath()));
 }
 
 // The row window covers every projection, so one texture size serves all
@@ -141,7 +143,7 @@ bool GpuBackprojection::backprojectSlab(int64_t z0, int64_t depth) {
   const RowWindow window = rowWindow(minUV, maxUV, e_.height);
   if (!window.reached) return true;
   const BatchSplit batches = projectionBatchesGPU(e_.width, window.nRows, e_.nProjections);
-  KVR_LOG(info) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
+  KVR_LOG(debug) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
   e_.setSubStepCount(int(batches.count));
   for (int64_t j = 0; j < batches.count; ++j) {
     if (e_.isCanceled()) return false;

@@ -110,12 +110,12 @@ BatchFilterSettings batchFilterSettings(const Reconstruction& e) {
 }
 
 void logBatchLayout(const GpuPreprocessingPlan& plan, int64_t pitch, float waveLength) {
-  KVR_LOG(info) << "\tLeft margin:" << plan.left << " Right margin:" << plan.right;
-  KVR_LOG(info) << "\tTop margin:" << plan.top << " Bottom margin:" << plan.bottom;
-  KVR_LOG(info) << "\tNumber of batches:" << plan.batches.count << " Batch size:" << plan.batches.size;
-  KVR_LOG(info) << "\tNx2:" << plan.padWidth << " Pitch:" << pitch;
-  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
-  KVR_LOG(info) << "\tpaganinSize:" << sixDecimals(plan.paganinSize);
+  KVR_LOG(debug) << "\tLeft margin:" << plan.left << " Right margin:" << plan.right;
+  KVR_LOG(debug) << "\tTop margin:" << plan.top << " Bottom margin:" << plan.bottom;
+  KVR_LOG(debug) << "\tNumber of batches:" << plan.batches.count << " Batch size:" << plan.batches.size;
+  KVR_LOG(debug) << "\tNx2:" << plan.padWidth << " Pitch:" << pitch;
+  KVR_LOG(debug) << "\twaveLength:" << sixDecimals(waveLength);
+  KVR_LOG(debug) << "\tpaganinSize:" << sixDecimals(plan.paganinSize);
 }
 
 void logBatchStep(StepTimes& times, const char* what, const char* step, int64_t batch, double ms) {
@@ -125,7 +125,7 @@ void logBatchStep(StepTimes& times, const char* what, const char* step, int64_t 
 
 void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, const BatchProcessFactory& makeProcess,
                          int64_t budget) {
-  KVR_LOG(info) << "========== GPU reconstruction - Preprocessing ============";
+  KVR_LOG(debug) << "========== GPU reconstruction - Preprocessing ============";
   const Stopwatch total;
   const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(engine), budget);
   // Written under a temporary name and renamed when complete: the finished file

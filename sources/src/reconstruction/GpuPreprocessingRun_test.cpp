@@ -99,6 +99,8 @@ TEST(LogBatchLayout, WritesTheMarginsBatchesAndValuesWithSixDecimals) {
   s.nProjections = 10;
   s.doRampFilter = true;
   const recon::GpuPreprocessingPlan plan = recon::planGpuPreprocessing(s);
+  // The layout is for whoever tunes the engine: a debug block.
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   recon::logBatchLayout(plan, 2048, 5e-11f);
   for (const char* line : {"\tLeft margin:544 Right margin:544", "\tTop margin:0 Bottom margin:0",

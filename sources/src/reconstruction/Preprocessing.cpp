@@ -110,17 +110,17 @@ void Reconstruction::preprocessing() {
   }
   if (fs::exists(processedProjectionsPath, statusError))
     KVR_LOG(info) << "The preprocessed stack is made again: " << done.reason;
-  KVR_LOG(info) << "Do preprocess: " << processedProjectionsPath;
+  KVR_LOG(debug) << "Do preprocess: " << kvr::excerpt(processedProjectionsPath);
   if (!fs::exists(tmpDirectory, statusError)) {
     boost::system::error_code createError;
     if (!fs::create_directory(tmpDirectory, createError)) {
-      KVR_THROW(std::invalid_argument, "Couldn't create the temporary directory: " + tmpDirectory);
+      KVR_THROW(std::invalid_argument, "Couldn't create the temporary directory: " + kvr::excerpt(tmpDirectory));
     }
   }
-  KVR_LOG(info) << "Starting reconstruction radio preprocessing";
+  KVR_LOG(debug) << "Starting reconstruction radio preprocessing";
   const int n = threadCount();
   omp_set_num_threads(n);
-  KVR_LOG(info) << "Number of CPU threads: " << n;
+  KVR_LOG(debug) << "Number of CPU threads: " << n;
 
   std::vector<float> meanFlat, meanDark;
   if (!meanImage(referenceFiles, true, meanFlat) || !meanImage(darkFiles, false, meanDark)) return;
@@ -161,9 +161,9 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
       KVR_LOG(info) << kind.reloadedText;
       return true;
     }
-    KVR_LOG(info) << kind.remadeText << cache << ": " << check.reason;
+    KVR_LOG(info) << kind.remadeText << kvr::excerpt(cache) << ": " << check.reason;
   } else if (isFlat) {
-    KVR_LOG(info) << "File doesn't exist: " << cache;
+    KVR_LOG(debug) << "File doesn't exist: " << kvr::excerpt(cache);
   }
   startProgress(int(files.size()), kind.progressText);
 
@@ -173,7 +173,7 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
     const MemoryImagePtr image = files.readImage(i);
     const size_t count = image ? size_t(image->sizeX * image->sizeY) : 0;
     if (count == 0) {
-      KVR_LOG(warning) << kind.unreadableText << files.getPath(i);
+      KVR_LOG(warning) << kind.unreadableText << kvr::quotedPath(files.getPath(i));
       continue;
     }
     // The first readable flat sets the size the other flats must share; darks

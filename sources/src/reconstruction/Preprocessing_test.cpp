@@ -85,6 +85,7 @@ TEST_F(Preprocessing, SkipsEverythingWhenTheStackOfTheSameInputsExists) {
   auto e = engine({constant(2.0f)});
   e->preprocessing();
   fs::remove(dir.path() / "ref" / "meanFlat_8x6.raw");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   e->preprocessing();
   EXPECT_TRUE(log.contains("Radio preprocessing already done"));

@@ -51,8 +51,10 @@ void Reconstruction::checkPreprocessingInputs(const std::vector<float>& meanFlat
                                          ") must have the projections' " + std::to_string(pixels) + " pixels");
   }
   if (deltaOverBeta > 0.0f && !(pixelSizeX > 0.0f && pixelSizeY > 0.0f)) {
-    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: phase retrieval needs the pixel size, and the "
-                                     "first projection " + projectionFiles.getPath(0).string() + " carries none");
+    KVR_THROW(std::invalid_argument,
+              "Reconstruction.preprocessing: phase retrieval needs the pixel size, and the "
+              "first projection " +
+                  kvr::excerpt(projectionFiles.getPath(0).string()) + " carries none");
   }
 }
 
@@ -60,7 +62,7 @@ void Reconstruction::readProjection(int64_t index, float* out) const {
   const MemoryImagePtr image = projectionFiles.readImage(size_t(index));
   if (!image || image->sizeX != uint64_t(width) || image->sizeY != uint64_t(height)) {
     KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: projection " +
-                                         projectionFiles.getPath(size_t(index)).string() +
+                                         kvr::excerpt(projectionFiles.getPath(size_t(index)).string()) +
                                          " is missing or does not have " + std::to_string(width) + " x " +
                                          std::to_string(height) + " pixels");
   }
@@ -70,8 +72,8 @@ void Reconstruction::readProjection(int64_t index, float* out) const {
 
 const float* Reconstruction::float32Pixels(const MemoryImage& image, const std::string& path) {
   if (image.type != ImageDataType::Float32) {
-    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: " + path + " is not a float32 image (type " +
-                                         std::to_string(int(image.type)) + ")");
+    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: " + kvr::excerpt(path) +
+                                         " is not a float32 image (type " + std::to_string(int(image.type)) + ")");
   }
   return image.rowPtr<float>(0);
 }

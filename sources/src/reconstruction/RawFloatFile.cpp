@@ -12,7 +12,7 @@ namespace recon {
 namespace {
 
 [[noreturn]] void fileFailure(const std::string& operation, const std::string& what, const std::string& path) {
-  KVR_THROW(std::runtime_error, operation + ": cannot " + what + " " + path);
+  KVR_THROW(std::runtime_error, operation + ": cannot " + what + " " + kvr::excerpt(path));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   // before its own.
   const std::optional<ImageHeader> first = projectionFiles.header(0);
   if (!first) {
-    KVR_THROW(std::invalid_argument,
-              "Reconstruction.setInputs: cannot read the first projection " + projectionFiles.getPath(0).string());
+    KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: cannot read the first projection " +
+                                         kvr::excerpt(projectionFiles.getPath(0).string()));
   }
   width = int64_t(first->sizeX);
   height = int64_t(first->sizeY);

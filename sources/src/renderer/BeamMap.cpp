@@ -133,8 +133,9 @@ BeamModulation inspectBeamModulation(const World& world) {
     const float* row = image->rowPtr<float>(0, y);
     for (std::uint64_t x = 0; x < image->sizeX; ++x) {
       if (!(std::isfinite(row[x]) && row[x] >= 0)) {
-        m.fault = m.path + ": the value at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                  QString::number(double(row[x])).toStdString() + "; a beam map must hold finite numbers, 0 or more.";
+        m.fault = kvr::excerpt(m.path) + ": the value at pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                  ") is " + QString::number(double(row[x])).toStdString() +
+                  "; a beam map must hold finite numbers, 0 or more.";
         return m;
       }
       if (row[x] > m.largest) {
@@ -144,7 +145,8 @@ BeamModulation inspectBeamModulation(const World& world) {
       }
     }
   }
-  if (m.largest == 0) m.fault = m.path + ": every value is 0: no X-ray reaches the detector, every image would be dark.";
+  if (m.largest == 0)
+    m.fault = kvr::excerpt(m.path) + ": every value is 0: no X-ray reaches the detector, every image would be dark.";
   return m;
 }
 

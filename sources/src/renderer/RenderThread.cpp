@@ -166,7 +166,7 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
     return true;
   }
   // The writer's own message names the file and the cause.
-  const std::string failure = error.empty() ? "cannot write " + fileName : kvr::messageForUser(error);
+  const std::string failure = error.empty() ? "cannot write " + kvr::excerpt(fileName) : kvr::messageForUser(error);
   KVR_LOG(error) << "Error while saving projection: " << failure;
   s.addFailedFile(failure);
   return false;

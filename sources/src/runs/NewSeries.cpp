@@ -1,6 +1,7 @@
 #include "runs/NewSeries.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "renderer/RenderNames.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
@@ -126,7 +127,7 @@ std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std:
   record.replacing(stale.imagesWrittenOver());
   for (const std::string& note : stale.kept) KVR_LOG(warning) << note;
   if (!stale.unrecordedImages.empty())
-    KVR_LOG(warning) << stale.unrecordedImages.size() << " image(s) in " << projectionsFolder
+    KVR_LOG(warning) << stale.unrecordedImages.size() << " image(s) in " << kvr::excerpt(projectionsFolder)
                      << " carry no record of the run that wrote them and stay ("
                      << someNames(stale.unrecordedImages)
                      << "): until they are deleted the folder holds images of more than one run";

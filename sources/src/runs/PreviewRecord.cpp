@@ -4,6 +4,7 @@
 #include "renderer/RenderNames.h"
 #include "runs/RunFiles.h"
 #include "world/SetUpLooks.h"
+#include "common/core/UserMessage.h"
 
 #include <stdexcept>
 #include <vector>
@@ -75,7 +76,7 @@ World inMode(const World& world, World::RenderMode mode) {
 void forgetMonteCarloPreview(const World& world) {
   for (const World::RenderMode mode : kMonteCarloModes) {
     const boost::filesystem::path record = kvr::recordPathOf(previewImagePath(inMode(world, mode)));
-    if (!kvr::removeRecord(record)) throw std::runtime_error("Cannot remove " + record.string());
+    if (!kvr::removeRecord(record)) throw std::runtime_error("Cannot remove " + kvr::excerpt(record.string()));
   }
 }
 

@@ -38,9 +38,10 @@ std::string brokenLink(const std::string& folder) {
   fs::path named = fs::read_symlink(folder, error);
   if (named.is_relative()) named = fs::path(folder).parent_path() / named;
   if (!fs::exists(target))
-    return "it is a link to " + named.string() +
+    return "it is a link to " + kvr::excerpt(named.string()) +
            ", which does not exist; create that folder, or remove the link and the run creates the folder";
-  return "it is a link to " + named.string() + ", which is not a folder; remove the link, or point it at a folder";
+  return "it is a link to " + kvr::excerpt(named.string()) +
+         ", which is not a folder; remove the link, or point it at a folder";
 }
 
 ProjectFolder resolveFolder(const std::string& folder) {
@@ -48,11 +49,14 @@ ProjectFolder resolveFolder(const std::string& folder) {
   if (folder.empty()) return resolved;
   resolved.path = resolved.leadsTo = kvr::normalPath(folder);
   const std::string broken = brokenLink(resolved.path);
-  if (!broken.empty()) KVR_THROW(std::runtime_error, "The folder " + resolved.path + " cannot be used: " + broken);
+  if (!broken.empty())
+    KVR_THROW(std::runtime_error, "The folder " + kvr::excerpt(resolved.path) + " cannot be used: " + broken);
   boost::system::error_code error;
   if (fs::is_symlink(fs::symlink_status(resolved.path, error))) {
     const fs::path target = fs::canonical(resolved.path, error);
-    if (error) KVR_THROW(std::runtime_error, "The folder " + resolved.path + " cannot be used: " + error.message());
+    if (error)
+      KVR_THROW(std::runtime_error,
+                "The folder " + kvr::excerpt(resolved.path) + " cannot be used: " + error.message());
     resolved.leadsTo = target.string();
   }
   return resolved;

@@ -125,7 +125,8 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& pr
     origin.current = checked.current && !origin.anotherProjects;
     origin.reason = checked.reason;
   } catch (const boost::filesystem::filesystem_error& e) {
-    origin.reason = "the projections folder " + projectionsFolder + " cannot be read: " + e.code().message();
+    origin.reason =
+        "the projections folder " + kvr::excerpt(projectionsFolder) + " cannot be read: " + e.code().message();
   } catch (const std::exception& e) {
     origin.reason = "the projections cannot be listed: " + kvr::messageForUser(e.what());
   }
@@ -207,17 +208,19 @@ MemoryImagePtr readMergedProjection(const std::string& path) {
   std::smatch match;
   const std::string file = fs::path(path).filename().string();
   if (!std::regex_match(file, match, name))
-    KVR_THROW(std::invalid_argument, "Not the name of a merged projection: " + path);
+    KVR_THROW(std::invalid_argument, "Not the name of a merged projection: " + kvr::excerpt(path));
   const std::uint64_t height = std::stoull(match[1].str());
   boost::system::error_code error;
   const std::uint64_t bytes = fs::file_size(path, error);
-  if (error) KVR_THROW(std::invalid_argument, "Cannot read the merged projection " + path + ": " + error.message());
+  if (error)
+    KVR_THROW(std::invalid_argument,
+              "Cannot read the merged projection " + kvr::excerpt(path) + ": " + error.message());
   const std::uint64_t row = height * sizeof(float);
   const std::uint64_t width = row == 0 ? 0 : bytes / row;
   const std::string tail = std::to_string(width) + "x" + match[1].str() + "x1.raw";
   if (width == 0 || width * row != bytes || file.size() < tail.size() + 9 ||
       file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
-    KVR_THROW(std::invalid_argument, "The merged projection " + path + " holds " + std::to_string(bytes) +
+    KVR_THROW(std::invalid_argument, "The merged projection " + kvr::excerpt(path) + " holds " + std::to_string(bytes) +
                                          " bytes, which its name's sizes do not account for");
   MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, width, height, 1, 0, 1);
   // The calibration of its projection, when that one is there to tell it.

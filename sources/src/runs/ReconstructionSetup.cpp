@@ -47,7 +47,7 @@ using Reason = ReconstructionSetupError::Reason;
 [[noreturn]] void refuseWhileWritten(const SeriesState& state, const std::string& folder) {
   const std::string what = seriesStateText(state);
   throw ReconstructionSetupError(Reason::FolderInUse,
-                                 "The projections folder " + folder + " is " + what +
+                                 "The projections folder " + kvr::excerpt(folder) + " is " + what +
                                      ". The reconstruction can start once that run has ended.",
                                  folder, what, state);
 }
@@ -178,10 +178,13 @@ double ReconstructionSetup::waveLength() const {
 
 void ReconstructionSetup::checkFolders() const {
   const std::string output = outputFolder();
+  const std::string failed = "Failed to create reconstruction directory";
   try {
-    createFolder(output, "Cannot create the folder");
-  } catch (const std::runtime_error&) {
-    refuse(Reason::OutputFolder, "Failed to create reconstruction directory" + output, output);
+    createFolder(output, failed);
+  } catch (const std::runtime_error& e) {
+    // Said once, by createFolder: "<failed> <folder>: <why>"; the detail is the why.
+    const std::string said = e.what(), head = failed + " " + kvr::excerpt(output) + ": ";
+    refuse(Reason::OutputFolder, said, output, said.rfind(head, 0) == 0 ? said.substr(head.size()) : said);
   }
   const std::string input = projectionsFolder();
   boost::system::error_code error;

@@ -132,7 +132,10 @@ TEST_F(ReconstructionSetupTest, OutputFolderThatCannotBeMadeIsRefused) {
   writeImages(2, 1, 1);
   kvr::test::writeFile(project.file("file"), "");
   world.reconstructionDirectory = project.file("file/reconstruction");
-  EXPECT_EQ(refusal(), "Failed to create reconstruction directory" + world.reconstructionDirectory);
+  // The folder, then why it cannot be made.
+  EXPECT_EQ(refusal(), "Failed to create reconstruction directory " + world.reconstructionDirectory +
+                           ": Not a directory (a file stands where one of its folders should be); move the file, or "
+                           "choose another folder");
 }
 
 // Relative folders sit below the project folder, for the listing, the folder

@@ -76,7 +76,7 @@ std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<st
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   if (status.st_uid != ::geteuid()) {
-    kept.push_back(path + " was written by another user (user id " + std::to_string(status.st_uid) +
+    kept.push_back(kvr::excerpt(path) + " was written by another user (user id " + std::to_string(status.st_uid) +
                    "): nothing it lists is deleted");
     return std::nullopt;
   }
@@ -95,14 +95,14 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
   const bool ours = seriesImage ? isSeriesRunImageName(name)
                                 : isResultFileName(name, names_) && !isSeriesRunImageName(name) && !endsWith(name, ".key");
   if (!ours) {
-    kept_.push_back(path + " stays: " + nameOf(record) + " lists it, but " +
+    kept_.push_back(kvr::excerpt(path) + " stays: " + nameOf(record) + " lists it, but " +
                     (isResultFileName(name, names_) ? "such a record never stands for it"
                                                     : "it is no file this program writes"));
     return std::nullopt;
   }
   kvr::FileIdentity now = kvr::FileIdentity::of(path);
   if (!kvr::sameFile(listed, now)) {
-    kept_.push_back(path + " stays: it has changed since " + nameOf(record) + " recorded it");
+    kept_.push_back(kvr::excerpt(path) + " stays: it has changed since " + nameOf(record) + " recorded it");
     return std::nullopt;
   }
   // The same content: a record that lists it again (a run replacing it) needs no new digest.
@@ -220,7 +220,7 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
     if (kvr::sameFile(file, now))
       out.push_back(Vouched{path, kind, std::move(now)});
     else
-      KVR_LOG(warning) << path << " stays: it has changed since the run wrote it";
+      KVR_LOG(warning) << kvr::excerpt(path) << " stays: it has changed since the run wrote it";
   }
   return out;
 }
@@ -230,19 +230,21 @@ namespace {
 // The account of the data folder, when this project keeps one there that may vouch for anything.
 std::optional<kvr::MadeFrom> meshAccount(const ProjectFolder& data, std::vector<std::string>& kept) {
   if (data.leadsTo != data.path) {
-    kept.push_back("No mesh of " + data.path + " is removed: it is a link to " + data.leadsTo +
-                   ", a folder other projects may share");
+    kept.push_back("No mesh of " + kvr::excerpt(data.path) + " is removed: it is a link to " +
+                   kvr::excerpt(data.leadsTo) + ", a folder other projects may share");
     return std::nullopt;
   }
   const std::string record = meshaccount::of(data.path).string();
   if (!isPlainFile(record)) {
-    kept.push_back("No mesh of " + data.path + " is removed: the project keeps no account of the meshes it put "
-                   "there (" + meshaccount::kName + "; a project written by an earlier version)");
+    kept.push_back("No mesh of " + kvr::excerpt(data.path) +
+                   " is removed: the project keeps no account of the meshes it put "
+                   "there (" +
+                   meshaccount::kName + "; a project written by an earlier version)");
     return std::nullopt;
   }
   std::optional<kvr::MadeFrom> account = ownRecordAt(record, kept);
   if (account && meshaccount::isAccount(*account)) return account;
-  kept.push_back("No mesh of " + data.path + " is removed: " + record +
+  kept.push_back("No mesh of " + kvr::excerpt(data.path) + " is removed: " + kvr::excerpt(record) +
                  " is no account of meshes this program can read");
   return std::nullopt;
 }
@@ -277,7 +279,7 @@ RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProg
       fs::remove(file.file, error);
       if (error) {
         KVR_LOG(error) << "Error while removing " << kvr::excerpt(file.file) << ": " << error.message();
-        report.failed.push_back(file.file + ": " + error.message());
+        report.failed.push_back(kvr::excerpt(file.file) + ": " + error.message());
       }
     }
     if (progress) progress(i + 1, files.size());

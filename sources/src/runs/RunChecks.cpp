@@ -116,7 +116,7 @@ void checkBeamAgainstFlux(const World& world, const BeamModulation& map, const S
       QObject::tr("%1: its largest value, %2 at pixel (%3, %4), times the %5 photons, electrons or counts a pixel "
                   "receives without it, summed over the %6 x %7 pixels of an image, goes beyond single precision "
                   "(%8): the images would be infinite or dark. For this set-up the map's values must stay below %9.")
-          .arg(QString::fromStdString(map.path), QString::number(map.largest))
+          .arg(QString::fromStdString(kvr::excerpt(map.path)), QString::number(map.largest))
           .arg(map.largestX)
           .arg(map.largestY)
           .arg(perPixel, 0, 'g', 3)
@@ -290,7 +290,7 @@ void addRoomError(const World& world, const std::string& folder, double freeByte
                         .arg(world.Ndarks)
                         .arg(world.width)
                         .arg(world.height)
-                        .arg(QString::fromStdString(folder))
+                        .arg(QString::fromStdString(kvr::excerpt(folder)))
                         .arg(bytesText(free));
   if (room.replaced > 0)
     message += QObject::tr(" and %1 in earlier images that the run replaces").arg(bytesText(room.replaced));
@@ -589,7 +589,9 @@ std::map<std::string, std::string> setupWarnings(const World& world, SpectrumOnc
                  .arg(world.detector.pos_y)
                  .arg(weight, 0, 'g', 3);
     if (map.file && map.largest < 1)
-      why << QObject::tr("%1 holds no value above %2").arg(QString::fromStdString(map.path)).arg(map.largest);
+      why << QObject::tr("%1 holds no value above %2")
+                 .arg(QString::fromStdString(kvr::excerpt(map.path)))
+                 .arg(map.largest);
     why << QObject::tr("with source.multiplier = %1, exposureTime = %2 s and d0 + d1 = %3 m, a pixel facing the "
                        "source receives %4 counts")
                .arg(world.source.multiplier)

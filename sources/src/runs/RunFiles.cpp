@@ -18,17 +18,19 @@ void createFolder(const std::string& folder, const std::string& what) {
   boost::system::error_code error;
   if (fs::is_directory(folder, error)) return;
   const std::string link = brokenLink(folder);
-  if (!link.empty()) KVR_THROW(std::runtime_error, what + " " + folder + ": " + link);
-  if (fs::exists(folder, error)) KVR_THROW(std::runtime_error, what + " " + folder + ": it is a file, not a folder");
+  if (!link.empty()) KVR_THROW(std::runtime_error, what + " " + kvr::excerpt(folder) + ": " + link);
+  if (fs::exists(folder, error))
+    KVR_THROW(std::runtime_error, what + " " + kvr::excerpt(folder) + ": it is a file, not a folder");
   fs::create_directories(folder, error);
   if (error.value() == ELOOP)
-    KVR_THROW(std::runtime_error, what + " " + folder + ": a link on its path leads back to itself (too many levels "
-                                                       "of symbolic links); remove the link, or point it at a folder");
+    KVR_THROW(std::runtime_error, what + " " + kvr::excerpt(folder) +
+                                      ": a link on its path leads back to itself (too many levels "
+                                      "of symbolic links); remove the link, or point it at a folder");
   if (error.value() == ENOTDIR)
-    KVR_THROW(std::runtime_error, what + " " + folder + ": " + error.message() +
+    KVR_THROW(std::runtime_error, what + " " + kvr::excerpt(folder) + ": " + error.message() +
                                       " (a file stands where one of its folders should be); move the file, or "
                                       "choose another folder");
-  if (error) KVR_THROW(std::runtime_error, what + " " + folder + ": " + error.message());
+  if (error) KVR_THROW(std::runtime_error, what + " " + kvr::excerpt(folder) + ": " + error.message());
 }
 
 std::string underFolder(const std::string& base, const std::string& path) {

@@ -28,11 +28,11 @@ MemoryImagePtr readFloatImage(const std::string& path, const char* what, const E
   try {
     image = readFromTiffFile(path, expected);
   } catch (const std::exception& e) {
-    KVR_THROW(std::runtime_error, std::string("Cannot read the ") + what + " " + path + ": " + e.what());
+    KVR_THROW(std::runtime_error, std::string("Cannot read the ") + what + " " + kvr::excerpt(path) + ": " + e.what());
   }
   if (!image || image->type != ImageDataType::Float32 || image->sizeZ != 1)
     KVR_THROW(std::runtime_error,
-              std::string("The ") + what + " " + path + " is not a float32 image of one slice");
+              std::string("The ") + what + " " + kvr::excerpt(path) + " is not a float32 image of one slice");
   return image;
 }
 
@@ -46,8 +46,9 @@ struct ScatterSlot {
     if (wanted != path) {
       image.reset();
       path.clear();
-      image = readFloatImage(wanted, "scatter image",
-                             {projection.sizeX, projection.sizeY, true, "the size of the projection " + projectionPath});
+      image = readFloatImage(
+          wanted, "scatter image",
+          {projection.sizeX, projection.sizeY, true, "the size of the projection " + kvr::excerpt(projectionPath)});
       path = wanted;
     }
     return image->rowPtr<float>(0, 0);
@@ -94,9 +95,10 @@ void ScatterMerge::run() {
     const MemoryImagePtr projection = readFloatImage(projectionPath, "projection", seriesSize);
     // Gone before the first merged image changes: a record never stands beside images it does not describe.
     if (record.empty()) {
-      seriesSize = {projection->sizeX, projection->sizeY, true, "the size of " + projectionPath};
+      seriesSize = {projection->sizeX, projection->sizeY, true, "the size of " + kvr::excerpt(projectionPath)};
       record = recordPath(folder_, int(projection->sizeX), int(projection->sizeY));
-      if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + record);
+      if (!kvr::removeRecord(record))
+        KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + kvr::excerpt(record));
     }
     const int lower = (i / step_) * step_;
     const int upper = std::min(count_ - 1, lower + step_);

@@ -126,7 +126,7 @@ void ScatterRun::run() {
   const World::MatrixList scenes = std::get<1>(world_.getMatrices());
   // Scaled for the photons really launched: whole batches.
   const float scaling = float(world_.getMonteCarloScaling(plan.launched()));
-  KVR_LOG(info) << "MCS scaling used: " << scaling;
+  KVR_LOG(debug) << "MCS scaling used: " << scaling;
   const std::vector<int> angles = sampledAngles(world_.n, world_.angularSubsampling);
   const std::string engineStep = gpu ? "Monte Carlo Simulation (GPU)" : "Monte Carlo Simulation (CPU)";
   progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
@@ -186,7 +186,7 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   if (engine_.phaseSpaceEnabled) startPhaseSpaceFile(engine_.phaseSpacePath);
 
   const double blur = world_.getScatterBlur();
-  KVR_LOG(info) << "MCS scatter blur used (FWHM in meters): " << blur;
+  KVR_LOG(debug) << "MCS scatter blur used (FWHM in meters): " << blur;
   MTF gaussian;
   gaussian.setModel(MTF::Gaussian, {double(float(blur / world_.getPixelSizeX()))});
   const std::vector<float> filter = gaussian.getFilter(size_t(world_.width), size_t(world_.height), 1.0, 1.0);

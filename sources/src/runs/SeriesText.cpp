@@ -1,5 +1,7 @@
 #include "runs/SeriesText.h"
 
+#include "common/core/UserMessage.h"
+
 namespace runs {
 
 namespace {
@@ -42,12 +44,13 @@ struct English {
            (s.imagesSoFar >= 0 ? ", " + std::to_string(s.imagesSoFar) + " images so far" : "");
   }
   static std::string unlistedBesideSeries(const std::string& folder, int n, const std::string& names) {
-    return "The projections folder " + folder + " holds " + std::to_string(n) +
+    return "The projections folder " + kvr::excerpt(folder) + " holds " + std::to_string(n) +
            " image(s) of the series' names that the record of its series does not list (" + names +
            "), left by an earlier run or copied in. Delete them, then start the reconstruction again.";
   }
   static std::string noWholeSeries(const std::string& folder, const SeriesState& s) {
-    return "The projections folder " + folder + " holds no whole series: " + tellSeriesState<English>(s) + ".";
+    return "The projections folder " + kvr::excerpt(folder) + " holds no whole series: " + tellSeriesState<English>(s) +
+           ".";
   }
   static std::string deleteThenRunAgain(const std::string& names) {
     return " Delete " + names + ", which no record lists and a new run would keep, then run the acquisition again.";
@@ -55,8 +58,8 @@ struct English {
   static std::string runAgain() { return " Run the acquisition again."; }
   static std::string unreadable(const SeriesState& s) {
     if (s.unreadable == SeriesState::Unreadable::Folder)
-      return "the projections folder " + s.unreadablePath + " cannot be read: " + s.unreadableWhy;
-    return "its record " + s.unreadablePath + " " + s.unreadableWhy;
+      return "the projections folder " + kvr::excerpt(s.unreadablePath) + " cannot be read: " + s.unreadableWhy;
+    return "its record " + kvr::excerpt(s.unreadablePath) + " " + s.unreadableWhy;
   }
 };
 

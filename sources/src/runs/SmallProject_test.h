@@ -16,19 +16,20 @@
 
 namespace runs::test {
 
-// With averagedFrames > 1 each image is the mean of that many frames; `edit`
-// changes the World before it is written.
-inline std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
-                                const std::function<void(World&)>& edit = nullptr) {
+// The project "small.vexa" in `folder` (which must exist), its meshes in the
+// folder's "data". With averagedFrames > 1 each image is the mean of that many
+// frames; `edit` changes the World before it is written.
+inline std::string smallProjectIn(const boost::filesystem::path& folder, int n, int averagedFrames = 1,
+                                  const std::function<void(World&)>& edit = nullptr) {
   namespace fs = boost::filesystem;
   const fs::path from = fs::path(PELORIX_RESOURCES_DIR) / "examples" / "water_sphere_cone";
-  fs::create_directories(dir.path() / "data");
+  fs::create_directories(folder / "data");
   for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
-    fs::copy_file(from / "data" / mesh, dir.path() / "data" / mesh);
+    fs::copy_file(from / "data" / mesh, folder / "data" / mesh);
   if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
-  MeshManager::getInstance().reset(dir.path() / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
+  MeshManager::getInstance().reset(folder / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
   World w;
-  w.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  w.setPaths(PELORIX_RESOURCES_DIR, folder.string());
   w.readProjectFile((from / "water_sphere_cone.vexa").string());
   w.width = 64;
   w.height = 48;
@@ -43,9 +44,14 @@ inline std::string smallProject(const kvr::test::TempDir& dir, int n, int averag
     w.averageAccumulation = true;
   }
   if (edit) edit(w);
-  const std::string path = dir.file("small.vexa");
+  const std::string path = (folder / "small.vexa").string();
   w.saveProjectFile(path);
   return path;
+}
+
+inline std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
+                                const std::function<void(World&)>& edit = nullptr) {
+  return smallProjectIn(dir.path(), n, averagedFrames, edit);
 }
 
 }  // namespace runs::test

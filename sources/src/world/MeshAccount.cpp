@@ -1,6 +1,7 @@
 #include "world/MeshAccount.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -35,9 +36,10 @@ bool nothingAt(const fs::path& path) {
 std::string whyNot(const fs::path& dataFolder) {
   boost::system::error_code error;
   if (fs::is_symlink(fs::symlink_status(dataFolder, error)))
-    return dataFolder.string() + " is a link, a folder other projects may share, whose meshes are never swept";
+    return kvr::excerpt(dataFolder.string()) +
+           " is a link, a folder other projects may share, whose meshes are never swept";
   const fs::path account = of(dataFolder);
-  if (!nothingAt(account) && !regularAt(account)) return account.string() + " is no regular file";
+  if (!nothingAt(account) && !regularAt(account)) return kvr::excerpt(account.string()) + " is no regular file";
   return {};
 }
 
@@ -51,7 +53,7 @@ kvr::MadeFrom kept(const fs::path& dataFolder, const std::set<std::string>& repl
   std::string why;
   const std::optional<kvr::MadeFrom> before = kvr::readRecord(record, &why);
   if (!before || !isAccount(*before)) {
-    KVR_LOG(warning) << record << (before ? " is no account of meshes" : " " + why)
+    KVR_LOG(warning) << kvr::quotedPath(record) << (before ? " is no account of meshes" : " " + why)
                      << ": it is written anew, and the meshes it listed are never swept";
     return account;
   }
@@ -77,14 +79,14 @@ void recordPutIn(const fs::path& dataFolder, const std::vector<fs::path>& meshes
   const std::lock_guard<std::mutex> lock(oneAtATime);
   try {
     if (const std::string why = whyNot(dataFolder); !why.empty()) {
-      KVR_LOG(info) << "The meshes put into " << dataFolder.string() << " are not recorded: " << why;
+      KVR_LOG(info) << "The meshes put into " << kvr::excerpt(dataFolder.string()) << " are not recorded: " << why;
       return;
     }
     kvr::MadeFrom account = kept(dataFolder, added);
     for (const std::string& mesh : added) account.output(fs::path(mesh));
     kvr::writeRecord(of(dataFolder), account);
   } catch (const std::exception& e) {
-    KVR_LOG(warning) << "The meshes put into " << dataFolder.string()
+    KVR_LOG(warning) << "The meshes put into " << kvr::excerpt(dataFolder.string())
                      << " are not recorded, and are never swept: " << e.what();
   }
 }

@@ -1,6 +1,7 @@
 #include "world/PreviewFolder.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,11 +36,11 @@ void logOnce(const std::string& projectDirectory, const std::string& cache, bool
     if (!said.emplace(cache, cacheServes).second) return;
   }
   if (cacheServes)
-    KVR_LOG(info) << "The project folder " << projectDirectory << " is read-only: its previews are written in "
-                  << cache;
+    KVR_LOG(info) << "The project folder " << kvr::excerpt(projectDirectory)
+                  << " is read-only: its previews are written in " << kvr::excerpt(cache);
   else
-    KVR_LOG(warning) << "The project folder " << projectDirectory << " is read-only and " << cache
-                     << " cannot be written: no preview is computed";
+    KVR_LOG(warning) << "The project folder " << kvr::excerpt(projectDirectory) << " is read-only and "
+                     << kvr::excerpt(cache) << " cannot be written: no preview is computed";
 }
 
 }  // namespace

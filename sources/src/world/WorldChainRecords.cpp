@@ -21,14 +21,14 @@ namespace fs = boost::filesystem;
 template <class T>
 bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   const std::string path = file.string();
-  KVR_LOG(debug) << "Trying to load object from json file " << path;
+  KVR_LOG(debug) << "Trying to load object from json file " << kvr::excerpt(path);
   if (!fs::exists(file)) {
-    KVR_LOG(warning) << "Input json file " << path << " does not exist";
+    KVR_LOG(warning) << "Input json file " << kvr::excerpt(path) << " does not exist";
     return false;
   }
   const std::string special = kvr::notARegularFile(file);
   if (!special.empty()) {
-    KVR_LOG(warning) << "Input json file " << path << " cannot be read: it " << special;
+    KVR_LOG(warning) << "Input json file " << kvr::excerpt(path) << " cannot be read: it " << special;
     return false;
   }
   try {
@@ -38,14 +38,15 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
     KVR_LOG(debug) << "Object successfully read from json file.";
     return true;
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(warning) << "Input json file " << path << " cannot be used: it " << refused.reason();
+    KVR_LOG(warning) << "Input json file " << kvr::excerpt(path) << " cannot be used: it " << refused.reason();
   } catch (const std::bad_alloc&) {
-    KVR_LOG(warning) << "Input json file " << path << " cannot be used: it "
+    KVR_LOG(warning) << "Input json file " << kvr::excerpt(path) << " cannot be used: it "
                      << kvr::noMemoryFor(file, catalogue::recordFileLimits()).reason();
   } catch (const std::exception& e) {
-    KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << kvr::messageForUser(e.what());
+    KVR_LOG(warning) << "Exception while reading input json file " << kvr::excerpt(path) << " : "
+                     << kvr::messageForUser(e.what());
   } catch (...) {
-    KVR_LOG(warning) << "Unknown exception type thrown while reading input json file " << path;
+    KVR_LOG(warning) << "Unknown exception type thrown while reading input json file " << kvr::excerpt(path);
   }
   return false;
 }

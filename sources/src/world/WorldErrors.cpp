@@ -109,7 +109,8 @@ void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& 
     if (mesh && mesh->loaded && mesh->triangles.empty())
       errors["objectSample.meshList" + name] =
           prefix + text(QObject::tr("mesh %1 holds no triangle.")
-                            .arg(QString::fromStdString(MeshManager::getInstance().resolveMeshPath(key).string())));
+                            .arg(QString::fromStdString(
+                                kvr::excerpt(MeshManager::getInstance().resolveMeshPath(key).string()))));
   checkReach(object, prefix, name, errors);
 }
 
@@ -202,7 +203,8 @@ void checkTabulatedSpectra(const World& w, ErrorMap& errors) {
   QString fault;
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     fault = QObject::tr("from a file of %1 named by source.name, and source.name = \"%2\" names none.")
-                .arg(folder, QString::fromStdString(kvr::excerpt(name)));
+                .arg(QString::fromStdString(kvr::excerpt(folder.toStdString())),
+                     QString::fromStdString(kvr::excerpt(name)));
   else if (const std::string special = kvr::notARegularFile(file.toStdString()); !special.empty())
     fault = QObject::tr("from %1 (named by source.name), which %2.").arg(quoted, QString::fromStdString(special));
   else if (!boost::filesystem::exists(file.toStdString(), unreadable))
@@ -448,14 +450,14 @@ std::map<std::string, std::string> World::getWarnings() const {
         // Each ray crosses every copy: the crossings, and the memory they
         // take, grow with the copies while the inside stays undefined.
         warnings["mesh." + key.string()] =
-            text(QObject::tr("Mesh ") + QString::fromStdString(file) +
+            text(QObject::tr("Mesh ") + QString::fromStdString(kvr::excerpt(file)) +
                  QObject::tr(" is not a closed surface: %1 of its %2 triangles coincide with another one; its inside "
                              "is undefined and each ray crosses every copy.")
                      .arg(repeated)
                      .arg(mesh->triangles.size()));
       else if (!isClosedSurface(*mesh))
         warnings["mesh." + key.string()] =
-            text(QObject::tr("Mesh ") + QString::fromStdString(file) +
+            text(QObject::tr("Mesh ") + QString::fromStdString(kvr::excerpt(file)) +
                  QObject::tr(" is not a closed surface: its inside is undefined and the images may be wrong there."));
     }
   };

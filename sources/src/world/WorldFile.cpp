@@ -52,10 +52,11 @@ void ensureDataFolder(const std::string& projectDirectory) {
   try {
     if (!fs::exists(data)) {
       fs::create_directories(data);
-      KVR_LOG(info) << "Project data sub directory created in " << data;
+      KVR_LOG(info) << "Project data sub directory created in " << kvr::excerpt(data.string());
     }
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to create project data sub directory " << data << ": " << kvr::messageForUser(e.what());
+    KVR_LOG(error) << "Failed to create project data sub directory " << kvr::excerpt(data.string()) << ": "
+                   << kvr::messageForUser(e.what());
   }
 }
 
@@ -352,10 +353,10 @@ namespace {
 // learns why values may differ from what the program would have written.
 ReadStatus saidOfFile(const std::string& path, ReadStatus status) {
   if (status == NoHash)
-    KVR_LOG(info) << "The project file " << path
+    KVR_LOG(info) << "The project file " << kvr::excerpt(path)
                   << " has no hash: it was written by hand or by another program; it is read as it stands.";
   if (status == HashDiffers)
-    KVR_LOG(info) << "The project file " << path
+    KVR_LOG(info) << "The project file " << kvr::excerpt(path)
                   << " does not match its hash: it was changed since it was saved, or saved by another version; it "
                      "is read as it stands.";
   return status;
@@ -366,7 +367,7 @@ ReadStatus saidOfFile(const std::string& path, ReadStatus status) {
 ReadStatus World::readProjectFile(const std::string& path) {
   // The file and why, and what to give instead.
   const auto notOpened = [&path](const std::string& why) {
-    KVR_LOG(error) << "Cannot open the project file " << path << ": " << why
+    KVR_LOG(error) << "Cannot open the project file " << kvr::excerpt(path) << ": " << why
                    << ". Give the path of a project file (.vexa) that exists and that you may read.";
     return FileNotOpened;
   };
@@ -385,10 +386,10 @@ ReadStatus World::readProjectFile(const std::string& path) {
     std::string().swap(text);
     // A truncated, binary or empty file never opens as an empty set-up.
     if (error.error != QJsonParseError::NoError)
-      KVR_THROW(std::invalid_argument, path + " is not a valid project file (" +
+      KVR_THROW(std::invalid_argument, kvr::excerpt(path) + " is not a valid project file (" +
                                            error.errorString().toStdString() + " at offset " +
                                            std::to_string(error.offset) + ")");
-    if (!document.isObject()) KVR_THROW(std::invalid_argument, path + " does not hold a project object");
+    if (!document.isObject()) KVR_THROW(std::invalid_argument, kvr::excerpt(path) + " does not hold a project object");
     const QJsonObject object = document.object();
     document = QJsonDocument();
     if (const std::uint64_t records = recordsOf(object); records > kvr::bounds::projectParts)

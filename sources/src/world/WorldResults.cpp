@@ -4,6 +4,7 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -59,7 +60,7 @@ std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image, boo
     boost::system::error_code ignored;
     if (fs::status(image, ignored).type() == fs::file_not_found) return std::nullopt;
     const std::string failure =
-        "Failed to get the image size for the file " + image.string() + ". Exception: " + e.what();
+        "Failed to get the image size for the file " + kvr::excerpt(image.string()) + ". Exception: " + e.what();
     if (quiet)
       KVR_LOG(debug) << failure;
     else
@@ -271,8 +272,8 @@ RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind 
     boost::system::error_code error;
     fs::remove(file, error);
     if (error) {
-      KVR_LOG(error) << "Error while removing " << file << ": " << error.message();
-      report.failed.push_back(file.string() + ": " + error.message());
+      KVR_LOG(error) << "Error while removing " << kvr::quotedPath(file) << ": " << error.message();
+      report.failed.push_back(kvr::excerpt(file.string()) + ": " + error.message());
     }
   }
   return report;

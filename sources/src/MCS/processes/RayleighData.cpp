@@ -11,11 +11,12 @@ namespace {
 
 std::ifstream openSized(const std::string& operation, const std::string& path, int floats) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) KVR_THROW(std::runtime_error, operation + ": cannot open the Rayleigh data file \"" + path + "\"");
+  if (!file)
+    KVR_THROW(std::runtime_error, operation + ": cannot open the Rayleigh data file \"" + kvr::excerpt(path) + "\"");
   const std::streamoff bytes = file.tellg();
   const std::streamoff expected = static_cast<std::streamoff>(floats) * 4;
   if (bytes != expected)
-    KVR_THROW(std::invalid_argument, operation + ": the Rayleigh data file \"" + path + "\" holds " +
+    KVR_THROW(std::invalid_argument, operation + ": the Rayleigh data file \"" + kvr::excerpt(path) + "\" holds " +
                                          std::to_string(bytes) + " bytes, expected " + std::to_string(expected));
   file.seekg(0);
   return file;
@@ -26,7 +27,7 @@ std::unique_ptr<float[]> readFloats(const std::string& operation, const std::str
   std::ifstream file = openSized(operation, path, floats);
   std::unique_ptr<float[]> data(new float[floats]);
   if (!file.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(floats) * 4))
-    KVR_THROW(std::runtime_error, operation + ": read error in \"" + path + "\"");
+    KVR_THROW(std::runtime_error, operation + ": read error in \"" + kvr::excerpt(path) + "\"");
   return data;
 }
 
@@ -41,7 +42,7 @@ void validatePairs(const std::string& operation, const std::string& path, const 
       const bool ascending = j == 0 ? x >= 0.0f : x > data[offset + 2 * j - 2];
       const bool valueOk = std::isfinite(y) && y >= 0.0f;
       if (!(ascending && std::isfinite(x)) || !valueOk)
-        KVR_THROW(std::invalid_argument, operation + ": the Rayleigh data file \"" + path + "\" has " +
+        KVR_THROW(std::invalid_argument, operation + ": the Rayleigh data file \"" + kvr::excerpt(path) + "\" has " +
                                              (valueOk ? "an abscissa out of order" : "a negative or non-finite value") +
                                              " for element " + std::to_string(Z) + " at pair " + std::to_string(j));
     }

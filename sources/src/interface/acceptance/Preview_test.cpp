@@ -142,7 +142,8 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
 
 // At the default level the log says what the user did and what happened,
 // once: opening the example, computing its preview and reading the image
-// leave no engine timings, per-band figures, member names or library texts.
+// leave no engine timings, per-band figures, member names, library texts or
+// digests.
 TEST_F(Preview, TheDefaultLogSaysWhatHappenedOnceWithoutTheEnginesInternals) {
   showTab(tab_);
   waitUntilIdle();
@@ -161,12 +162,13 @@ TEST_F(Preview, TheDefaultLogSaysWhatHappenedOnceWithoutTheEnginesInternals) {
                           [](const std::string& line) { return line.rfind("Project opened: ", 0) == 0; }),
             1)
       << all;
-  const std::regex memberValue(R"(^\s*[A-Za-z_]\w*\s*=)");
+  const std::regex memberValue(R"(^\s*[A-Za-z_]\w*\s*=)"), digest("[0-9a-f]{32}");
   for (const std::string& line : said) {
     for (const char* internal : {"Fringe", "RUN TIME", "runtime", "LoadSaveFromFile", "[TIFF]", "TIFF",
                                  "Exception caught", "pixel resolution", "threads.", "\t"})
       EXPECT_EQ(line.find(internal), std::string::npos) << "\"" << internal << "\" in: " << line;
     EXPECT_FALSE(std::regex_search(line, memberValue)) << "a member's name: " << line;
+    EXPECT_FALSE(std::regex_search(line, digest)) << "a digest: " << line;
     EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << "said more than once: " << line << "\n" << all;
   }
 }

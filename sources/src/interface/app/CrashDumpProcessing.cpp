@@ -4,6 +4,8 @@
 #include "ModuleMap.h"
 #include "StackNames.h"
 
+#include "common/core/UserMessage.h"
+
 #include <boost/endian/conversion.hpp>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -82,21 +84,22 @@ void processDump(const fs::path& dump) {
   }
   if (inUse) {
     BOOST_LOG_TRIVIAL(info)
-        << "An existing dump file has been found, but it seems it is still in use by another instance : " << dump;
+        << "An existing dump file has been found, but it seems it is still in use by another instance : "
+        << kvr::quotedPath(dump);
     return;
   }
 
   const std::vector<std::uint64_t> addresses = readDump(tmp);
   const fs::path moduleMap = applog::moduleMapOf(dump);
   if (!addresses.empty()) {
-    BOOST_LOG_TRIVIAL(info) << "An existing dump file has been found for a previous run: " << dump;
+    BOOST_LOG_TRIVIAL(info) << "An existing dump file has been found for a previous run: " << kvr::quotedPath(dump);
     const std::string trace = applog::formatTrace(addresses, applog::ModuleMap::read(moduleMap));
     appendToItsLog(dump, "<error> Stack trace found in dump file \n" + trace + "\n",
                    "Log associated to dump file wasn't found. Writing the dump content here.\n" + trace);
   } else {
     // Neither its exit clean-up nor the crash handler ran: killed, or a crash
     // the handler could not take.
-    BOOST_LOG_TRIVIAL(info) << "A previous run ended without a dump: " << dump;
+    BOOST_LOG_TRIVIAL(info) << "A previous run ended without a dump: " << kvr::quotedPath(dump);
     appendToItsLog(dump,
                    "<error> This run ended without a dump: it was stopped from outside, or it crashed where no "
                    "stack trace could be taken\n",
@@ -104,7 +107,7 @@ void processDump(const fs::path& dump) {
   }
   fs::remove(moduleMap, ec);
   fs::remove(tmp, ec);
-  if (ec) BOOST_LOG_TRIVIAL(warning) << "Failed to delete previous dump file " << dump;
+  if (ec) BOOST_LOG_TRIVIAL(warning) << "Failed to delete previous dump file " << kvr::quotedPath(dump);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "MaintenanceTool.h"
 #include "ProductSettings.h"
+#include "common/core/UserMessage.h"
 
 namespace kvr::test {
 
@@ -17,7 +18,7 @@ namespace {
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-    throw std::runtime_error("FakeMaintenanceTool: cannot write " + path.toStdString());
+    throw std::runtime_error("FakeMaintenanceTool: cannot write " + kvr::excerpt(path.toStdString()));
 }
 
 QByteArray endingLine(FakeMaintenanceTool::Ending ending, int exitCode) {

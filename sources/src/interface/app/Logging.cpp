@@ -2,6 +2,8 @@
 
 #include "RunFiles.h"
 
+#include "common/core/UserMessage.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <iostream>
@@ -14,7 +16,7 @@ void initLogging(bool console, kvr::log::Severity level, const std::string& orga
   boost::system::error_code ec;
   if (!fs::is_directory(logsFolder, ec)) {
     fs::create_directories(logsFolder, ec);
-    if (ec) std::cerr << "Failed to create application data directory " << logsFolder << std::endl;
+    if (ec) std::cerr << "Failed to create application data directory " << kvr::quotedPath(logsFolder) << std::endl;
   }
   const std::string stem = applog::openCrashDump(logsFolder, applog::runStamp());
   applog::installCrashHandler();

@@ -1,5 +1,7 @@
 #include "MaintenanceTool.h"
 
+#include "common/core/UserMessage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,8 +19,9 @@ namespace {
 // A killed tool has gone after this; the wait only reaps it.
 constexpr int kReapAfterKillMs = 2000;
 
+// The setting may name any path: a message quotes it by its ends.
 QString shownPath(const boost::filesystem::path& path) {
-  return QDir::toNativeSeparators(QFile::decodeName(path.c_str()));
+  return QString::fromStdString(kvr::excerpt(QDir::toNativeSeparators(QFile::decodeName(path.c_str())).toStdString()));
 }
 
 // The tool is run by its absolute path only: a bare name would make QProcess
@@ -37,7 +40,7 @@ QString notFoundReason(const boost::filesystem::path& tool) {
 
 void logExecution(kvr::log::Severity severity, const boost::filesystem::path& tool, const std::string& argument) {
   BOOST_LOG_SEV(boost::log::trivial::logger::get(), severity) << "Executing maintenance tool : " << '\n'
-                                                              << tool << ' ' << argument;
+                                                              << kvr::quotedPath(tool) << ' ' << argument;
 }
 
 // Ends a run that has not finished in time: the tool is killed, what it wrote
@@ -85,7 +88,7 @@ MaintenanceToolRun executeMaintenanceTool(const std::string& argument, int timeo
   MaintenanceToolRun run;
   const boost::filesystem::path tool = getMaintenanceToolPath();
   if (!toolIsThere(tool)) {
-    KVR_LOG(warning) << "Failed to find maintenance tool " << tool;
+    KVR_LOG(warning) << "Failed to find maintenance tool " << kvr::quotedPath(tool);
     run.failureReason = notFoundReason(tool);
     return run;
   }
@@ -100,7 +103,8 @@ MaintenanceToolRun executeMaintenanceTool(const std::string& argument, int timeo
     run.status = MaintenanceToolRun::Status::FailedToStart;
     run.failureReason = QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 could not be started: %2")
                             .arg(shownPath(tool), process.errorString());
-    KVR_LOG(warning) << "Failed to start maintenance tool " << tool << " : " << process.errorString().toStdString();
+    KVR_LOG(warning) << "Failed to start maintenance tool " << kvr::quotedPath(tool) << " : "
+                     << process.errorString().toStdString();
     return run;
   }
   const bool timedOut = !finished && process.state() != QProcess::NotRunning;

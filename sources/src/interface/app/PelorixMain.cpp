@@ -7,6 +7,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/app/Logging.h"
 #include "interface/app/MainWindowStart.h"
 #include "interface/app/MyQApplication.h"
@@ -38,7 +39,7 @@ bool readCommandLineAndStartLogging(int argc, char** argv, StartupOptions& optio
     return false;
   }
   if (!options.projectFilePath.empty())
-    KVR_LOG(info) << "Launching Pelorix with a specified projectFilePath : " << options.projectFilePath;
+    KVR_LOG(info) << "Launching Pelorix with a specified projectFilePath : " << kvr::excerpt(options.projectFilePath);
   return true;
 }
 

@@ -48,7 +48,7 @@ void prependApplicationFolderToLibraryPaths() {
   QCoreApplication::setLibraryPaths(paths);
   // Where Qt looks for its plug-ins: for whoever finds one missing.
   KVR_LOG(debug) << "QT plugins path :";
-  for (const QString& path : QCoreApplication::libraryPaths()) KVR_LOG(debug) << path.toStdString();
+  for (const QString& path : QCoreApplication::libraryPaths()) KVR_LOG(debug) << kvr::excerpt(path.toStdString());
 }
 
 void setProgramNames() {

@@ -12,6 +12,7 @@
 #include "common/core/ApplicationConstants.h"
 #include "FakeMaintenanceTool.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "ProductSettings.h"
 #include "ProductVersion.h"
 #include "interface/testing/QtPrinters.h"
@@ -140,17 +141,24 @@ TEST(UpdateCheck, ANewerVersionLeavesTheRecordsInOrder) {
   EXPECT_EQ(recordLines(log), expected);
 }
 
+// The setting may name a tool however deep: the log and the reason name it
+// whole when short, by its ends when long.
 TEST(UpdateCheck, WithoutToolFailsAndSaysWhereItLooked) {
-  kvr::test::FakeMaintenanceTool tool("Program Files");
-  tool.remove();
-  kvr::log::CaptureSink log;
-  uint64_t major = 0, minor = 0, patch = 0;
-  QString reason;
-  EXPECT_EQ(checkForProductUpdates(major, minor, patch, &reason), kUpdateCheckFailed);
-  EXPECT_TRUE(log.contains("Failed to find maintenance tool \"" + tool.path().toStdString() + "\""));
-  EXPECT_TRUE(log.contains("Failed to run product maintenance tool."));
-  EXPECT_TRUE(reason.contains("not found")) << reason.toStdString();
-  EXPECT_TRUE(reason.contains(tool.path())) << reason.toStdString();
+  const QString deep = "Program Files/" + QString(200, 'a') + "/" + QString(200, 'b') + "/" + QString(200, 'c');
+  for (const QString& folder : {QString("Program Files"), deep}) {
+    kvr::test::FakeMaintenanceTool tool(folder);
+    tool.remove();
+    kvr::log::CaptureSink log;
+    uint64_t major = 0, minor = 0, patch = 0;
+    QString reason;
+    EXPECT_EQ(checkForProductUpdates(major, minor, patch, &reason), kUpdateCheckFailed);
+    const std::string shown = kvr::excerpt(tool.path().toStdString());
+    EXPECT_TRUE(log.contains("Failed to find maintenance tool \"" + shown + "\""));
+    EXPECT_TRUE(log.contains("Failed to run product maintenance tool."));
+    EXPECT_TRUE(reason.contains("not found")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QString::fromStdString(shown))) << reason.toStdString();
+    EXPECT_LT(reason.size(), 160) << reason.toStdString();
+  }
 }
 
 TEST(UpdateCheck, ProductVersionIsTheApplicationVersion) {

@@ -2,6 +2,7 @@
 
 #include "common/core/FolderLock.h"
 #include "world/ResultFiles.h"
+#include "common/core/UserMessage.h"
 
 #include <QCoreApplication>
 
@@ -44,7 +45,7 @@ QString lockedFolderReason(WorldAccessor::Guarded guarded, const World& world, c
     return QCoreApplication::translate("ChangeGate",
                                        "This change is refused while another run writes into %1 (%2): it would "
                                        "delete that run's images. Wait for that run to end.")
-        .arg(QString::fromStdString(folder), QString::fromStdString(*holder));
+        .arg(QString::fromStdString(kvr::excerpt(folder)), QString::fromStdString(*holder));
   }
   return {};
 }

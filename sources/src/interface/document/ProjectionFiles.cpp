@@ -27,7 +27,8 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
     if (!isSeriesImageName(name)) continue;
     if (const auto size = measureSeriesImage(it->path())) listing.sizes[name] = *size;
   }
-  if (failure) KVR_LOG(error) << "Error while listing the projections in " << folder << ": " << failure.message();
+  if (failure)
+    KVR_LOG(error) << "Error while listing the projections in " << kvr::excerpt(folder) << ": " << failure.message();
   listing.series = runs::readSeriesFolder(folder);
   // Here, off the window's thread: the next look needs no digest.
   runs::refreshCopiedSeries(listing.series);
@@ -35,7 +36,8 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
     try {
       (scatter ? listing.scattered : listing.plain) = runs::listReconstructionImages(folder, scatter);
     } catch (const std::exception& e) {
-      KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << kvr::messageForUser(e.what());
+      KVR_LOG(warning) << "Cannot list the projections of " << kvr::excerpt(folder) << ": "
+                       << kvr::messageForUser(e.what());
     }
   }
   return listing;

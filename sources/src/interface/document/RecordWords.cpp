@@ -79,6 +79,8 @@ QString RecordWords::reason(const std::string& english) {
            }),
       form("made without the setting (.+)",
            [](const Captured& c) { return tr("made without the setting %1").arg(c.captured(1)); }),
+      form("made with other settings: (\\S+) changed",
+           [](const Captured& c) { return tr("made with other settings: %1 changed").arg(c.captured(1)); }),
       form("made with other settings: (\\S+) (.*), now (.*)",
            [](const Captured& c) {
              return tr("made with other settings: %1 %2, now %3").arg(c.captured(1), c.captured(2), c.captured(3));

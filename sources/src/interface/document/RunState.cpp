@@ -3,6 +3,7 @@
 #include "common/core/ApplicationConstants.h"
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/document/FailureText.h"
 
 #include <QDeadlineTimer>
@@ -153,7 +154,7 @@ std::unique_ptr<kvr::FolderLock> lockForRemoval(const std::string& folder) {
     return std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
   } catch (const kvr::FolderInUse& e) {
     if (e.holder().isThisProcess()) return nullptr;
-    throw std::runtime_error("Nothing is deleted in " + folder + ": another run writes into it (" +
+    throw std::runtime_error("Nothing is deleted in " + kvr::excerpt(folder) + ": another run writes into it (" +
                              e.holder().text() + ")");
   } catch (const std::runtime_error& e) {
     KVR_LOG(warning) << e.what();

@@ -1,6 +1,7 @@
 #include "interface/document/SeriesWords.h"
 #include "interface/document/RecordWords.h"
 
+#include "common/core/UserMessage.h"
 #include "runs/SeriesText.h"
 
 // The source texts are the console's words: a program without a catalogue
@@ -64,7 +65,8 @@ QString SeriesWords::beingWritten(const SeriesState& s) {
 }
 
 QString SeriesWords::unreadable(const SeriesState& s) {
-  const QString path = QString::fromStdString(s.unreadablePath), why = QString::fromStdString(s.unreadableWhy);
+  const QString path = QString::fromStdString(kvr::excerpt(s.unreadablePath)),
+                why = QString::fromStdString(s.unreadableWhy);
   if (s.unreadable == SeriesState::Unreadable::Folder)
     return tr("the projections folder %1 cannot be read: %2").arg(path, why);
   return tr("its record %1 %2").arg(path, RecordWords::unread(s.unreadableWhy));
@@ -73,13 +75,14 @@ QString SeriesWords::unreadable(const SeriesState& s) {
 QString SeriesWords::unlistedBesideSeries(const std::string& folder, int n, const std::string& names) {
   return tr("The projections folder %1 holds %2 image(s) of the series' names that the record of its series does "
             "not list (%3), left by an earlier run or copied in. Delete them, then start the reconstruction again.")
-      .arg(QString::fromStdString(folder))
+      .arg(QString::fromStdString(kvr::excerpt(folder)))
       .arg(n)
       .arg(QString::fromStdString(names));
 }
 
 QString SeriesWords::noWholeSeries(const std::string& folder, const SeriesState& s) {
-  return tr("The projections folder %1 holds no whole series: %2.").arg(QString::fromStdString(folder), of(s));
+  return tr("The projections folder %1 holds no whole series: %2.")
+      .arg(QString::fromStdString(kvr::excerpt(folder)), of(s));
 }
 
 // Where the desktop program runs a simulation again: its Projections tab.

@@ -1,6 +1,7 @@
 #include "LogListing.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ ErrorScan scanForFirstError(const QString& logPath, const std::atomic<bool>* sto
 QString errorsColumnText(const QString& logPath, const std::atomic<bool>* stop) {
   const ErrorScan scan = scanForFirstError(logPath, stop);
   if (scan.opened) return scan.summary;
-  KVR_LOG(warning) << "Cannot open the log file: " << logPath.toStdString();
+  KVR_LOG(warning) << "Cannot open the log file: " << kvr::excerpt(logPath.toStdString());
   return QCoreApplication::translate("LogSendingDialog", "Cannot open this log file.") + logPath;
 }
 

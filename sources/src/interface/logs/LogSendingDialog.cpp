@@ -8,6 +8,7 @@
 #include "ui_LogSendingDialog.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/widgets/DialogSeam.h"
 
 #include <QDir>
@@ -202,7 +203,7 @@ void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   connect(uploader, &UploadFileOverTcp::success, this, [this] { showMsg(tr("Logs sent successfully"), false); });
   connect(uploader, &UploadFileOverTcp::aborted, this, [this] { showMsg(tr("Transfer aborted"), false); });
   connect(uploader, &UploadFileOverTcp::progress, this, [this](const QString& path, double percent) {
-    ui_->progressLabel->setText(tr("Sending: ") + path);
+    ui_->progressLabel->setText(tr("Sending: ") + QString::fromStdString(kvr::excerpt(path.toStdString())));
     ui_->progressBar->setValue(static_cast<int>(percent));
   });
   connect(uploader, &UploadFileOverTcp::success, this, &LogSendingDialog::moveSelectedLogsToSent);
@@ -248,8 +249,8 @@ void LogSendingDialog::moveSelectedLogsToSent() {
     boost::system::error_code failure;
     boost::filesystem::rename(source.toStdString(), destination.toStdString(), failure);
     if (failure) {
-      KVR_LOG(warning) << "Impossible to rename the file " << source.toStdString() << " to "
-                       << destination.toStdString();
+      KVR_LOG(warning) << "Impossible to rename the file " << kvr::excerpt(source.toStdString()) << " to "
+                       << kvr::excerpt(destination.toStdString());
       emit error(tr("Impossible to rename the file ") + source + tr(" to ") + destination);
       continue;
     }

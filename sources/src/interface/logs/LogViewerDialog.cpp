@@ -4,6 +4,7 @@
 #include "ui_LogViewerForm.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -65,7 +66,8 @@ LogViewerDialog::LogViewerDialog(QWidget* parent, const LogViewLimits& limits)
   connect(ui_->lastLinesButton, &QPushButton::clicked, this, &LogViewerDialog::showLastLines);
 
   if (tail_.path().isEmpty()) {
-    text.setPlainText(tr("No log file was found in the folder %1").arg(QDir::toNativeSeparators(folder)));
+    text.setPlainText(tr("No log file was found in the folder %1")
+                          .arg(QString::fromStdString(kvr::excerpt(QDir::toNativeSeparators(folder).toStdString()))));
   } else if (QFileInfo(tail_.path()).size() < limits_.indexInBackgroundFrom) {
     tail_.update();
     showNewest();

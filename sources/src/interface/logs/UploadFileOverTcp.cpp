@@ -2,6 +2,8 @@
 
 #include "UploadHeaders.h"
 
+#include "common/core/UserMessage.h"
+
 #include <QFile>
 #include <QTcpSocket>
 #include <QThread>
@@ -107,7 +109,8 @@ bool UploadFileOverTcp::sendFile(int index) {
   const QString& path = localFilePaths.at(index);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    fail(tr("Cannot open the following file for upload:") + "\n" + path);
+    fail(tr("Cannot open the following file for upload:") + "\n" +
+         QString::fromStdString(kvr::excerpt(path.toStdString())));
     return false;
   }
   const qint64 size = file.size();
@@ -128,7 +131,8 @@ bool UploadFileOverTcp::sendBlocks(QFile& file, qint64 size, int index) {
     // Never more than the Send header announced, even when the file grew since.
     const QByteArray block = file.read(std::min<qint64>(upload::kBlockSize, size - sent));
     if (block.isEmpty()) {
-      fail(tr("The following file got shorter while it was being sent:") + "\n" + path);
+      fail(tr("The following file got shorter while it was being sent:") + "\n" +
+           QString::fromStdString(kvr::excerpt(path.toStdString())));
       return false;
     }
     socket_->write(upload::dataHeader(block.size()) + block);

@@ -6,6 +6,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/shell/DesktopOpener.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
@@ -49,13 +50,14 @@ const char* const kHelpTitle = QT_TRANSLATE_NOOP("MainWindow", "Opening help");
 // then fail out of the user's sight.
 void openLocalFile(QWidget* parent, const QString& path, const char* logFailure, const char* failure,
                    const char* noViewer) {
-  KVR_LOG(info) << "Opening help in: " << path.toStdString();
+  KVR_LOG(info) << "Opening help in: " << kvr::excerpt(path.toStdString());
   const bool present = QFileInfo::exists(path);
   if (present && desktop::opener()(QUrl::fromLocalFile(path))) return;
-  KVR_LOG(info) << logFailure << path.toStdString() << (present ? " (no program opens it)" : " (missing)");
+  KVR_LOG(info) << logFailure << kvr::excerpt(path.toStdString())
+                << (present ? " (no program opens it)" : " (missing)");
+  const QString shown = QString::fromStdString(kvr::excerpt(QDir::toNativeSeparators(path).toStdString()));
   dialogs::warning(parent, MainWindow::tr(kHelpTitle),
-                   present ? MainWindow::tr(noViewer).arg(QDir::toNativeSeparators(path))
-                           : MainWindow::tr(failure) + path);
+                   present ? MainWindow::tr(noViewer).arg(shown) : MainWindow::tr(failure) + shown);
 }
 
 // The previous version as the setting "version" holds it; 0.0.0 for none or
@@ -156,11 +158,12 @@ void MainWindow::showVersionHistory(QString msg) {
   const QString path = resourcesDirectory + "/history.txt";
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    KVR_LOG(info) << "Cannot open version history file: " << path.toStdString();
-    dialogs::warning(this, tr("Opening history"), tr("Cannot open history in: ") + path);
+    KVR_LOG(info) << "Cannot open version history file: " << kvr::excerpt(path.toStdString());
+    dialogs::warning(this, tr("Opening history"), tr("Cannot open history in: ") +
+                                                      QString::fromStdString(kvr::excerpt(path.toStdString())));
     return;
   }
-  KVR_LOG(info) << "Opening version history file: " << path.toStdString();
+  KVR_LOG(info) << "Opening version history file: " << kvr::excerpt(path.toStdString());
   TextEditor editor(this);
   editor.setWindowTitle(QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION) +
                         " - " + tr("Version history"));

@@ -5,6 +5,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/AboutWidget.h"
 #include "interface/shell/AdvancedSettingsDialog.h"
@@ -37,7 +38,7 @@ void MainWindow::loadTranslations() {
     translator->setObjectName(QLocale(localeName).nativeLanguageName());
     if (!translator->load(localeName, folder)) {
       KVR_LOG(info) << "Cannot load translation file : " << localeName.toStdString() << "in"
-                    << resourcesDirectory.toStdString() << "/i18n";
+                    << kvr::excerpt(folder.toStdString());
       delete translator;
       continue;
     }

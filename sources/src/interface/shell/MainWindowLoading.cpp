@@ -3,6 +3,7 @@
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/shell/LoadingDialog.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/workers/LoadWorldWorker.h"
@@ -22,7 +23,7 @@ bool MainWindow::loadProjectFile() {
   connect(thread, &QThread::started, worker, &LoadWorldWorker::start);
   // The only place where the window's World changes.
   connect(worker, &LoadWorldWorker::finished, this, [this, worker, thread, &result](const World& loaded) {
-    KVR_LOG(info) << "Project opened: " << projectFile.absoluteFilePath().toStdString();
+    KVR_LOG(info) << "Project opened: " << kvr::excerpt(projectFile.absoluteFilePath().toStdString());
     document.assignWorld(loaded);
     openedSpectrum_ = worker->spectrum();
     result = true;

@@ -100,10 +100,10 @@ void MainWindow::open() {
 
 void MainWindow::openProjectFile(QString path) {
   if (isAutosaveFile(path)) {
-    const auto answer =
-        dialogs::warning(this, tr("Opening backup file"),
-                         path + tr(" is a backup file. Do you want to load this autosave?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer = dialogs::warning(this, tr("Opening backup file"),
+                                         QString::fromStdString(kvr::excerpt(path.toStdString())) +
+                                             tr(" is a backup file. Do you want to load this autosave?"),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
   }
   // A path that cannot be opened leaves the current project open as it was.

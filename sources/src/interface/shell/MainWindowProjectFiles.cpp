@@ -49,22 +49,23 @@ bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
   const bool mustExist = use == ProjectPath::MustExist;
   // A new project or Save as writes the file: its box says so, and why the system refused.
   const QString title = mustExist ? tr("Open error") : tr("Save error");
+  const QString shown = QString::fromStdString(kvr::excerpt(path.toStdString()));
   // Before any open: a named pipe there would hold the window until someone
   // writes into it, a device would never end.
   if (const QString what = projectfiles::notAProjectFile(absolute); !what.isEmpty()) {
-    showRefusal(tr("Couldn't open file: ") + path + "\n" + what, title);
+    showRefusal(tr("Couldn't open file: ") + shown + "\n" + what, title);
     return false;
   }
   const bool existed = QFileInfo::exists(absolute);
   // Only a new project or Save as makes a project file; Open names what is missing.
   if (!existed && mustExist) {
-    showRefusal(tr("This project file does not exist: ") + path, tr("Open error"));
+    showRefusal(tr("This project file does not exist: ") + shown, tr("Open error"));
     return false;
   }
   // Opening for reading and writing creates a new project's file; an Open
   // only reads (a read-only project is saved elsewhere with Save as).
   if (const QString refused = projectfiles::openWithoutWaiting(absolute, !mustExist); !refused.isEmpty()) {
-    showRefusal(tr("Couldn't open file: ") + path + "\n" + refused, title);
+    showRefusal(tr("Couldn't open file: ") + shown + "\n" + refused, title);
     return false;
   }
   if (const QString error = projectfiles::projectFileNameError(path); !error.isEmpty()) {
@@ -98,7 +99,7 @@ std::string brokenLinkAt(const fs::path& data) {
 
 bool MainWindow::createProjectDataDirectory() {
   const fs::path data = projectDataFolder(world.projectDirectory);
-  const QString shown = QString::fromStdString(data.string());
+  const QString shown = QString::fromStdString(kvr::excerpt(data.string()));
   // Neither a folder to keep meshes in nor one to make in its place: the link is the user's.
   if (const std::string broken = brokenLinkAt(data); !broken.empty()) {
     showRefusal(tr("The project data folder %1 %2: remove the link, or make it lead to a folder.")
@@ -110,7 +111,7 @@ bool MainWindow::createProjectDataDirectory() {
   // A project that cannot be written (an installed example, a colleague's
   // folder) is looked at and previewed without one; its changes go elsewhere with Save as.
   if (isReadOnlyFolder(world.projectDirectory)) {
-    KVR_LOG(info) << "The project folder " << world.projectDirectory
+    KVR_LOG(info) << "The project folder " << kvr::excerpt(world.projectDirectory)
                   << " is read-only: the project opens without a data folder";
     return true;
   }
@@ -122,7 +123,7 @@ bool MainWindow::createProjectDataDirectory() {
                  QString::fromStdString(failure.message()));
     return false;
   }
-  KVR_LOG(info) << "Project data sub directory created in " << data.string();
+  KVR_LOG(info) << "Project data sub directory created in " << kvr::excerpt(data.string());
   return true;
 }
 
@@ -143,9 +144,10 @@ bool MainWindow::saveToFile(QString filename) {
 }
 
 QString MainWindow::writeProjectFile(const QString& filename) {
+  const QString shown = QString::fromStdString(kvr::excerpt(filename.toStdString()));
   if (const QString refused = projectfiles::saveRefusal(filename); !refused.isEmpty()) return refused;
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
-    QString text = tr("Couldn't save project data in: %1\n%2").arg(filename, cannot);
+    QString text = tr("Couldn't save project data in: %1\n%2").arg(shown, cannot);
     switch (projectfiles::readOnlyProject(filename)) {
       case projectfiles::ReadOnly::Folder:
         text += "\n" + tr("The project folder is read-only: keep your changes in another project with File > Save as.");
@@ -165,9 +167,10 @@ QString MainWindow::writeProjectFile(const QString& filename) {
     world.saveProjectFile(filename.toUtf8().toStdString(), text);
     return {};
   } catch (const std::exception& e) {
-    return tr("An error occurred while saving to: %1\n%2").arg(filename, QString::fromStdString(kvr::messageForUser(e.what())));
+    return tr("An error occurred while saving to: %1\n%2")
+        .arg(shown, QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
-    return tr("An error occurred while saving to: %1\n%2").arg(filename, tr("Unknown error"));
+    return tr("An error occurred while saving to: %1\n%2").arg(shown, tr("Unknown error"));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "interface/shell/MeshSweep.h"
 #include "interface/shell/ShellSettings.h"
+#include "common/core/UserMessage.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -66,7 +67,7 @@ void WindowResources::writeFile(const QString& relativePath, const QByteArray& c
 
 void WindowResources::removeFile(const QString& relativePath) const {
   if (!QFile::remove(path() + "/" + relativePath))
-    throw std::runtime_error("Cannot remove " + relativePath.toStdString());
+    throw std::runtime_error("Cannot remove " + kvr::excerpt(relativePath.toStdString()));
 }
 
 QList<int> savedSizes(const QSplitter& splitter) {

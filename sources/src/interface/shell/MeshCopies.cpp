@@ -3,6 +3,7 @@
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/image/AtomicFile.h"
+#include "common/core/UserMessage.h"
 #include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -62,7 +63,8 @@ QStringList copyInto(const std::vector<fs::path>& meshes, const fs::path& oldDat
       const fs::path target = newData / relative;
       bool copied = false;
       if (const std::string failure = copyFailure(source, target, copied); !failure.empty()) {
-        KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << failure;
+        KVR_LOG(error) << "Cannot copy the mesh " << kvr::quotedPath(source) << " to " << kvr::quotedPath(target)
+                       << ": " << failure;
         notCopied << QString::fromStdString(relative.generic_string());
       }
       if (copied) copies.push_back(target);

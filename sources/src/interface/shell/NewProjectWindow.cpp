@@ -2,6 +2,7 @@
 
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
+#include "common/core/UserMessage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +99,7 @@ bool NewProjectWindow::prepareProjectFolder(const QString& location) {
     cause = QString::fromStdString(error.message());
   }
   dialogs::critical(this, tr("Project error"),
-                    tr("Impossible to create the project directory %1: %2").arg(projectFolder, cause));
+                    tr("Impossible to create the project directory %1: %2")
+                        .arg(QString::fromStdString(kvr::excerpt(projectFolder.toStdString())), cause));
   return false;
 }

@@ -1,6 +1,7 @@
 #include "interface/shell/ProjectFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "interface/shell/AutosaveNames.h"
 #include "interface/shell/ShellSettings.h"
@@ -87,7 +88,10 @@ QString saveRefusal(const QString& path) {
   // A link that leads nowhere says so itself.
   const QFileInfo file(path);
   const QString link = QCoreApplication::translate("MainWindow", "%1 (a link to %2)");
-  const QString named = file.isSymLink() && file.exists() ? link.arg(path, file.symLinkTarget()) : path;
+  const QString shown = QString::fromStdString(kvr::excerpt(path.toStdString()));
+  const QString named = file.isSymLink() && file.exists()
+                            ? link.arg(shown, QString::fromStdString(kvr::excerpt(file.symLinkTarget().toStdString())))
+                            : shown;
   return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
       .arg(named, QString::fromStdString(kind));
 }
@@ -107,7 +111,8 @@ void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {
   });
   for (int i = 0; i < names.size() - keep; ++i) {
     const QString path = folder + "/" + names[i];
-    KVR_LOG(info) << path.toStdString() << (QFile::remove(path) ? " successfully removed" : " not removed");
+    KVR_LOG(info) << kvr::excerpt(path.toStdString())
+                  << (QFile::remove(path) ? " successfully removed" : " not removed");
   }
 }
 

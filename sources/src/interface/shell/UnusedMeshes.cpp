@@ -110,14 +110,14 @@ bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& 
     }
     if (text && why.empty() && parsed.error != QJsonParseError::NoError) why = "is not JSON";
     if (!why.empty()) {
-      KVR_LOG(warning) << "No unused mesh is removed: the project file " << file << " cannot be read (it " << why
-                       << "), and a mesh it names must stay";
+      KVR_LOG(warning) << "No unused mesh is removed: the project file " << kvr::quotedPath(file)
+                       << " cannot be read (it " << why << "), and a mesh it names must stay";
       return false;
     }
     addNamedKeys(document.object(), dataDirectory, files);
   }
   if (error) {
-    KVR_LOG(warning) << "No unused mesh is removed: the project folder " << projectFolder
+    KVR_LOG(warning) << "No unused mesh is removed: the project folder " << kvr::quotedPath(projectFolder)
                      << " cannot be listed: " << error.message();
     return false;
   }
@@ -134,8 +134,9 @@ void sayWhatStays(const runs::ProjectFolder& data, const std::set<std::string>& 
   for (fs::directory_iterator it(data.path, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string(), path = data.file(name);
     if (fs::path(name).extension() != ".stl" || vouched.count(path) || used.count(normalised(path))) continue;
-    kept.push_back(path + " is used by no object and stays: this project did not put it there, or it has changed "
-                          "since");
+    kept.push_back(kvr::excerpt(path) +
+                   " is used by no object and stays: this project did not put it there, or it has changed "
+                   "since");
   }
   if (error) KVR_LOG(warning) << "Project data directory not fully searched for unused meshes: " << error.message();
 }

@@ -70,12 +70,13 @@ std::optional<World> LoadWorldWorker::readWorld() {
 
   const QString path = projectFile.absoluteFilePath();
   const std::string pathText = path.toUtf8().toStdString();
-  KVR_LOG(debug) << "Reading the project file " << pathText;
+  KVR_LOG(debug) << "Reading the project file " << kvr::excerpt(pathText);
   const std::string special = kvr::notARegularFile(pathText);
-  if (!special.empty()) KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": it " + special);
+  if (!special.empty()) KVR_THROW(std::runtime_error, "Can't open file " + kvr::excerpt(pathText) + ": it " + special);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": " + file.errorString().toStdString());
+    KVR_THROW(std::runtime_error,
+              "Can't open file " + kvr::excerpt(pathText) + ": " + file.errorString().toStdString());
   if (file.size() == 0) {
     emit error(tr("The file is empty."));
     return std::nullopt;
@@ -84,9 +85,10 @@ std::optional<World> LoadWorldWorker::readWorld() {
 
   // Text that is not a JSON object is refused with the file's name: it must
   // never open as a default set-up. The hash does not change the outcome.
-  if (world.readProjectFile(pathText) == FileNotOpened) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
+  if (world.readProjectFile(pathText) == FileNotOpened)
+    KVR_THROW(std::runtime_error, "Can't open file " + kvr::excerpt(pathText));
   // The folders as the project names them: the user sees them on the pages.
-  KVR_LOG(debug) << "projectDirectory=" << world.projectDirectory;
+  KVR_LOG(debug) << "projectDirectory=" << kvr::excerpt(world.projectDirectory);
   KVR_LOG(debug) << "projectionsDirectory=" << kvr::excerpt(world.projectionsDirectory);
   KVR_LOG(debug) << "reconstructionDirectory=" << kvr::excerpt(world.reconstructionDirectory);
   return world;
@@ -109,7 +111,9 @@ std::optional<Spectrum> LoadWorldWorker::computeSpectrum(const World& world) con
     for (const auto& [key, fault] : opened.getErrors()) faults << QString::fromStdString(fault);
     if (faults.isEmpty()) faults << QString::fromStdString(kvr::messageForUser(e.what()));
     throw std::runtime_error(
-        (tr("The spectrum of %1 cannot be computed:").arg(projectFile.absoluteFilePath()) + "\n" + faults.join("\n"))
+        (tr("The spectrum of %1 cannot be computed:")
+             .arg(QString::fromStdString(kvr::excerpt(projectFile.absoluteFilePath().toStdString()))) +
+         "\n" + faults.join("\n"))
             .toStdString());
   }
 }

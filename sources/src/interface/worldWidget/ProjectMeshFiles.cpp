@@ -6,6 +6,7 @@
 #include <array>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "world/MeshAccount.h"
 
@@ -36,11 +37,12 @@ namespace {
 // The key of a mesh copied to `destination` (a free name): the name there, or
 // the path as given when the copy fails.
 fs::path copyIntoDataFolder(const fs::path& given, const fs::path& destination) {
-  KVR_LOG(info) << "Copying mesh data from " << given << " to " << destination;
+  KVR_LOG(info) << "Copying mesh data from " << kvr::quotedPath(given) << " to " << kvr::quotedPath(destination);
   boost::system::error_code failure;
   fs::copy_file(given, destination, fs::copy_options::none, failure);
   if (failure) {
-    KVR_LOG(error) << "Failed to copy mesh data from " << given << " to " << destination;
+    KVR_LOG(error) << "Failed to copy mesh data from " << kvr::quotedPath(given) << " to "
+                   << kvr::quotedPath(destination);
     return given;
   }
   // The project put it there: the sweep of unused meshes may take it back.
@@ -59,7 +61,8 @@ fs::path projectMeshKey(const fs::path& given, const fs::path& dataFolder, bool 
     boost::system::error_code ignored;
     if (!fs::exists(destination, ignored)) return copyIntoDataFolder(given, destination);
     if (filesHaveSameContent(given.string(), destination.string())) return key;
-    KVR_LOG(info) << "Mesh data from " << given << " has the same name but a different content as " << destination;
+    KVR_LOG(info) << "Mesh data from " << kvr::quotedPath(given) << " has the same name but a different content as "
+                  << kvr::quotedPath(destination);
     key = given.stem().string() + "_" + std::to_string(i) + given.extension().string();
   }
 }

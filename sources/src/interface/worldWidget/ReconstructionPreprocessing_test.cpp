@@ -83,6 +83,8 @@ protected:
   // One volume reconstruction; true when it preprocessed the projections
   // again, false when it reused them.
   bool reconstructPreprocessing() {
+    // "Do preprocess:" names the stack being made, a debug line.
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
     kvr::log::CaptureSink log;
     RunControl control;
     EXPECT_FALSE(runs::ReconstructionSetup(world).run(-1, control).empty());

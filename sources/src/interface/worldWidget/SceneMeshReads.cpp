@@ -94,7 +94,8 @@ void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<f
         found = key(path, dataFolder, true);
       } catch (const std::exception& e) {
         // The mesh is read from where it was given, as after a failed copy.
-        KVR_LOG(error) << "Failed to copy mesh data from " << path << ": " << kvr::messageForUser(e.what());
+        KVR_LOG(error) << "Failed to copy mesh data from " << kvr::quotedPath(path) << ": "
+                       << kvr::messageForUser(e.what());
       }
       work->keys.push_back(found);
       ++work->done;

@@ -10,6 +10,7 @@
 
 #include "world/elements/PeriodicTable.h"
 #include "world/World.h"
+#include "common/core/UserMessage.h"
 
 namespace kvr::test {
 
@@ -37,7 +38,7 @@ SourceResources::SourceResources() {
 }
 
 void SourceResources::remove(const std::string& relativePath) const {
-  if (!fs::remove(root_.path() / relativePath)) throw std::runtime_error("Cannot remove " + relativePath);
+  if (!fs::remove(root_.path() / relativePath)) throw std::runtime_error("Cannot remove " + kvr::excerpt(relativePath));
 }
 
 void SourcePageTest::SetUpTestSuite() {

@@ -61,7 +61,7 @@ void WaveScreen::saveIntensity(const std::string& path) {
   QByteArray png;
   QBuffer buffer(&png);  // opened by the save
   if (!picture.save(&buffer, "PNG"))
-    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot encode the picture " + path);
+    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot encode the picture " + kvr::excerpt(path));
   // A result file: a link at its name is replaced, not written through.
   kvr::writeBytesAtomically(path, "WaveScreen::saveIntensity", png.constData(), std::size_t(png.size()),
                             kvr::LinkAtTarget::replace);

@@ -28,13 +28,6 @@ std::vector<std::string> nonEmptyFields(const std::string& line) {
   return fields;
 }
 
-// A path as boost::filesystem writes it to a stream: in quotes, '"' and '&' escaped by '&'.
-std::string quoted(const boost::filesystem::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
-
 // Beyond its bounds the file is of another kind. A refused user file loses
 // its entries at the next save, so the bounds are far beyond any true
 // catalogue.
@@ -51,12 +44,13 @@ std::string densityText(double gramsPerCm3) {
 }  // namespace
 
 void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool userDefinition) {
-  KVR_LOG(info) << "Loading cached elements csv file " << quoted(file);
+  KVR_LOG(info) << "Loading cached elements csv file " << kvr::quotedPath(file);
   std::string text;
   try {
     text = kvr::readRegularFile(file, kMaterialTable);
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(error) << "Failed to open cached elements csv file " << quoted(file) << ": it " << refused.reason();
+    KVR_LOG(error) << "Failed to open cached elements csv file " << kvr::quotedPath(file) << ": it "
+                   << refused.reason();
     if (userDefinition) userFileUnread_ = "it " + refused.reason();
     return;
   }
@@ -98,12 +92,12 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
 }
 
 bool PeriodicTable::saveUserCompositeMaterials() {
-  KVR_LOG(info) << "Saving user cached elements to user csv file " << quoted(userCompositeFile_);
+  KVR_LOG(info) << "Saving user cached elements to user csv file " << kvr::quotedPath(userCompositeFile_);
   userFileFailure_.clear();
   // A user file that could not be read holds entries the catalogue does not:
   // written over, they would be lost.
   if (!userFileUnread_.empty()) {
-    userFileFailure_ = quoted(userCompositeFile_) + " could not be read when the materials were loaded (" +
+    userFileFailure_ = kvr::quotedPath(userCompositeFile_) + " could not be read when the materials were loaded (" +
                        userFileUnread_ + "): it is kept as it is, and the changes since are not saved in it. " +
                        "Move it away and start the program again.";
     KVR_LOG(error) << userFileFailure_;
@@ -114,8 +108,8 @@ bool PeriodicTable::saveUserCompositeMaterials() {
   if (!folder.empty() && !boost::filesystem::exists(folder, error) &&
       !boost::filesystem::create_directories(folder, error)) {
     KVR_LOG(error) << "Failed to create root directory for target user cached elements csv file "
-                   << quoted(userCompositeFile_);
-    userFileFailure_ = "cannot create " + folder.string() + ": " + error.message();
+                   << kvr::quotedPath(userCompositeFile_);
+    userFileFailure_ = "cannot create " + kvr::excerpt(folder.string()) + ": " + error.message();
     return false;
   }
   std::ostringstream out;
@@ -127,7 +121,7 @@ bool PeriodicTable::saveUserCompositeMaterials() {
   const std::string text = out.str();
   // A file the next start would refuse would lose every entry: the one that stands stays.
   if (const std::string beyond = kvr::beyondLimits(text, kMaterialTable); !beyond.empty()) {
-    userFileFailure_ = quoted(userCompositeFile_) + " is kept as it is: with the changes it " + beyond + ".";
+    userFileFailure_ = kvr::quotedPath(userCompositeFile_) + " is kept as it is: with the changes it " + beyond + ".";
     KVR_LOG(error) << userFileFailure_;
     return false;
   }
@@ -135,8 +129,8 @@ bool PeriodicTable::saveUserCompositeMaterials() {
   try {
     kvr::writeBytesAtomically(userCompositeFile_, "Saving the user materials", text.data(), text.size());
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to open target user cached elements csv file " << quoted(userCompositeFile_) << ": "
-                   << e.what();
+    KVR_LOG(error) << "Failed to open target user cached elements csv file " << kvr::quotedPath(userCompositeFile_)
+                   << ": " << e.what();
     userFileFailure_ = e.what();
     return false;
   }

@@ -41,7 +41,7 @@ std::string fileText(const std::string& path, const kvr::TextLimits& limits) {
   try {
     return kvr::readRegularFile(path, limits);
   } catch (const kvr::FileRefused& refused) {
-    if (!refused.ofAnotherKind()) throw ReadFailure{false, "Can't find " + path};
+    if (!refused.ofAnotherKind()) throw ReadFailure{false, "Can't find " + kvr::excerpt(path)};
     throw ReadFailure{true, refused.what()};
   }
 }
@@ -66,8 +66,9 @@ std::vector<double> readScaledNumbers(const std::string& path, double scale) {
 
 void requireOnePerElement(const std::vector<double>& values, size_t elementsPlusOne, const std::string& path) {
   if (values.size() < elementsPlusOne)
-    KVR_THROW(std::invalid_argument, "PeriodicTable::load: " + path + " holds " + std::to_string(values.size() - 1) +
-                                         " numbers for " + std::to_string(elementsPlusOne - 1) + " elements");
+    KVR_THROW(std::invalid_argument, "PeriodicTable::load: " + kvr::excerpt(path) + " holds " +
+                                         std::to_string(values.size() - 1) + " numbers for " +
+                                         std::to_string(elementsPlusOne - 1) + " elements");
 }
 
 PeriodicTable::Data ffastRecord(const std::array<double, 6>& row, double atomicWeight) {
@@ -125,7 +126,7 @@ std::optional<PeriodicTable::Data> readFfast(const std::string& path, double ato
     const char* field = line;
     for (double& v : row)
       if (!nextNumber(field, p, v))
-        throw ReadFailure{true, "PeriodicTable::load: " + path + " line " + std::to_string(lineNumber) +
+        throw ReadFailure{true, "PeriodicTable::load: " + kvr::excerpt(path) + " line " + std::to_string(lineNumber) +
                                     " holds fewer than six numbers"};
     maxEnergyKeV = std::max(maxEnergyKeV, row[0]);
     lastRow = ffastRecord(row, atomicWeight);
@@ -148,7 +149,7 @@ T littleEndianAt(const std::string& bytes, size_t offset) {
 void readXcom(const std::string& path, int atomicNumber, double atomicWeight, double maxEnergyKeV,
               const std::optional<PeriodicTable::Data>& lastFfastRow, std::map<double, PeriodicTable::Data>& table) {
   const std::string bytes = fileText(path, kCrossSectionRecords);
-  const ReadFailure cut{true, "PeriodicTable::load: " + path + " ends before its records do"};
+  const ReadFailure cut{true, "PeriodicTable::load: " + kvr::excerpt(path) + " ends before its records do"};
   if (bytes.size() < 4) throw cut;
   const PeriodicTable::Data last = lastFfastRow.value_or(PeriodicTable::Data{double(atomicNumber), 0, 0, 0, 0, 0, 0});
   const std::int32_t count = littleEndianAt<std::int32_t>(bytes, 0);
@@ -184,7 +185,7 @@ ElementRead readElement(const std::string& resourcesDir, int atomicNumber, doubl
 }  // namespace
 
 void PeriodicTable::load(const std::string& resourcesDir) {
-  KVR_LOG(info) << "Load periodic table";
+  KVR_LOG(debug) << "Load periodic table";
   names_.clear();
   symbols_.clear();
   atomicNumbers_.clear();

@@ -5,6 +5,7 @@
 #include "common/core/UserFiles.h"
 #include "common/image/AtomicFile.h"
 #include "JsonText.h"
+#include "common/core/UserMessage.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -34,7 +35,7 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
     if (it->path().extension() == ".json") files.push_back(it->path());
   }
   if (error) {
-    KVR_LOG(error) << "Failed to list catalogue folder " << quoted(folder) << " : " << error.message();
+    KVR_LOG(error) << "Failed to list catalogue folder " << kvr::quotedPath(folder) << " : " << error.message();
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -48,7 +49,7 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
   try {
     text = kvr::readRegularFile(file, recordFileLimits());
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << refused.reason();
+    KVR_LOG(error) << "Failed to read element to file " << kvr::quotedPath(file) << ": it " << refused.reason();
     return false;
   }
   QJsonParseError parse{};
@@ -56,14 +57,14 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
   try {
     document = jsontext::parse(file, text, recordFileLimits(), parse);
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(error) << "Skipping element file " << quoted(file) << ": it " << refused.reason();
+    KVR_LOG(error) << "Skipping element file " << kvr::quotedPath(file) << ": it " << refused.reason();
     return false;
   }
   if (parse.error != QJsonParseError::NoError || !document.isObject()) {
     const std::string why = parse.error != QJsonParseError::NoError
                                 ? parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset)
                                 : std::string("the top level is not an object");
-    KVR_LOG(error) << "Skipping element file " << quoted(file) << " : " << why;
+    KVR_LOG(error) << "Skipping element file " << kvr::quotedPath(file) << " : " << why;
     return false;
   }
   object = document.object();
@@ -75,7 +76,7 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
 // entry the user keeps as a link stays one.
 bool writeJsonObject(const fs::path& file, const QJsonObject& object, std::string* why) {
   const auto failed = [&](const std::string& reason) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file) << ": " << reason;
+    KVR_LOG(error) << "Failed to save element to file " << kvr::quotedPath(file) << ": " << reason;
     if (why) *why = reason;
     return false;
   };
@@ -89,12 +90,6 @@ bool writeJsonObject(const fs::path& file, const QJsonObject& object, std::strin
     return failed("its file cannot be written: " + kvr::lastWriteFailure());
   }
   return true;
-}
-
-std::string quoted(const fs::path& path) {
-  std::ostringstream text;
-  text << path;
-  return text.str();
 }
 
 }  // namespace catalogue

@@ -44,7 +44,4 @@ bool readJsonObject(const boost::filesystem::path& file, QJsonObject& object);
 // write fails; the file keeps what it held.
 bool writeJsonObject(const boost::filesystem::path& file, const QJsonObject& object, std::string* why = nullptr);
 
-// The path as log lines show it: in double quotes, '"' and '&' escaped by '&'.
-std::string quoted(const boost::filesystem::path& path);
-
 }  // namespace catalogue

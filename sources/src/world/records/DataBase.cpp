@@ -10,7 +10,6 @@
 #include <exception>
 
 namespace fs = boost::filesystem;
-using catalogue::quoted;
 
 template <class T>
 DataBase<T>& DataBase<T>::getInstance() {
@@ -28,7 +27,7 @@ void DataBase<T>::load(const fs::path& builtInFolder, const fs::path& userFolder
     fs::create_directories(userFolder, error);
     if (error) {
       KVR_LOG(error) << "Failed to create root directory for target user cached elements file "
-                     << quoted(userFolder);
+                     << kvr::quotedPath(userFolder);
     }
     return;
   }
@@ -37,7 +36,7 @@ void DataBase<T>::load(const fs::path& builtInFolder, const fs::path& userFolder
 
 template <class T>
 bool DataBase<T>::readElementFile(const fs::path& file, bool user) {
-  KVR_LOG(debug) << "Reading element from file " << quoted(file);
+  KVR_LOG(debug) << "Reading element from file " << kvr::quotedPath(file);
   QJsonObject object;
   if (!catalogue::readJsonObject(file, object)) return false;
   T record;
@@ -45,7 +44,7 @@ bool DataBase<T>::readElementFile(const fs::path& file, bool user) {
     record.read(object);
   } catch (const std::exception& e) {
     // One bad file must not cost the other entries (nor the program's start).
-    KVR_LOG(error) << "Skipping element file " << quoted(file) << " : " << e.what();
+    KVR_LOG(error) << "Skipping element file " << kvr::quotedPath(file) << " : " << e.what();
     return false;
   }
   if (hasElement(record.name)) {
@@ -142,7 +141,7 @@ bool DataBase<T>::removeElement(const std::string& name) {
     return false;
   }
   if (!fs::remove(fileOf(name))) {
-    KVR_LOG(error) << "Failed to remove element file " << quoted(fileOf(name));
+    KVR_LOG(error) << "Failed to remove element file " << kvr::quotedPath(fileOf(name));
     return false;
   }
   elements.erase(it);

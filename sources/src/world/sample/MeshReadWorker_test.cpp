@@ -57,8 +57,13 @@ TEST_F(MeshReading, GoodBadAndMissingFilesGiveOneErrorEachThenLoadedThenFinished
   ObjectSample object;
   for (const char* key : {"bad.stl", "good.stl", "missing.stl"}) object.addMesh(key, registry().addMesh(key));
   const Trace trace = runOnThread(new MeshReadWorker(object));
-  const Trace expected{"error:Failed to read data from mesh file : " + (data() / "bad.stl").string(),
-                       "error:Can't open mesh file " + (data() / "missing.stl").string(), "meshLoaded", "finished"};
+  // Each names the file and what is wrong with it.
+  const Trace expected{"error:Failed to read data from mesh file : " + (data() / "bad.stl").string() +
+                           " (it is not an STL mesh: it is 29 bytes long, shorter than the 84-byte header of a binary "
+                           "STL file; it was read as a binary STL file, since an ASCII one begins with a line \"solid "
+                           "...\" followed by a line \"facet ...\")",
+                       "error:Can't open mesh file " + (data() / "missing.stl").string() + ": there is no such file",
+                       "meshLoaded", "finished"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(object.meshes.at("good.stl")->loaded);
   EXPECT_EQ(object.meshes.at("good.stl")->triangles.size(), 2u);

@@ -11,12 +11,14 @@
 #include <sstream>
 
 void ObjectSample::addMesh(const boost::filesystem::path& path, const std::shared_ptr<Mesh>& mesh) {
-  if (hasMesh(path)) KVR_THROW(std::runtime_error, "Mesh with file path " + path.string() + " already exist");
+  if (hasMesh(path))
+    KVR_THROW(std::runtime_error, "Mesh with file path " + kvr::excerpt(path.string()) + " already exist");
   meshes.emplace(path, mesh);
 }
 
 void ObjectSample::removeMesh(const boost::filesystem::path& path) {
-  if (!hasMesh(path)) KVR_THROW(std::runtime_error, "Mesh with file path " + path.string() + " does not exist");
+  if (!hasMesh(path))
+    KVR_THROW(std::runtime_error, "Mesh with file path " + kvr::excerpt(path.string()) + " does not exist");
   meshes.erase(path);
 }
 

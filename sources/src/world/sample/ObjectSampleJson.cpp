@@ -44,14 +44,11 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
     if (added) {
       const boost::filesystem::path file = registry.resolveMeshPath(key);
       const std::string message = mesh->read(file);
-      // The reader's words name the file. The project does not open, so no
-      // page can give the body another mesh: the file is what can be mended.
-      if (!message.empty()) {
-        boost::system::error_code error;
-        const bool gone = !boost::filesystem::exists(boost::filesystem::symlink_status(file, error));
-        KVR_THROW(std::runtime_error, message + (gone ? ": there is no such file" : "") +
-                                          ". Put an STL file of the mesh there, then open the project again.");
-      }
+      // The reader's words name the file and what is wrong with it. The
+      // project does not open, so no page can give the body another mesh:
+      // the file is what can be mended.
+      if (!message.empty())
+        KVR_THROW(std::runtime_error, message + ". Put an STL file of the mesh there, then open the project again.");
     }
     meshes.emplace(key, mesh);
   }

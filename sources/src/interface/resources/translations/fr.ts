@@ -4234,6 +4234,11 @@ moyenne&#xa0;:</translation>
         <translation>fait sans le réglage %1</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>made with other settings: %1 changed</source>
+        <translation>fait avec d&apos;autres réglages&#xa0;: %1 a changé</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>made with other settings: %1 %2, now %3</source>
         <translation>fait avec d&apos;autres réglages&#xa0;: %1 %2, maintenant %3</translation>

@@ -157,13 +157,16 @@ bool copyPreview(const std::string& image, const std::string& target) {
   if (!regular(image)) return false;
   fs::copy_file(image, target, error);
   if (error) {
-    KVR_LOG(warning) << "The preview " << image << " could not be copied to " << target << ": " << error.message();
+    KVR_LOG(warning) << "The preview " << kvr::quotedPath(image) << " could not be copied to "
+                     << kvr::quotedPath(target) << ": " << error.message();
     return false;
   }
   const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
   // Without its record the copy reads as another set-up's preview, and is computed again.
   if (regular(record) && !fs::exists(fs::symlink_status(targetRecord, error))) fs::copy_file(record, targetRecord, error);
-  if (error) KVR_LOG(warning) << "The record " << record << " could not be copied to " << targetRecord << ": " << error.message();
+  if (error)
+    KVR_LOG(warning) << "The record " << kvr::quotedPath(record) << " could not be copied to "
+                     << kvr::quotedPath(targetRecord) << ": " << error.message();
   return true;
 }
 
@@ -470,7 +473,8 @@ void ProjectionWidget::makePreview() {
     showOnlyMessage([folder = world_->projectDirectory] {
       return tr("No preview can be computed: the project folder %1 is read-only, and %2, where its previews are "
                 "written instead, cannot be written either.")
-          .arg(QString::fromStdString(folder), QString::fromStdString(previewCacheFolder(folder)));
+          .arg(QString::fromStdString(kvr::excerpt(folder)),
+               QString::fromStdString(kvr::excerpt(previewCacheFolder(folder))));
     });
     return;
   }

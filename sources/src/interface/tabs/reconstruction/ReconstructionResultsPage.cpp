@@ -120,7 +120,7 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
   // list is empty meanwhile, and the newest listing asked for fills it.
   bar_->setImageList({}, QString());
   blankLabel_->setText(tr("Listing the reconstructions in %1...")
-                           .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_))));
+                           .arg(QString::fromStdString(kvr::excerpt(ReconstructionWorker::outputFolder(*world_)))));
   const std::uint64_t listing = listings_;
   auto* watcher = new QFutureWatcher<ResultList>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
@@ -149,7 +149,7 @@ void ReconstructionResultsPage::sayWhyBlank() {
                                  .arg(world_->volumeSize_x)
                                  .arg(world_->volumeSize_y)
                                  .arg(world_->volumeSize_z)
-                                 .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_)))
+                                 .arg(QString::fromStdString(kvr::excerpt(ReconstructionWorker::outputFolder(*world_))))
                            : QString());
 }
 
@@ -410,9 +410,9 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
     return;
   }
   if (std::exchange(staleLogged_, stem) == stem) return;
-  KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world_)
-                   << " was not made from the series in " << kvr::excerpt(world_->projectionsDirectory)
-                   << " now: " << origin.reason;
+  KVR_LOG(warning) << "The reconstruction " << stem << " in "
+                   << kvr::excerpt(ReconstructionWorker::outputFolder(*world_)) << " was not made from the series in "
+                   << kvr::excerpt(world_->projectionsDirectory) << " now: " << origin.reason;
 }
 
 // The settings the result's record holds, read on a thread of the pool as
@@ -480,7 +480,7 @@ void ReconstructionResultsPage::dropDeletedResult() {
       return;
     }
     // Kept (the removal's log says why): shown again, as it was.
-    KVR_LOG(info) << "The reconstruction shown was kept: " << file;
+    KVR_LOG(info) << "The reconstruction shown was kept: " << kvr::excerpt(file);
     const int slice = bar_->volumeSlice();
     sliceViewer_->setMessage(QString());
     updateResultList(fs::path(file).stem().string());
@@ -546,7 +546,7 @@ bool ReconstructionResultsPage::resultsGoing() const {
 
 void ReconstructionResultsPage::sayDeleted(const std::string& file) {
   const QString name = QString::fromStdString(fs::path(file).filename().string());
-  KVR_LOG(info) << "The reconstruction shown has been deleted: " << file;
+  KVR_LOG(info) << "The reconstruction shown has been deleted: " << kvr::excerpt(file);
   clearViews(tr("The reconstruction shown has been deleted:\n%1").arg(name));
   showPage(kViewerPage);
 }

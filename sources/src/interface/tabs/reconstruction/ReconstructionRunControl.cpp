@@ -129,7 +129,8 @@ std::optional<QString> ReconstructionRunControl::refusalOverAnotherSetUp() const
   const std::optional<runs::ReconstructionMismatch> mismatch = projectionFiles_->reconstructionMismatch(*world_);
   if (!mismatch) return std::nullopt;
   if (*mismatch == runs::ReconstructionMismatch::Nothing) return QString();
-  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory), *mismatch, undoReaches(*listed));
+  return overAnotherSetUp(QString::fromStdString(kvr::excerpt(world_->projectionsDirectory)), *mismatch,
+                          undoReaches(*listed));
 }
 
 // Only the set-ups whose digests are known count: none is taken here, on the
@@ -247,12 +248,12 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
       setup.checkFolders();
     }
   } catch (const runs::ReconstructionSetupError& e) {
-    const QString path = QString::fromStdString(e.path());
+    const QString path = QString::fromStdString(kvr::excerpt(e.path()));
     using Reason = runs::ReconstructionSetupError::Reason;
     switch (e.reason()) {
       case Reason::OutputFolder:
-        KVR_LOG(error) << "Failed to create reconstruction directory \"" << e.path() << "\"";
-        return tr("Failed to create reconstruction directory") + path;
+        // Logged by the set-up, naming the folder and why.
+        return tr("Failed to create reconstruction directory") + " " + path + ": " + QString::fromStdString(e.detail());
       case Reason::NoProjectionsFolder:
         return tr("Projections not found, please process projections before use");
       case Reason::EmptyFolder:

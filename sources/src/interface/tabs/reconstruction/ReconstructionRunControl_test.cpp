@@ -93,7 +93,9 @@ TEST_F(RunControlAlone, ARefusedStartSaysWhyOnceAndLeavesTheStackAlone) {
          kvr::test::writeFile(project.file("file"), "");
          world.reconstructionDirectory = project.file("file/rec");
        },
-       "Failed to create reconstruction directory" + QString::fromStdString(project.file("file/rec"))},
+       "Failed to create reconstruction directory " + QString::fromStdString(project.file("file/rec")) +
+           ": Not a directory (a file stands where one of its folders should be); move the file, or choose another "
+           "folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -884,8 +884,18 @@ TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
   fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
   button("startVolumeReconstructionButton")->click();
   ASSERT_EQ(fake.asked().size(), 1u);
-  EXPECT_EQ(fake.asked()[0].text, "Failed to create reconstruction directory" + QString::fromStdString(world.reconstructionDirectory));
-  EXPECT_TRUE(log.contains("Failed to create reconstruction directory \"" + world.reconstructionDirectory + "\""));
+  const std::string said = "Failed to create reconstruction directory " + world.reconstructionDirectory +
+                           ": Not a directory (a file stands where one of its folders should be); move the file, or "
+                           "choose another folder";
+  EXPECT_EQ(fake.asked()[0].text, QString::fromStdString(said));
+  // Logged once, with the folder and why.
+  const auto records = log.records();
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const kvr::log::CaptureSink::Record& r) {
+                            return r.message.find("Failed to create reconstruction directory") != std::string::npos;
+                          }),
+            1);
+  EXPECT_TRUE(log.contains(said));
   EXPECT_EQ(finished->count(), 1);
   EXPECT_FALSE(tab->isRunning());
 }
