@@ -8,6 +8,7 @@
 #include "runs/SeriesText.h"
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
+#include "world/DigestThreads_test.h"
 #include "world/SetUpLooks.h"
 
 #include "interface/bus/WorldAccessor.h"
@@ -950,31 +951,6 @@ TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
   EXPECT_TRUE(seriesThere());
 }
 
-// The threads the set-up's digests were taken on while it lives.
-class DigestThreads {
-public:
-  DigestThreads()
-      : before_(setup::setDigestHook([this] {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          threads_.push_back(QThread::currentThread());
-        })) {}
-  ~DigestThreads() { setup::setDigestHook(before_); }
-  // How many were taken on this thread.
-  int here() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return int(std::count(threads_.begin(), threads_.end(), QThread::currentThread()));
-  }
-  int all() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return int(threads_.size());
-  }
-
-private:
-  mutable std::mutex mutex_;
-  std::vector<QThread*> threads_;
-  setup::DigestHook before_;
-};
-
 // A distance typed away and back while the projections folder was empty,
 // the saved file of the typed one then rendered by the console program:
 // each state was digested when it was made, off this thread, though no
@@ -990,7 +966,7 @@ TEST_F(DocumentOverASeries, AStateMadeWhileTheFolderWasEmptyIsToldByItsDigestsLa
   };
   World typed;
   {
-    const DigestThreads digests;
+    const setup::test::DigestThreads digests;
     kvr::test::FakeDialogs none;
     typeDistance(opened * 1.5);
     typed = doc.world();
@@ -1007,7 +983,7 @@ TEST_F(DocumentOverASeries, AStateMadeWhileTheFolderWasEmptyIsToldByItsDigestsLa
   other.d0 = opened * 2.0;
   const document::ProjectHistory openedSo = document::test::historyOf({other});
 
-  const DigestThreads digests;
+  const setup::test::DigestThreads digests;
   listFolder();
   const ProjectionListing* listed = doc.projectionFiles().listingFor(doc.world());
   ASSERT_NE(listed, nullptr);
