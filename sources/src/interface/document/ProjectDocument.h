@@ -175,11 +175,10 @@ public:
   std::deque<document::State>& history() { return history_.states; }
   const std::int64_t& historyIndex() const { return history_.index; }
   const document::ProjectHistory& undoHistory() const { return history_; }
-  // The digests of the World as it is now: taken off this thread at each
-  // change made, step of the history and open (null until they are there;
-  // the listing's listed() tells when they come).
-  const setup::SetUpDigests* setUpDigests() const { return digests_.current(); }
-  document::StateDigests& stateDigests() { return digests_; }
+  // The digests of the states, the World as it is now among them: taken off
+  // this thread at each change made, step of the history and open (the
+  // listing's listed() tells when they come).
+  const document::StateDigests& stateDigests() const { return digests_; }
 
   // The World becomes `other` (a project opened, a new one): its folders are
   // watched from now on, and it owes its preview (previewInSight).

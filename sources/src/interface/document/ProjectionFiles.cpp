@@ -121,6 +121,10 @@ std::optional<runs::ReconstructionMismatch> ProjectionFileState::reconstructionM
   return runs::reconstructionMismatch(listing->series, world, *digests);
 }
 
+void ProjectionFileState::digestsTaken() {
+  if (listing_ && listing_->series.state.kind == SeriesState::Kind::Whole) emit listed();
+}
+
 std::optional<runs::ProjectionSeries> ProjectionFileState::projections(const World& world) {
   const std::optional<runs::ReconstructionImages> images = reconstructionImages(world);
   if (!images) return std::nullopt;

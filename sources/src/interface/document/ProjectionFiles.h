@@ -121,8 +121,9 @@ public:
   void setDigests(Digests digests) { digests_ = std::move(digests); }
   std::optional<setup::SetUpDigests> digestsOf(const World& world) const { return digests_(world); }
   // The digests of a state were taken: whoever waits for an answer of
-  // series() and the like asks again (listed()).
-  void digestsTaken() { emit listed(); }
+  // series() and the like asks again (listed()). Only a whole series'
+  // answers wait for them: a folder of none tells nothing new.
+  void digestsTaken();
 
 signals:
   // A new listing is there, or the digests of a state of the set-up.

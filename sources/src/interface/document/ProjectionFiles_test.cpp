@@ -200,8 +200,8 @@ TEST(SeriesImage, AListingRacingADeletionLogsNoErrorAndHoldsOnlyRealImages) {
 
 // A whole series is told against a set-up by the digests kept for the
 // set-up's state, as given: none while they are being taken, and no digest
-// is taken by the listing. A folder that holds no whole series needs none
-// and is told at once.
+// is taken by the listing; their news is told as a listing's. A folder that
+// holds no whole series needs none, is told at once, and has no news of them.
 TEST(SeriesJudgement, TellsAWholeSeriesByTheDigestsKeptForTheSetUp) {
   QTemporaryDir root;
   const std::string folder = root.path().toStdString() + "/projections";
@@ -223,6 +223,9 @@ TEST(SeriesJudgement, TellsAWholeSeriesByTheDigestsKeptForTheSetUp) {
   EXPECT_EQ(digests, 0) << "the listing took a digest";
 
   kept = setup::digestsOf(shown);
+  QSignalSpy told(&files, &ProjectionFileState::listed);
+  files.digestsTaken();
+  EXPECT_EQ(told.count(), 1);
   ASSERT_TRUE(files.series(shown));
   EXPECT_EQ(files.series(shown)->differs, SeriesState::Differs::SetUp);
   EXPECT_EQ(files.computedFrom(shown), false);
@@ -234,6 +237,9 @@ TEST(SeriesJudgement, TellsAWholeSeriesByTheDigestsKeptForTheSetUp) {
   files.reread();
   ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
   kept.reset();
+  told.clear();
+  files.digestsTaken();
+  EXPECT_EQ(told.count(), 0);
   ASSERT_TRUE(files.series(shown));
   EXPECT_EQ(files.series(shown)->kind, SeriesState::Kind::NotOneRun);
   EXPECT_EQ(files.computedFrom(shown), false);

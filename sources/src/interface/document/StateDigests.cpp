@@ -3,7 +3,14 @@
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +19,24 @@
 #include <utility>
 
 namespace document {
+
+namespace {
+
+// The digests yield to the window's thread: taken beside the redraw an edit
+// brings, at the same priority they held its longest stretch of a 5000-part
+// scene 0.1 s longer on a busy machine. Linux sets a thread's priority by
+// its nice value alone (Qt's priorities other than idle leave it as it is),
+// and never lowers it again without privileges: the thread is the digests'
+// own.
+void yieldToTheWindow() {
+#ifdef __linux__
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#else
+  QThread::currentThread()->setPriority(QThread::LowestPriority);
+#endif
+}
+
+}  // namespace
 
 const setup::SetUpDigests* takenDigests(const DigestsFuture& digests) {
   if (!digests.valid() || digests.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
@@ -30,6 +55,7 @@ struct StateDigests::Job {
 };
 
 StateDigests::StateDigests(QObject* parent) : QObject(parent) {
+  pool_.setMaxThreadCount(1);
   connect(&watcher_, &QFutureWatcherBase::finished, this, &StateDigests::finishRunning);
 }
 
@@ -75,7 +101,8 @@ void StateDigests::startNext() {
   if (waiting_.empty()) return;
   running_ = std::move(waiting_.front());
   waiting_.pop_front();
-  watcher_.setFuture(QtConcurrent::run([job = running_, take = take_] {
+  watcher_.setFuture(QtConcurrent::run(&pool_, [job = running_, take = take_] {
+    yieldToTheWindow();
     setup::SetUpDigests digests;
     try {
       digests = take(*job->world);

@@ -7,7 +7,8 @@
 // does an edit make stale) it asks of these: a set-up holding a table of a
 // million samples takes a quarter of a second to digest.
 //
-// One state is digested at a time. A change made while another's digests are
+// One state is digested at a time, on a thread of their own that yields to
+// the window's. A change made while another's digests are
 // being taken waits for them, and the next change takes its place unless a
 // state of the history keeps it: of a burst of edits (a slider dragged) the
 // newest is digested, and every state recorded.
@@ -17,6 +18,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -80,6 +82,8 @@ private:
   std::shared_ptr<Job> currentJob_;
   std::deque<std::shared_ptr<Job>> waiting_;
   std::shared_ptr<Job> running_;
+  // The digests' own thread, below the window's in priority.
+  QThreadPool pool_;
   QFutureWatcher<void> watcher_;
 };
 

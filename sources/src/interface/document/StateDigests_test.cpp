@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -124,5 +131,27 @@ TEST(StateDigests, DigestsThatCannotBeTakenAreEmptyAndTold) {
   ASSERT_NE(digests.current(), nullptr);
   EXPECT_EQ(*digests.current(), setup::SetUpDigests());
 }
+
+#ifdef __linux__
+// The nice value of the calling thread alone.
+int niceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+// The digests yield to the window's thread: they are taken at the lowest
+// priority, and the asking thread keeps its own (it draws the window).
+TEST(StateDigests, AreTakenBelowTheAskingThread) {
+  const int asking = niceOfThisThread();
+  std::atomic<int> taking{asking};
+  document::StateDigests digests;
+  digests.setTake([&taking](const World&) {
+    taking = niceOfThisThread();
+    return setup::SetUpDigests();
+  });
+  QSignalSpy taken(&digests, &document::StateDigests::taken);
+  digests.take(at(1));
+  ASSERT_TRUE(taken.wait(kvr::test::kPatientMs));
+  EXPECT_EQ(taking.load(), 19);
+  EXPECT_EQ(niceOfThisThread(), asking);
+}
+#endif
 
 }  // namespace
