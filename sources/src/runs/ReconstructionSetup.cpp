@@ -198,18 +198,23 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   ReconstructionImages images = listReconstructionImages(input, world_->scatterSimulationEnabled);
   const SeriesFolder read = readSeriesFolder(input);
   refreshCopiedSeries(read);
-  return judge(read, std::move(images));
+  // Only a whole series is told by the set-up's digests.
+  const bool whole = read.state.kind == SeriesState::Kind::Whole;
+  return judge(read, std::move(images), whole ? setup::digestsOf(*world_) : setup::SetUpDigests());
 }
 
-ReconstructionImages ReconstructionSetup::prepare(const SeriesFolder& read, ReconstructionImages listed) const {
+ReconstructionImages ReconstructionSetup::prepare(const SeriesFolder& read, ReconstructionImages listed,
+                                                  const setup::SetUpDigests& digests) const {
   checkFolders();
-  return judge(read, std::move(listed));
+  return judge(read, std::move(listed), digests);
 }
 
 std::optional<NoSeries> noSeriesOf(const SeriesFolder& read, const World& world, const std::string& folder) {
   NoSeries why;
   why.folder = folder;
-  why.state = judgeSeries(read, world);
+  // Said of a folder of no whole series alone, whose state no digest of the
+  // set-up changes.
+  why.state = read.state;
   // A whole series beside images its record does not list: the console
   // program keeps such images (no record vouches for them), and only the
   // user can tell whether they may go.
@@ -232,11 +237,12 @@ std::optional<NoSeries> noSeriesOf(const SeriesFolder& read, const World& world,
   return why;
 }
 
-ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, ReconstructionImages images) const {
+ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, ReconstructionImages images,
+                                                const setup::SetUpDigests& digests) const {
   const std::string input = projectionsFolder();
   // Images of two runs under the names of one series, or of a run still
   // going, would reconstruct as one volume that no acquisition gives.
-  images.state = judgeSeries(read, *world_);
+  images.state = judgeSeries(read, *world_, digests);
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
   if (std::optional<NoSeries> why = noSeriesOf(read, *world_, input)) {
@@ -246,7 +252,7 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   if (images.state.kind == Kind::Empty)
     refuse(Reason::EmptyFolder,
            "No run has written into the projections folder " + input + ": run the simulation first.", input);
-  if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
+  if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_, digests);
       mismatch != ReconstructionMismatch::Nothing)
     throw ReconstructionSetupError("The projections in " + input +
                                        " were computed from another set-up than the one given, which differs in " +

@@ -169,9 +169,11 @@ public:
   ReconstructionImages prepare() const;
   // The same judgement of what a listing of the projections folder read
   // off the window's thread (its series' record, `read`, and its images,
-  // `listed`, refreshed by the listing): reads no record and no image, only
-  // the folders' status, so that the window may ask it.
-  ReconstructionImages prepare(const SeriesFolder& read, ReconstructionImages listed) const;
+  // `listed`, refreshed by the listing), by the set-up's digests kept with
+  // its state: reads no record and no image, only the folders' status, and
+  // takes no digest, so that the window may ask it.
+  ReconstructionImages prepare(const SeriesFolder& read, ReconstructionImages listed,
+                               const setup::SetUpDigests& digests) const;
   // prepare, then the engine configured for the run, with the series it is
   // given (reconstructionSources, with the series' description as setting
   // "series"), which the result's record keeps.
@@ -203,7 +205,8 @@ public:
   void checkFolders() const;
 
 private:
-  ReconstructionImages judge(const SeriesFolder& read, ReconstructionImages images) const;
+  ReconstructionImages judge(const SeriesFolder& read, ReconstructionImages images,
+                             const setup::SetUpDigests& digests) const;
 
   std::unique_ptr<World> world_;
 };

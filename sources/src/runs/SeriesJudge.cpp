@@ -15,26 +15,10 @@ namespace runs {
 
 namespace {
 
-// Where the World's digests come from: taken now, or only those taken
-// before (the window's thread: none then, and no answer yet).
-enum class Digests { Take, KnownOnly };
-
 // The World's set-up digest as the record's version takes it: records of
 // earlier versions hold the poses as written.
-std::optional<std::string> seriesDigestFor(const SeriesFolder& read, const World& world, Digests digests) {
-  if (digests == Digests::KnownOnly)
-    return read.posesAsPlaced ? setup::knownSeriesDigest(world) : setup::knownSeriesDigestOfPosesAsWritten(world);
-  return read.posesAsPlaced ? setup::seriesDigest(world) : setup::seriesDigestOfPosesAsWritten(world);
-}
-
-std::optional<bool> sameSetUp(const SeriesFolder& read, const World& world, Digests digests) {
-  const std::optional<std::string> digest = seriesDigestFor(read, world, digests);
-  if (!digest) return std::nullopt;
-  return read.setUp == *digest;
-}
-
-std::optional<std::string> beamDigest(const World& world, Digests digests) {
-  return digests == Digests::KnownOnly ? setup::knownBeamDigest(world) : setup::beamDigest(world);
+const std::string& seriesDigestFor(const SeriesFolder& read, const setup::SetUpDigests& digests) {
+  return read.posesAsPlaced ? digests.series : digests.seriesAsWritten;
 }
 
 // How the World differs from the set-up the whole series was computed from:
@@ -46,13 +30,11 @@ struct Difference {
   std::string text, mesh;
 };
 
-// None while the set-up's digest is not known.
-std::optional<Difference> differenceFrom(const SeriesFolder& read, const World& world, Digests digests) {
+Difference differenceFrom(const SeriesFolder& read, const World& world, const setup::SetUpDigests& digests) {
   using Differs = SeriesState::Differs;
-  const std::optional<bool> same = sameSetUp(read, world, digests);
-  if (!same) return std::nullopt;
-  if (!*same) return Difference{Differs::SetUp, "computed from another set-up than the one shown", {}};
-  if (read.matrices != matricesDigest(world))
+  if (read.setUp != seriesDigestFor(read, digests))
+    return Difference{Differs::SetUp, "computed from another set-up than the one shown", {}};
+  if (read.matrices != digests.matrices)
     return Difference{Differs::Matrices, "computed with other projection or transformation matrices", {}};
   const std::vector<kvr::FileIdentity>& then = read.meshes;
   const std::vector<fs::path> now = meshFiles(world);
@@ -68,70 +50,58 @@ std::optional<Difference> differenceFrom(const SeriesFolder& read, const World& 
   return Difference{};
 }
 
-std::optional<SeriesState> judged(const SeriesFolder& folder, const World& world, Digests digests) {
+SeriesState judged(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests) {
   SeriesState state = folder.state;
   if (state.kind != SeriesState::Kind::Whole) return state;
-  const std::optional<Difference> difference = differenceFrom(folder, world, digests);
-  if (!difference) return std::nullopt;
-  if (difference->what == SeriesState::Differs::Nothing) return state;
-  state.differs = difference->what;
-  state.setUpChange = difference->text;
-  state.mesh = difference->mesh;
+  const Difference difference = differenceFrom(folder, world, digests);
+  if (difference.what == SeriesState::Differs::Nothing) return state;
+  state.differs = difference.what;
+  state.setUpChange = difference.text;
+  state.mesh = difference.mesh;
   state.otherSetUp = true;
   return state;
 }
 
-std::optional<bool> computedFrom(const SeriesFolder& folder, const World& world, Digests digests) {
-  const std::optional<SeriesState> state = judged(folder, world, digests);
-  if (!state) return std::nullopt;
-  return state->kind == SeriesState::Kind::Whole && state->differs == SeriesState::Differs::Nothing;
-}
-
-std::optional<ReconstructionMismatch> mismatch(const SeriesFolder& folder, const World& world, Digests digests) {
+ReconstructionMismatch mismatch(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests) {
   using Mismatch = ReconstructionMismatch;
   if (folder.state.kind != SeriesState::Kind::Whole) return Mismatch::Nothing;
-  if (folder.matrices != matricesDigest(world)) return Mismatch::Matrices;
-  const std::optional<bool> same = sameSetUp(folder, world, digests);
-  if (!same) return std::nullopt;
-  if (*same) return Mismatch::Nothing;
+  if (folder.matrices != digests.matrices) return Mismatch::Matrices;
+  if (folder.setUp == seriesDigestFor(folder, digests)) return Mismatch::Nothing;
   if (folder.geometry.empty() || folder.beam.empty()) return Mismatch::Unknown;
-  if (folder.geometry != geometryDigest(world)) return Mismatch::Geometry;
+  if (folder.geometry != digests.geometry) return Mismatch::Geometry;
   if (!world.doPaganin) return Mismatch::Nothing;
-  const std::optional<std::string> beam = beamDigest(world, digests);
-  if (!beam) return std::nullopt;
-  return *beam != folder.beam ? Mismatch::Beam : Mismatch::Nothing;
+  return digests.beam != folder.beam ? Mismatch::Beam : Mismatch::Nothing;
 }
 
 }  // namespace
 
+// Only a whole series is told by the World's digests.
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
-  return *judged(folder, world, Digests::Take);
+  if (folder.state.kind != SeriesState::Kind::Whole) return folder.state;
+  return judged(folder, world, setup::digestsOf(world));
 }
 
 bool computedFrom(const SeriesFolder& folder, const World& world) {
-  return *computedFrom(folder, world, Digests::Take);
+  return folder.state.kind == SeriesState::Kind::Whole && computedFrom(folder, world, setup::digestsOf(world));
 }
 
 ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
-  return *mismatch(folder, world, Digests::Take);
+  if (folder.state.kind != SeriesState::Kind::Whole) return ReconstructionMismatch::Nothing;
+  return mismatch(folder, world, setup::digestsOf(world));
 }
 
-std::optional<SeriesState> judgedByKnownDigests(const SeriesFolder& folder, const World& world) {
-  return judged(folder, world, Digests::KnownOnly);
+SeriesState judgeSeries(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests) {
+  return judged(folder, world, digests);
 }
 
-std::optional<bool> computedFromByKnownDigests(const SeriesFolder& folder, const World& world) {
-  return computedFrom(folder, world, Digests::KnownOnly);
+bool computedFrom(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests) {
+  const SeriesState state = judged(folder, world, digests);
+  return state.kind == SeriesState::Kind::Whole && state.differs == SeriesState::Differs::Nothing;
 }
 
-std::optional<ReconstructionMismatch> reconstructionMismatchByKnownDigests(const SeriesFolder& folder,
-                                                                           const World& world) {
-  return mismatch(folder, world, Digests::KnownOnly);
-}
-
-void takeDigestsFor(const SeriesFolder& folder, const World& world) {
-  judgeSeries(folder, world);
-  reconstructionMismatch(folder, world);
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world,
+                                              const setup::SetUpDigests& digests) {
+  return mismatch(folder, world, digests);
 }
 
 SeriesState seriesCheck(const std::string& folder, const World& world) {

@@ -7,6 +7,7 @@
 
 #include "runs/SeriesFolder.h"
 #include "world/SeriesState.h"
+#include "world/SetUpLooks.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +19,8 @@ namespace runs {
 // The folder's state told against the World the user sees: whether a whole
 // series was computed from another set-up. Reads the mesh files' status and
 // nothing else: a mesh is the recorded one when its status is the recorded
-// or the found one. Takes the set-up's digest: see judgedByKnownDigests for
-// the window's thread.
+// or the found one. Takes the set-up's digests: see the overload with the
+// digests kept for the window's thread.
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
 
 // Whether the folder holds a whole series computed from the World's set-up:
@@ -40,18 +41,13 @@ enum class ReconstructionMismatch {
 };
 ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world);
 
-// The three answers above from the World's digests taken before, on any
-// thread (setup::knownSeriesDigest): none while a digest they need is not
-// known. For the window's thread, which has takeDigestsFor run elsewhere
-// and waits for its end: a set-up's digest takes time in proportion to the
-// set-up (a table of a million samples, a quarter of a second).
-std::optional<SeriesState> judgedByKnownDigests(const SeriesFolder& folder, const World& world);
-std::optional<bool> computedFromByKnownDigests(const SeriesFolder& folder, const World& world);
-std::optional<ReconstructionMismatch> reconstructionMismatchByKnownDigests(const SeriesFolder& folder,
-                                                                           const World& world);
-// Takes the World's digests that the three need for this folder, so that
-// the ...ByKnownDigests answers follow. Any thread but the window's.
-void takeDigestsFor(const SeriesFolder& folder, const World& world);
+// The three answers above from the World's digests kept with its state
+// (setup::digestsOf, taken off the window's thread when the state was
+// made): these take none, for the window's thread.
+SeriesState judgeSeries(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests);
+bool computedFrom(const SeriesFolder& folder, const World& world, const setup::SetUpDigests& digests);
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world,
+                                              const setup::SetUpDigests& digests);
 
 // judgeSeries(readSeriesFolder(folder), world), a copy's record refreshed on
 // the way. Never throws: a folder that cannot be read is NotOneRun, saying why.

@@ -7,7 +7,6 @@
 #include "world/SetUpLooks.h"
 #include "world/World.h"
 
-#include <QCryptographicHash>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -64,34 +63,6 @@ SeriesNames seriesNames(const World& world, const std::string& folder) {
   return names;
 }
 
-std::string matricesDigest(const World& world) {
-  if (world.projectionMatrices.empty() && world.transformationMatrices.empty()) return "none";
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  for (const World::MatrixList* list : {&world.projectionMatrices, &world.transformationMatrices}) {
-    const std::size_t count = list->size();
-    hash.addData(reinterpret_cast<const char*>(&count), sizeof count);
-    for (const glm::dmat4& m : *list) hash.addData(reinterpret_cast<const char*>(&m[0][0]), sizeof(glm::dmat4));
-  }
-  return hash.result().toHex().toStdString();
-}
-
-// The matrices that place every radiograph come from the geometry when the
-// set-up has none of its own.
-std::string geometryDigest(const World& world) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  const auto add = [&hash](const auto& value) { hash.addData(reinterpret_cast<const char*>(&value), sizeof value); };
-  const auto [projections, scenes, inverses] = world.getMatrices();
-  for (const World::MatrixList* list : {&projections, &scenes}) {
-    add(list->size());
-    for (const glm::dmat4& m : *list) add(m);
-  }
-  for (const double value : {world.d0, world.d1, world.getPixelSizeX(), world.getPixelSizeY(), world.angleRange})
-    add(value);
-  add(world.width);
-  add(world.height);
-  return hash.result().toHex().toStdString();
-}
-
 SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program)
     : record_(seriesRecordPath(folder)), run_(kvr::newRunId()) {
   head_.setting("program", program)
@@ -100,8 +71,8 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
       .setting("source", sourceSummary(world))
       .setting("setup", setup::seriesDigest(world))
       .setting("poses", seriesrecord::kPosesAsPlaced)
-      .setting("matrices", matricesDigest(world))
-      .setting("geometry", geometryDigest(world))
+      .setting("matrices", setup::matricesDigest(world))
+      .setting("geometry", setup::geometryDigest(world))
       .setting("beam", setup::beamDigest(world))
       .setting("projections", projectionCount(world))
       .setting("references", world.Nrefs)

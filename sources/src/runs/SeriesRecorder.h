@@ -62,13 +62,6 @@ inline constexpr char kSpectrumSource[] = "the spectrum ";
 inline constexpr char kReplacedImages[] = "images it replaces";
 }  // namespace seriesrecord
 
-// The per-projection matrices a console run may be given ("none" without):
-// not part of the project file, yet they place every radiograph.
-std::string matricesDigest(const World& world);
-// What a reconstruction reads of the set-up besides the images: the
-// matrices, the pixel size at the rotation axis and the propagation distance.
-std::string geometryDigest(const World& world);
-
 // Keeps the record of a run up to date while the run writes its images.
 // Thread-safe: the renderer's threads report their images side by side.
 class SeriesRecorder {

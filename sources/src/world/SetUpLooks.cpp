@@ -7,10 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -155,85 +155,41 @@ PartPhysics physicsByPart(const World& world, bool roundPoses) {
   return out;
 }
 
-bool sameJson(const QJsonObject& a, const QJsonObject& b);
+// The hook tests count digests by, and where it is called.
+std::mutex hookMutex;
+DigestHook digestHook;
 
-// Arrays and objects are compared after every plain value and every size of
-// theirs: two set-ups that differ mostly differ there, and a table of a
-// million samples is then never walked to tell them apart.
-bool sameJson(const QJsonValue& a, const QJsonValue& b) {
-  if (a.type() != b.type()) return false;
-  if (a.isObject()) return sameJson(a.toObject(), b.toObject());
-  return a == b;
+void digestTaken() {
+  DigestHook hook;
+  {
+    const std::lock_guard<std::mutex> lock(hookMutex);
+    hook = digestHook;
+  }
+  if (hook) hook();
 }
 
-bool sameJson(const QJsonObject& a, const QJsonObject& b) {
-  if (a.size() != b.size()) return false;
-  std::vector<std::pair<QJsonValue, QJsonValue>> later;
-  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-    if (i.key() != j.key()) return false;
-    const QJsonValue x = i.value(), y = j.value();
-    const bool deep = x.isArray() || x.isObject();
-    if (!deep && x != y) return false;
-    if (deep && (x.type() != y.type() || (x.isArray() && x.toArray().size() != y.toArray().size()))) return false;
-    if (deep) later.emplace_back(x, y);
-  }
-  return std::all_of(later.begin(), later.end(), [](const auto& pair) { return sameJson(pair.first, pair.second); });
+// The scalar values by part, taken of the World itself: the looks the
+// World without looks clears are none of them but the detector's name,
+// which steers nothing.
+PartPhysics scalarPhysics(const World& world) {
+  PartPhysics out;
+  putScalars(out, world);
+  return out;
 }
 
-// The series and beam digests taken lately, by the object they were taken
-// of. A set-up with a table of a million samples takes a quarter of a second
-// to digest, and the window asks after the same one at every change: it
-// asks for digests taken before, off its thread (known), never taking one
-// itself.
-class TakenDigests {
-public:
-  // A digest found is moved to the front: the set-up shown is asked after
-  // at every change and stays kept, whatever else was digested meanwhile.
-  std::optional<std::string> known(const QJsonObject& object) {
-    std::deque<EntryPtr> entries;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      entries = entries_;  // shares the objects: compared without the lock
-    }
-    for (const EntryPtr& e : entries)
-      if (sameJson(e->object, object)) {
-        keepFirst(e);
-        return e->digest;
-      }
-    return std::nullopt;
-  }
-
-  std::string take(const QJsonObject& object) {
-    if (std::optional<std::string> digest = known(object)) return *digest;
-    auto entry = std::make_shared<const Entry>(Entry{object, projectHash(object).toStdString()});
-    keepFirst(entry);
-    return entry->digest;
-  }
-
-private:
-  // A few set-ups: the one shown and its beam, as placed and as written, and
-  // a state of the history or two.
-  static constexpr std::size_t kKept = 8;
-  struct Entry {
-    QJsonObject object;
-    std::string digest;
+// Whether placing the bodies as the renderer does moves any of them: when
+// none moves, the set-up's physics as placed and as written are one.
+bool placingMovesABody(const World& world) {
+  const auto moves = [](const ObjectSample& object) {
+    ObjectSample placed = object;
+    roundPose(placed);
+    return placed.translation != object.translation || placed.rotation != object.rotation ||
+           placed.scale != object.scale;
   };
-  using EntryPtr = std::shared_ptr<const Entry>;
-
-  void keepFirst(const EntryPtr& entry) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
-    entries_.push_front(entry);
-    if (entries_.size() > kKept) entries_.pop_back();
-  }
-
-  std::mutex mutex_;
-  std::deque<EntryPtr> entries_;
-};
-
-TakenDigests& takenDigests() {
-  static TakenDigests digests;
-  return digests;
+  return std::any_of(world.sampleComponents.begin(), world.sampleComponents.end(), [&](const SampleComponent& c) {
+    return moves(c.objectSample) || std::any_of(c.sampleSubComponents.begin(), c.sampleSubComponents.end(),
+                                                [&](const SampleSubComponent& s) { return moves(s.objectSample); });
+  });
 }
 
 QJsonObject partsOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
@@ -246,14 +202,36 @@ std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> par
   return projectHash(partsOf(physics, parts)).toStdString();
 }
 
-QJsonObject seriesPhysics(const World& world, bool roundPoses) {
-  return partsOf(physicsByPart(world, roundPoses), {Part::Radiographs});
+QJsonObject beamOf(const PartPhysics& physics) {
+  QJsonObject beam = physics[std::size_t(Part::Radiographs)];
+  beam.remove(QStringLiteral("sampleComponents"));
+  return beam;
 }
 
-QJsonObject beamOf(const World& world) {
-  QJsonObject physics = physicsOf(world, Part::Radiographs);
-  physics.remove(QStringLiteral("sampleComponents"));
-  return physics;
+std::string matricesDigestOf(const World& world) {
+  if (world.projectionMatrices.empty() && world.transformationMatrices.empty()) return "none";
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const World::MatrixList* list : {&world.projectionMatrices, &world.transformationMatrices}) {
+    const std::size_t count = list->size();
+    hash.addData(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const glm::dmat4& m : *list) hash.addData(reinterpret_cast<const char*>(&m[0][0]), sizeof(glm::dmat4));
+  }
+  return hash.result().toHex().toStdString();
+}
+
+std::string geometryDigestOf(const World& world) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&hash](const auto& value) { hash.addData(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto [projections, scenes, inverses] = world.getMatrices();
+  for (const World::MatrixList* list : {&projections, &scenes}) {
+    add(list->size());
+    for (const glm::dmat4& m : *list) add(m);
+  }
+  for (const double value : {world.d0, world.d1, world.getPixelSizeX(), world.getPixelSizeY(), world.angleRange})
+    add(value);
+  add(world.width);
+  add(world.height);
+  return hash.result().toHex().toStdString();
 }
 
 }  // namespace
@@ -295,42 +273,69 @@ bool previewDiffers(const PartPhysics& a, const PartPhysics& b) {
 }
 
 std::string digestOf(const World& world, std::initializer_list<Part> parts) {
+  digestTaken();
   return digestOf(physicsByPart(world), parts);
 }
 
-std::string seriesDigest(const World& world) { return takenDigests().take(seriesPhysics(world, true)); }
+std::string seriesDigest(const World& world) {
+  digestTaken();
+  return digestOf(physicsByPart(world, true), {Part::Radiographs});
+}
+
+std::string seriesDigestOfPosesAsWritten(const World& world) {
+  digestTaken();
+  return digestOf(physicsByPart(world, false), {Part::Radiographs});
+}
+
+std::string beamDigest(const World& world) {
+  digestTaken();
+  return projectHash(beamOf(physicsByPart(world))).toStdString();
+}
+
+std::string matricesDigest(const World& world) {
+  digestTaken();
+  return matricesDigestOf(world);
+}
+
+std::string geometryDigest(const World& world) {
+  digestTaken();
+  return geometryDigestOf(world);
+}
 
 std::string reconstructionDigest(const World& world) {
-  return digestOf(world, {Part::Reconstruction, Part::ReconstructionGeometry});
+  return digestOf(scalarPhysics(world), {Part::Reconstruction, Part::ReconstructionGeometry});
 }
 
 std::string reconstructionSettings(const World& world) {
-  const PartPhysics physics = physicsByPart(world);
+  const PartPhysics physics = scalarPhysics(world);
   QJsonObject settings = physics[std::size_t(Part::Reconstruction)];
   const QJsonObject& geometry = physics[std::size_t(Part::ReconstructionGeometry)];
   for (auto it = geometry.begin(); it != geometry.end(); ++it) settings[it.key()] = *it;
   return QJsonDocument(settings).toJson(QJsonDocument::Compact).toStdString();
 }
 
-std::string seriesDigestOfPosesAsWritten(const World& world) {
-  return takenDigests().take(seriesPhysics(world, false));
-}
-
-std::string beamDigest(const World& world) { return takenDigests().take(beamOf(world)); }
-
-std::optional<std::string> knownSeriesDigest(const World& world) {
-  return takenDigests().known(seriesPhysics(world, true));
-}
-
-std::optional<std::string> knownSeriesDigestOfPosesAsWritten(const World& world) {
-  return takenDigests().known(seriesPhysics(world, false));
-}
-
-std::optional<std::string> knownBeamDigest(const World& world) { return takenDigests().known(beamOf(world)); }
-
 std::string setUpDigest(const World& world) {
   return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,
                           Part::Preview});
+}
+
+SetUpDigests digestsOf(const World& world) {
+  digestTaken();
+  const PartPhysics placed = physicsByPart(world, true);
+  SetUpDigests d;
+  d.series = digestOf(placed, {Part::Radiographs});
+  d.seriesAsWritten =
+      placingMovesABody(world) ? digestOf(physicsByPart(world, false), {Part::Radiographs}) : d.series;
+  d.beam = projectHash(beamOf(placed)).toStdString();
+  d.matrices = matricesDigestOf(world);
+  d.geometry = geometryDigestOf(world);
+  d.reconstruction = reconstructionDigest(world);
+  return d;
+}
+
+DigestHook setDigestHook(DigestHook hook) {
+  const std::lock_guard<std::mutex> lock(hookMutex);
+  return std::exchange(digestHook, std::move(hook));
 }
 
 }  // namespace setup

@@ -18,8 +18,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string>
 
 class World;
@@ -73,7 +73,8 @@ bool previewDiffers(const PartPhysics& a, const PartPhysics& b);
 
 // A digest (lowercase hexadecimal SHA-256) of the parts' physics together.
 // Digests take time in proportion to the set-up (a table of a million
-// samples, a quarter of a second): any thread but the window's.
+// samples, a quarter of a second): any thread but the window's, which reads
+// those kept with each state of the set-up (SetUpDigests).
 std::string digestOf(const World& world, std::initializer_list<Part> parts);
 
 // What a full run's radiographs, references and darks are computed from.
@@ -88,23 +89,51 @@ std::string seriesDigestOfPosesAsWritten(const World& world);
 // computed from.
 std::string beamDigest(const World& world);
 
-// The last few of the three digests above are kept, by what they were taken
-// of. These give them when one was taken of that set-up before (on any
-// thread), none otherwise: they take none. For the window's thread, which
-// has them taken elsewhere and waits for their news.
-std::optional<std::string> knownSeriesDigest(const World& world);
-std::optional<std::string> knownSeriesDigestOfPosesAsWritten(const World& world);
-std::optional<std::string> knownBeamDigest(const World& world);
+// The per-projection matrices a console run may be given ("none" without
+// any): not part of the project file, yet they place every radiograph.
+std::string matricesDigest(const World& world);
+// What a reconstruction reads of the set-up besides the images: the matrices
+// that place every radiograph (from the geometry when the set-up has none of
+// its own), the pixel size at the rotation axis and the propagation distance.
+std::string geometryDigest(const World& world);
 
 // What a volume or slice is reconstructed from besides its images: the
 // preprocessing and back-projection settings and the volume's place and size.
+// Of a few scalar values alone, whatever the set-up's size: any thread.
 std::string reconstructionDigest(const World& world);
 // The same settings by name, one entry per key of the project file
 // ("apodizationStart", "voxelSize_x"...), as compact JSON: what a volume's
 // record keeps so that a view can show the volume at its own voxel size and
-// name what differs from the pages.
+// name what differs from the pages. Of scalar values alone, as above.
 std::string reconstructionSettings(const World& world);
 // The physics of every part: two Worlds of equal digest compute the same results.
 std::string setUpDigest(const World& world);
+
+// Every digest above that a record of a result is told by, of one state of
+// the set-up. Taken once per state, off the window's thread, when the state
+// is made (an edit, a step of the undo history, an open), and kept beside
+// it: the window compares these and takes none itself.
+struct SetUpDigests {
+  std::string series;           // seriesDigest
+  std::string seriesAsWritten;  // seriesDigestOfPosesAsWritten
+  std::string beam;             // beamDigest
+  std::string matrices;         // matricesDigest
+  std::string geometry;         // geometryDigest
+  std::string reconstruction;   // reconstructionDigest
+  bool operator==(const SetUpDigests& o) const {
+    return series == o.series && seriesAsWritten == o.seriesAsWritten && beam == o.beam && matrices == o.matrices &&
+           geometry == o.geometry && reconstruction == o.reconstruction;
+  }
+  bool operator!=(const SetUpDigests& o) const { return !(*this == o); }
+};
+// The set-up's physics is built twice for them (its poses as placed and as
+// written): any thread but the window's.
+SetUpDigests digestsOf(const World& world);
+
+// Called on the thread that takes it at every digest of a set-up's physics
+// or geometry (all above but the scalar ones): tests prove by it on which
+// thread digests are taken. Returns the hook it replaces.
+using DigestHook = std::function<void()>;
+DigestHook setDigestHook(DigestHook hook);
 
 }  // namespace setup

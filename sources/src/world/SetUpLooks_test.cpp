@@ -6,6 +6,8 @@
 #include "world/OneBodyWorld_test.h"
 #include "world/World.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,8 +111,7 @@ TEST(Looks, AreWhatWithoutLooksClears) {
 }
 
 // A set-up whose detector MTF is a table of `samples` samples, each table a
-// set-up of its own (`seed`): a digest taken is kept, and would answer the
-// next ask at once.
+// set-up of its own (`seed`).
 World withTable(std::size_t samples, int seed) {
   World w;
   w.detector.mtf.model = MTF::Curve;
@@ -117,8 +121,7 @@ World withTable(std::size_t samples, int seed) {
   return w;
 }
 
-// The least of three timings of the series digest, each of a set-up never
-// digested before.
+// The least of three timings of the series digest, each of another set-up.
 double digestSeconds(std::size_t samples) {
   double least = std::numeric_limits<double>::infinity();
   for (int round = 0; round < 3; ++round) {
@@ -138,57 +141,97 @@ TEST(DigestCost, GrowsInProportionToTheTable) {
   EXPECT_LT(ratio, 30.0) << "1,000,000 samples took " << ratio << " times as long as 100,000";
 }
 
-// The window's thread asks for digests taken before and takes none: the
-// known digest of a set-up is none until one was taken, on any thread.
-TEST(KnownDigests, AreThoseTakenBefore) {
-  const World w = withTable(1000, 12345);
-  World far = w;
-  far.sampleComponents = withSample().sampleComponents;
-  EXPECT_FALSE(setup::knownSeriesDigest(w));
-  EXPECT_FALSE(setup::knownBeamDigest(w));
-  const std::string series = setup::seriesDigest(w);
-  EXPECT_EQ(setup::knownSeriesDigest(w), series);
-  EXPECT_FALSE(setup::knownBeamDigest(w)) << "the beam's is another digest";
-  EXPECT_EQ(setup::knownSeriesDigestOfPosesAsWritten(w), setup::seriesDigestOfPosesAsWritten(w));
-  std::string beam;
-  std::thread([&] { beam = setup::beamDigest(far); }).join();
-  EXPECT_EQ(setup::knownBeamDigest(far), beam);
-  EXPECT_EQ(setup::knownBeamDigest(w), beam) << "the beam leaves the sample out";
-  EXPECT_FALSE(setup::knownSeriesDigest(far));
+// The digests kept with a state are those the records of its results are
+// written with, one by one, whatever the edit (poses that placing rounds
+// among them: the series digest as written is then another).
+TEST(KeptDigests, AreThoseTheRecordsAreWrittenWith) {
+  std::vector<std::pair<std::string, World>> worlds;
+  for (const DigestCase& c : kCases) {
+    World w = withSample();
+    c.edit(w);
+    worlds.emplace_back(c.name, w);
+  }
+  World matrices = withSample();
+  matrices.projectionMatrices.assign(3, glm::dmat4(2.0));
+  matrices.transformationMatrices.assign(3, glm::dmat4(1.0));
+  worlds.emplace_back("its own matrices", matrices);
+  worlds.emplace_back("a table", withTable(1000, 3));
+  World placedAsWritten;
+  placedAsWritten.sampleComponents.emplace_back();
+  worlds.emplace_back("a body that placing leaves where it is", placedAsWritten);
+  for (const auto& [name, w] : worlds) {
+    SCOPED_TRACE(name);
+    const setup::SetUpDigests kept = setup::digestsOf(w);
+    EXPECT_EQ(kept.series, setup::seriesDigest(w));
+    EXPECT_EQ(kept.seriesAsWritten, setup::seriesDigestOfPosesAsWritten(w));
+    EXPECT_EQ(kept.beam, setup::beamDigest(w));
+    EXPECT_EQ(kept.matrices, setup::matricesDigest(w));
+    EXPECT_EQ(kept.geometry, setup::geometryDigest(w));
+    EXPECT_EQ(kept.reconstruction, setup::reconstructionDigest(w));
+  }
+  World rounded = withSample();
+  rounded.sampleComponents[0].objectSample.translation.x = 0.002;
+  EXPECT_NE(setup::digestsOf(rounded).seriesAsWritten, setup::digestsOf(rounded).series)
+      << "a pose placing rounds digests otherwise as written";
 }
 
-// A digest kept is given for that set-up alone: each edit below, of a set-up
-// whose digest was taken, leaves one not taken, whatever part of its form it
-// touches (a number before the table or after it, the table itself, a list).
-TEST(KnownDigests, AreNeverThoseOfAnotherSetUp) {
-  const World taken = withTable(2000, 777);
-  setup::seriesDigest(taken);
+// The reconstruction's digest and settings are of a few scalar values,
+// taken without building the set-up: the same as those of its whole physics,
+// whatever the looks and the rest of the set-up.
+TEST(ReconstructionDigest, IsThatOfTheWholePhysicsWithoutBuildingIt) {
   const std::pair<const char*, std::function<void(World&)>> edits[] = {
-      {"the source-to-object distance", [](World& w) { w.d0 *= 1.5; }},
-      {"the tube's voltage", [](World& w) { w.source.voltage += 1000; }},
-      {"one sample of the table", [](World& w) { w.detector.mtf.data[1500] *= 0.5f; }},
-      {"the table one sample longer", [](World& w) { w.detector.mtf.data.push_back(0.0f); }},
-      {"a filter added", [](World& w) { w.filters.emplace_back(); }},
+      {"as it is", [](World&) {}},
+      {"looks and names", [](World& w) {
+         w.sampleComponents[0].name = "ball";
+         w.detector.name = "Bench";
+         w.detector.lens.Fnumber = 2.8;
+       }},
+      {"reconstruction settings", [](World& w) {
+         w.doPaganin = true;
+         w.deltaOverBeta = 300;
+         w.voxelSize_z = 3e-6f;
+         w.volumePos_x = 2.0f;
+       }},
+      {"a table", [](World& w) { w.detector.mtf = withTable(5000, 9).detector.mtf; }},
   };
+  int digests = 0;
+  const setup::DigestHook before = setup::setDigestHook([&digests] { ++digests; });
   for (const auto& [name, edit] : edits) {
-    World other = taken;
-    edit(other);
-    EXPECT_FALSE(setup::knownSeriesDigest(other)) << name;
-    EXPECT_NE(setup::seriesDigest(other), setup::seriesDigest(taken)) << name;
+    SCOPED_TRACE(name);
+    World w = withSample();
+    edit(w);
+    const int taken = digests;
+    const std::string digest = setup::reconstructionDigest(w);
+    const std::string settings = setup::reconstructionSettings(w);
+    EXPECT_EQ(digests, taken) << "the set-up was digested for them";
+    EXPECT_EQ(digest, setup::digestOf(w, {setup::Part::Reconstruction, setup::Part::ReconstructionGeometry}));
+    QJsonObject whole = setup::physicsOf(w, setup::Part::Reconstruction);
+    const QJsonObject geometry = setup::physicsOf(w, setup::Part::ReconstructionGeometry);
+    for (auto it = geometry.begin(); it != geometry.end(); ++it) whole[it.key()] = *it;
+    EXPECT_EQ(settings, QJsonDocument(whole).toJson(QJsonDocument::Compact).toStdString());
   }
-  EXPECT_TRUE(setup::knownSeriesDigest(taken));
+  setup::setDigestHook(before);
 }
 
-// The set-up shown is asked after at every change while others are
-// digested (states of the history, a run's): its digest stays kept as long
-// as it is asked after, however many others come.
-TEST(KnownDigests, StayForTheSetUpAskedAfter) {
-  const World shown = withTable(100, 4242);
-  const std::string digest = setup::seriesDigest(shown);
-  for (int other = 0; other < 40; ++other) {
-    setup::seriesDigest(withTable(100, 5000 + other));
-    ASSERT_EQ(setup::knownSeriesDigest(shown), digest) << "after " << other + 1 << " others";
-  }
+// The hook is told of every digest of a set-up on the thread that takes it.
+TEST(DigestHook, IsToldOnTheThreadThatTakesTheDigest) {
+  std::vector<std::thread::id> threads;
+  std::mutex mutex;
+  const setup::DigestHook before = setup::setDigestHook([&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    threads.push_back(std::this_thread::get_id());
+  });
+  const World w = withSample();
+  std::thread::id elsewhere;
+  std::thread([&] {
+    elsewhere = std::this_thread::get_id();
+    setup::digestsOf(w);
+  }).join();
+  setup::seriesDigest(w);
+  setup::setDigestHook(before);
+  ASSERT_EQ(threads.size(), 2u);
+  EXPECT_EQ(threads[0], elsewhere);
+  EXPECT_EQ(threads[1], std::this_thread::get_id());
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ public:
   World();
   World(const World&) = default;
   World& operator=(const World&) = default;
+  // A World handed on (a change's proposed state to the thread that digests
+  // it) is moved, not copied: a scene of thousands of parts takes a while to copy.
+  World(World&&) = default;
+  World& operator=(World&&) = default;
   ~World() = default;
 
   // Ncpu, or all OpenMP threads for -1, within 1 .. maxThreadCount(): a bad

@@ -18,10 +18,8 @@ namespace listing::test {
 inline ::testing::AssertionResult ownListingIn(const QObject& owner, const World& world) {
   ProjectionFileState* listing = owner.findChild<ProjectionFileState*>();
   if (!listing) return ::testing::AssertionFailure() << "no listing of its own";
-  // The set-up's digest that tells the series is taken off that thread too,
-  // and its news followed by the time none is under way.
-  if (!QTest::qWaitFor([&] { return listing->series(world).has_value() && !listing->digestUnderWay(); },
-                       kvr::test::kPatientMs))
+  // A listing of no document's takes the set-up's digests as it is asked.
+  if (!QTest::qWaitFor([&] { return listing->series(world).has_value(); }, kvr::test::kPatientMs))
     return ::testing::AssertionFailure() << "the projections folder is still being listed";
   return ::testing::AssertionSuccess();
 }

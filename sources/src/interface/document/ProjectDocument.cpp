@@ -54,6 +54,13 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     return change(edit).applied;
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
+  // The listing tells the stored results against the World by the digests
+  // kept for its state, taken off this thread: none of another World.
+  projectionFiles_.setDigests([this](const World& world) -> std::optional<setup::SetUpDigests> {
+    const setup::SetUpDigests* digests = &world == &world_ ? digests_.current() : nullptr;
+    return digests ? std::optional<setup::SetUpDigests>(*digests) : std::nullopt;
+  });
+  connect(&digests_, &document::StateDigests::taken, this, [this] { projectionFiles_.digestsTaken(); });
   otherRunTimer_ = new QTimer(this);
   otherRunTimer_->setSingleShot(true);
   otherRunTimer_->setInterval(kOtherRunLookMs);
@@ -66,9 +73,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [this] {
     followOtherRun();
-    // The set-up's digest that tells the series current is taken now, off
-    // this thread, for the next change to find; one awaited tells its news.
-    if (world_.projectLoaded) projectionFiles_.computedFrom(world_);
+    // The edited set-up's digests, awaited, tell their news.
     if (std::exchange(seriesVerdictAwaited_, false) && storedSeriesCurrent()) emit seriesCurrent();
     WorldAccessor::notifyProjectionFilesListed();
   });
@@ -113,18 +118,18 @@ document::Work ProjectDocument::runningWork() const {
 
 document::Changed ProjectDocument::change(const WorldAccessor::Edit& edit) {
   document::Change made;
-  const document::Changed decided = decide(edit, true, made.scene);
+  const document::Changed decided = decide(edit, false, made.scene);
   if (decided.applied != WorldAccessor::Applied::Done) return decided;
-  if (world_.projectLoaded) react(decided.difference);
-  // The views show the World, project or not.
   made.difference = decided.difference;
+  if (world_.projectLoaded) react(made);
+  // The views show the World, project or not.
   emit changed(made);
   return decided;
 }
 
-document::Changed ProjectDocument::decide(const WorldAccessor::Edit& edit, bool derive, document::SceneDifference& scene) {
+document::Changed ProjectDocument::decide(const WorldAccessor::Edit& edit, bool step, document::SceneDifference& scene) {
   document::Changed changed;
-  const document::Proposal proposal = document::propose(world_, edit, derive);
+  document::Proposal proposal = document::propose(world_, edit, !step);
   changed.difference = proposal.difference;
   if (proposal.difference.none()) return changed;
   // A World of no open project (the advanced settings before a project is
@@ -150,6 +155,9 @@ document::Changed ProjectDocument::decide(const WorldAccessor::Edit& edit, bool 
   scene = document::sceneDifferenceBetween(world_, proposal.after);
   document::make(world_, edit, proposal);
   changed.applied = WorldAccessor::Applied::Done;
+  // The state the edit makes is the proposal's World, made again in place:
+  // its digests are taken of that copy, off this thread.
+  if (!step && world_.projectLoaded) digests_.take(std::move(proposal.after));
   return changed;
 }
 
@@ -230,18 +238,23 @@ document::Staleness ProjectDocument::staleAfter(const document::Proposal& propos
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
 }
 
-// Asked down the chain of made files: the volumes, the stacks and the merge
-// before the series they were made from, whose images their records must
-// still name. The first removal asked may take the folders at once, before
-// the others wait and are put in that order.
+// One list, which the run state ranks down the chain of made files: the
+// volumes, the stacks and the merge go before the series they were made
+// from, whose images their records must still name.
 void ProjectDocument::removeStale(const document::Staleness& stale) {
-  if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
-  if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  if (stale.merge) deleteResults(ResultKind::Scatter);
-  if (stale.series) WorldAccessor::notifyDeleteProjections();
+  std::vector<RunState::Asked> removals;
+  const auto ask = [&](bool staleNow, ResultKind kind) {
+    if (staleNow) removals.push_back({kind, resultFolder(world_, kind)});
+  };
+  ask(stale.series, ResultKind::Projections);
+  ask(stale.merge, ResultKind::Scatter);
+  ask(stale.preprocessing, ResultKind::Temporary);
+  ask(stale.reconstructions, ResultKind::Reconstructions);
+  runState_.remove(std::move(removals));
 }
 
-void ProjectDocument::react(const document::StateDifference& d) {
+void ProjectDocument::react(document::Change& made) {
+  const document::StateDifference& d = made.difference;
   const document::Reaction r = document::reactionTo(d);
   // A look the project file does not hold (a display mode, a visibility,
   // the image the preview shows) leaves nothing to save; it is still a state
@@ -250,15 +263,11 @@ void ProjectDocument::react(const document::StateDifference& d) {
   if (d.inHistory()) stateChange(r.preview);
   if (d.folders) followFolders();
   if (r.figures) figuresStale();
-  if (r.reconstructionSettings) emit reconstructionSettingsChanged();
-  if (!r.previewPage) return;
+  made.reaction = r;
   // Typed back to the set-up of the series stored (a series of another
   // set-up stays through edits): the series is on show again, once the
-  // set-up's digest, taken off this thread, tells so.
-  if (storedSeriesCurrent())
-    emit seriesCurrent();
-  else
-    emit resultsStale();
+  // set-up's digests, taken off this thread, tell so.
+  made.seriesCurrent = r.previewPage && storedSeriesCurrent();
 }
 
 bool ProjectDocument::storedSeriesCurrent() {

@@ -8,6 +8,7 @@
 #include "interface/document/ChangeGate.h"
 #include "interface/document/Debounce.h"
 #include "interface/document/FolderWatch.h"
+#include "interface/document/ProjectHistory.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
 #include "interface/document/SceneDifference.h"
@@ -42,10 +43,10 @@ struct Changed {
 // Who a change of that difference tells, besides the removal of what it
 // makes stale (staleAfter, by the results' records).
 struct Reaction {
-  bool figures = false;            // the set-up's figures are computed again (setupChanged)
-  bool reconstructionSettings = false;  // reconstructionSettingsChanged
-  bool previewPage = false;        // resultsStale or seriesCurrent: the projection tab shows the preview or the series
-  bool preview = false;            // the automatic preview follows once the state settles
+  bool figures = false;                 // the set-up's figures are computed again (setupChanged)
+  bool reconstructionSettings = false;  // the reconstruction tab follows the settings
+  bool previewPage = false;             // the projection tab shows the preview, or the series when it is current
+  bool preview = false;                 // the automatic preview follows once the state settles
 };
 Reaction reactionTo(const StateDifference& d);
 
@@ -57,6 +58,15 @@ struct Change {
   SceneDifference scene;
   // Undo or redo: the World is another whole state, which no page has shown yet.
   bool step = false;
+  // What an edit of the open project asks of the tabs (none for a step,
+  // which brings a whole state, or without an open project).
+  Reaction reaction;
+  // An edit that brings the preview page forward (reaction.previewPage):
+  // whether the stored series is the set-up's now, so that the series
+  // stays on show instead. False while the digests of the edited set-up are
+  // still being taken (ProjectDocument::seriesCurrent follows when they tell
+  // so).
+  bool seriesCurrent = false;
   // Names and looks alone: nothing the set-up's figures or images come from.
   bool looksAlone() const { return !difference.staleResults() && !difference.preview && !difference.renderMode; }
 };
@@ -73,8 +83,8 @@ public:
   static constexpr int kStateDelayMs = 500;
 
   // Every change of the World reaches change() (the pages through the bus's
-  // WorldAccessor::change), the bus's deletion requests deleteResults(). The
-  // clock is the state debounce's.
+  // WorldAccessor::change), the bus's deletion requests (of whoever else
+  // asks) deleteResults(). The clock is the state debounce's.
   explicit ProjectDocument(Debounce::Clock clock = Debounce::steadyClock(), QObject* parent = nullptr);
   // Waits a bounded time for the removals and the computations still running.
   ~ProjectDocument() override;
@@ -160,9 +170,10 @@ public:
   int noiseComputationsStarted() const { return noiseComputationsStarted_; }
 
   // The undo history: a change restarts the debounce; once it settles the
-  // World is recorded and, when a change since the last state made the
-  // preview stale (and the automatic preview is on), one preview of the
-  // newest set-up asked for.
+  // World is recorded, with its set-up's digests taken when the change was
+  // made, and, when a change since the last state made the preview stale
+  // (and the automatic preview is on), one preview of the newest set-up
+  // asked for.
   void stateChange(bool preview = true);
   // The state timer's timeout: records when the debounce has settled, else looks again later.
   void settleState();
@@ -181,9 +192,14 @@ public:
   // (changeRefused says why) or when the user keeps the results the other
   // state would make stale.
   bool stepHistory(int step);
-  const std::deque<World>& history() const { return history_; }
-  std::deque<World>& history() { return history_; }
-  const std::int64_t& historyIndex() const { return historyIndex_; }
+  const std::deque<document::State>& history() const { return history_.states; }
+  std::deque<document::State>& history() { return history_.states; }
+  const std::int64_t& historyIndex() const { return history_.index; }
+  const document::ProjectHistory& undoHistory() const { return history_; }
+  // The digests of the states, the World as it is now among them: taken off
+  // this thread at each change made, step of the history and open (the
+  // listing's listed() tells when they come).
+  const document::StateDigests& stateDigests() const { return digests_; }
 
   // The World becomes `other` (a project opened, a new one): its folders are
   // watched from now on, and it owes its preview (previewInSight).
@@ -237,10 +253,8 @@ signals:
   void modifiedChanged();
   // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
   void setupChanged();
-  void reconstructionSettingsChanged();
-  // The radiographs shown are stale: the preview page comes forward.
-  void resultsStale();
-  // A change made the stored series the set-up's again: it comes forward.
+  // The digests of an edited set-up, taken since the edit, tell that the
+  // stored series is the set-up's again: it comes forward.
   void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
@@ -279,9 +293,13 @@ private:
   // The gate's verdict on a change of the open project, the stale results
   // removed and the edit made; what the change differs in, the scene's parts
   // in `scene` when it is made.
-  document::Changed decide(const WorldAccessor::Edit& edit, bool derive, document::SceneDifference& scene);
-  // What follows a change made: the mark, the undo debounce, the figures, the views.
-  void react(const document::StateDifference& d);
+  // A step of the history (`step`) restores a whole state: nothing is
+  // derived from it, and its digests are those kept with it; an edit's are
+  // taken now, off this thread.
+  document::Changed decide(const WorldAccessor::Edit& edit, bool step, document::SceneDifference& scene);
+  // What follows a change made: the mark, the undo debounce, the figures;
+  // what the tabs are to show of it is put in `made`.
+  void react(document::Change& made);
   void figuresStale();
   // The spectrum of the World as it is when its turn comes.
   void startSpectrum();
@@ -309,8 +327,8 @@ private:
 
   World world_;
   bool saved_ = true;
-  std::deque<World> history_;
-  std::int64_t historyIndex_ = 0;
+  document::ProjectHistory history_;
+  document::StateDigests digests_;
   Debounce stateDebounce_;
   bool historyHeld_ = false;
   bool previewStale_ = false;

@@ -4,9 +4,11 @@
 // and undo and redo.
 
 #include "interface/document/ProjectDocument.h"
+#include "interface/document/HistoryTestSupport_test.h"
 #include "runs/SeriesText.h"
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
+#include "world/DigestThreads_test.h"
 #include "world/SetUpLooks.h"
 
 #include "interface/bus/WorldAccessor.h"
@@ -26,12 +28,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -81,18 +85,23 @@ protected:
 // The change the views were told at that emission of ProjectDocument::changed.
 document::Change told(const QSignalSpy& changes, int i) { return changes.at(i).at(0).value<document::Change>(); }
 
-// Every signal that tells what a notification did, counted.
+// Every signal that tells what a notification did, counted, and the
+// removals it asked of the run state, by kind.
 struct Spies {
   explicit Spies(ProjectDocument& doc)
       : changed(&doc, &ProjectDocument::changed),
-        projections(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections),
-        reconstructions(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstruction),
-        preprocessing(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstructionPreprocessing),
         figures(&doc, &ProjectDocument::setupChanged),
-        reconstructionSettings(&doc, &ProjectDocument::reconstructionSettingsChanged),
-        stale(&doc, &ProjectDocument::resultsStale),
-        preview(&doc, &ProjectDocument::previewRequested) {}
-  QSignalSpy changed, projections, reconstructions, preprocessing, figures, reconstructionSettings, stale, preview;
+        preview(&doc, &ProjectDocument::previewRequested) {
+    QObject::connect(&doc.runState(), &RunState::removalStarted, &changed,
+                     [this](ResultKind kind) { removals.push_back(kind); });
+  }
+  int removed(ResultKind kind) const { return int(std::count(removals.begin(), removals.end(), kind)); }
+  // What the i-th change told asks of the tabs.
+  document::Reaction tabs(int i) const { return told(changed, i).reaction; }
+  // The i-th change told brings the preview page forward, the series being stale.
+  bool stale(int i) const { return tabs(i).previewPage && !told(changed, i).seriesCurrent; }
+  QSignalSpy changed, figures, preview;
+  std::vector<ResultKind> removals;
 };
 
 struct ChangeCase {
@@ -143,6 +152,8 @@ protected:
 TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) {
   for (const ChangeCase& c : kChanges) {
     SCOPED_TRACE(c.name);
+    // The case before's removals have ended: one still waiting would take this one's.
+    ASSERT_TRUE(doc.waitForRemovals(5000));
     doc.world().volumeSize_x = 1;
     doc.setModified(false);
     doc.clearHistory();
@@ -153,15 +164,15 @@ TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) 
 
     ASSERT_EQ(spies.changed.count(), 1) << "the views are told once";
     EXPECT_FALSE(told(spies.changed, 0).step);
-    EXPECT_EQ(spies.projections.count(), c.projections ? 1 : 0);
-    EXPECT_EQ(spies.reconstructions.count(), c.reconstructions ? 1 : 0);
-    EXPECT_EQ(spies.preprocessing.count(), c.preprocessing ? 1 : 0);
+    EXPECT_EQ(spies.removed(ResultKind::Projections), c.projections ? 1 : 0);
+    EXPECT_EQ(spies.removed(ResultKind::Reconstructions), c.reconstructions ? 1 : 0);
+    EXPECT_EQ(spies.removed(ResultKind::Temporary), c.preprocessing ? 1 : 0);
     EXPECT_EQ(doc.world().volumeSize_x, c.geometry ? 17 : 1);
     EXPECT_EQ(doc.isModified(), c.modified);
     EXPECT_TRUE(doc.stateTimer()->isActive());
     EXPECT_EQ(spies.figures.count(), c.figures ? 1 : 0);
-    EXPECT_EQ(spies.reconstructionSettings.count(), c.reconstructionSettings ? 1 : 0);
-    EXPECT_EQ(spies.stale.count(), c.stale ? 1 : 0);
+    EXPECT_EQ(spies.tabs(0).reconstructionSettings, c.reconstructionSettings);
+    EXPECT_EQ(spies.stale(0), c.stale);
     // Every change is a state of its own once the editing pauses; one that
     // changes the radiographs asks for one preview, the others none (an
     // appearance edit leaves the radiograph as it was).
@@ -183,7 +194,8 @@ TEST_F(DocumentWithABody, AnEditThatChangesNothingDoesNothing) {
   EXPECT_EQ(doc.change([](World&) {}).applied, Applied::Unchanged);
   EXPECT_FALSE(doc.isModified());
   EXPECT_FALSE(doc.stateTimer()->isActive());
-  EXPECT_EQ(spies.changed.count() + spies.projections.count() + spies.figures.count() + spies.stale.count(), 0);
+  EXPECT_EQ(spies.changed.count() + spies.figures.count(), 0);
+  EXPECT_TRUE(spies.removals.empty());
   EXPECT_EQ(doc.history().size(), 1u);
 }
 
@@ -250,9 +262,9 @@ TEST_F(DocumentWithABody, WithoutAnOpenProjectNothingReacts) {
     EXPECT_EQ(spies.changed.count(), 1) << "the views show the World, project or not";
     time.advance(10 * ProjectDocument::kStateDelayMs);
     doc.settleState();
-    for (const QSignalSpy* spy : {&spies.projections, &spies.reconstructions, &spies.preprocessing, &spies.figures,
-                                  &spies.reconstructionSettings, &spies.stale, &spies.preview})
-      EXPECT_EQ(spy->count(), 0);
+    for (const QSignalSpy* spy : {&spies.figures, &spies.preview}) EXPECT_EQ(spy->count(), 0);
+    EXPECT_TRUE(spies.removals.empty());
+    EXPECT_FALSE(spies.tabs(0).previewPage || spies.tabs(0).reconstructionSettings) << "the tabs show no project";
     EXPECT_FALSE(doc.isModified());
     EXPECT_FALSE(doc.stateTimer()->isActive());
     EXPECT_EQ(doc.history().size(), 1u);
@@ -276,7 +288,7 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   EXPECT_EQ(preview.count(), 1);
   EXPECT_DOUBLE_EQ(seenD0, 0.7);
   ASSERT_EQ(doc.history().size(), 2u);
-  EXPECT_DOUBLE_EQ(doc.history().back().d0, 0.7);
+  EXPECT_DOUBLE_EQ(doc.history().back().world.d0, 0.7);
   doc.settleState();
   EXPECT_EQ(preview.count(), 1) << "once";
 
@@ -369,7 +381,7 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   doc.world().d0 = 0.6;
   doc.recordState();
   const std::string projections = doc.world().projectionsDirectory;
-  doc.history().front().projectionsDirectory = "/elsewhere/";  // recorded before a Save as
+  doc.history().front().world.projectionsDirectory = "/elsewhere/";  // recorded before a Save as
   Spies spies(doc);
   doc.setModified(false);
 
@@ -405,8 +417,8 @@ TEST_F(Document, UndoKeepsWhatTheLastLoadFound) {
   doc.world().conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0"};
   doc.world().readFaults["n"] = "n = -3: a number of images must be 0 or more.";
   doc.recordState();
-  EXPECT_TRUE(doc.history().back().conversions.empty());
-  EXPECT_TRUE(doc.history().back().readFaults.empty());
+  EXPECT_TRUE(doc.history().back().world.conversions.empty());
+  EXPECT_TRUE(doc.history().back().world.readFaults.empty());
   doc.change([](World& w) { w.d0 = 0.7; });
   doc.recordState();
 
@@ -479,7 +491,8 @@ TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
   ASSERT_TRUE(doc.stepHistory(+1));
   settleRemovals();
   EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
-  EXPECT_EQ(spies.projections.count() + spies.reconstructions.count() + spies.preview.count(), 0);
+  EXPECT_EQ(spies.preview.count(), 0);
+  EXPECT_TRUE(spies.removals.empty());
   ASSERT_EQ(spies.changed.count(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(told(spies.changed, i).step && told(spies.changed, i).looksAlone()) << i;
   EXPECT_TRUE(has("projections/proj_0000.tif"));
@@ -730,7 +743,7 @@ TEST_F(Document, TheHistoryKeepsTheNewestHundredStatesAndUndoStopsAtTheOldest) {
     doc.recordState();
   }
   ASSERT_EQ(doc.history().size(), static_cast<std::size_t>(ProjectDocument::kHistoryLimit));
-  EXPECT_DOUBLE_EQ(doc.history().front().d0, 2.0);  // the first state and state 1 went
+  EXPECT_DOUBLE_EQ(doc.history().front().world.d0, 2.0);  // the first state and state 1 went
   EXPECT_EQ(doc.historyIndex(), 99);
   for (int i = 0; i < 105; ++i) doc.stepHistory(-1);
   EXPECT_EQ(doc.historyIndex(), 0);
@@ -1019,6 +1032,52 @@ TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
   ASSERT_TRUE(doc.waitForRemovals(5000));
   EXPECT_TRUE(seriesThere());
+}
+
+// A distance typed away and back while the projections folder was empty,
+// the saved file of the typed one then rendered by the console program:
+// each state was digested when it was made, off this thread, though no
+// series was there to tell it against; so the series is known to be one an
+// undo brings back, and the undo makes it current, without a digest taken
+// on this thread.
+TEST_F(DocumentOverASeries, AStateMadeWhileTheFolderWasEmptyIsToldByItsDigestsLater) {
+  const double opened = doc.world().d0;
+  const auto typeDistance = [this](double d0) {
+    EXPECT_EQ(doc.change([d0](World& w) { w.d0 = d0; }).applied, Applied::Done);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+  };
+  World typed;
+  {
+    const setup::test::DigestThreads digests;
+    kvr::test::FakeDialogs none;
+    typeDistance(opened * 1.5);
+    typed = doc.world();
+    typeDistance(opened);
+    EXPECT_TRUE(none.asked().empty());
+    ASSERT_EQ(doc.history().size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !doc.stateDigests().busy(); }, kvr::test::kPatientMs));
+    EXPECT_GE(digests.all(), 2);
+    EXPECT_EQ(digests.here(), 0) << "a state's digests were taken on the window's thread";
+  }
+  render(typed);
+  // A history of one state of yet another set-up, as a project opened so has.
+  World other = typed;
+  other.d0 = opened * 2.0;
+  const document::ProjectHistory openedSo = document::test::historyOf({other});
+
+  const setup::test::DigestThreads digests;
+  listFolder();
+  const ProjectionListing* listed = doc.projectionFiles().listingFor(doc.world());
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(doc.projectionFiles().reconstructionMismatch(doc.world()), runs::ReconstructionMismatch::Geometry);
+  EXPECT_EQ(document::undoReaches(doc.undoHistory(), listed->series), std::optional<bool>(true));
+  EXPECT_EQ(document::undoReaches(openedSo, listed->series), std::optional<bool>(false));
+
+  ASSERT_TRUE(doc.stepHistory(-1));
+  EXPECT_EQ(doc.world().d0, typed.d0);
+  EXPECT_EQ(doc.projectionFiles().computedFrom(doc.world()), std::optional<bool>(true)) << "the state brings its digests";
+  EXPECT_EQ(digests.here(), 0) << "a digest was taken on the window's thread";
 }
 
 // The console program replaces the series after the folder was listed: the

@@ -1,5 +1,6 @@
 // The document's undo history and the debounce that records it.
 
+#include "interface/document/ProjectHistory.h"
 #include "interface/document/ProjectDocument.h"
 
 #include "common/core/Log.h"
@@ -61,7 +62,29 @@ bool sameState(World recorded, const World& world) {
 
 }  // namespace
 
+namespace document {
+
+std::optional<bool> undoReaches(const ProjectHistory& history, const runs::SeriesFolder& series) {
+  bool digesting = false;
+  for (std::size_t i = 0; i < history.states.size() && std::int64_t(i) <= history.index; ++i) {
+    const State& state = history.states[i];
+    const setup::SetUpDigests* digests = takenDigests(state.digests);
+    if (!digests) {
+      digesting = digesting || state.digests.valid();
+      continue;
+    }
+    if (runs::reconstructionMismatch(series, state.world, *digests) == runs::ReconstructionMismatch::Nothing)
+      return true;
+  }
+  if (digesting) return std::nullopt;
+  return false;
+}
+
+}  // namespace document
+
+// The World assigned is digested when it becomes a state of the history.
 void ProjectDocument::assignWorld(const World& other) {
+  digests_.forget();
   world_ = other;
   previewOwed_ = true;
   followFolders();
@@ -117,27 +140,34 @@ void ProjectDocument::holdHistory(bool held) {
   if (!held && stateDebounce_.pending()) stateChange(false);
 }
 
+// The state's digests were taken when the change that made it was made; a
+// World given whole (an open, a new project) is digested now.
 void ProjectDocument::recordState() {
-  while (static_cast<std::int64_t>(history_.size()) - 1 > historyIndex_) history_.pop_back();
-  history_.push_back(world_);
+  std::deque<document::State>& states = history_.states;
+  while (static_cast<std::int64_t>(states.size()) - 1 > history_.index) states.pop_back();
+  if (!digests_.asked()) digests_.take(world_);
+  states.push_back({world_, digests_.keep()});
   // What a load found describes the file, not a state: a step keeps the current one.
-  history_.back().conversions.clear();
-  history_.back().readFaults.clear();
-  historyIndex_ = static_cast<std::int64_t>(history_.size()) - 1;
-  if (static_cast<std::int64_t>(history_.size()) > kHistoryLimit) {
-    history_.pop_front();
-    --historyIndex_;
+  states.back().world.conversions.clear();
+  states.back().world.readFaults.clear();
+  history_.index = static_cast<std::int64_t>(states.size()) - 1;
+  if (static_cast<std::int64_t>(states.size()) > kHistoryLimit) {
+    states.pop_front();
+    --history_.index;
   }
 }
 
+// The World may be given whole after this (an open, a new project, made in
+// place): the first state recorded then takes its digests.
 void ProjectDocument::clearHistory() {
   historyHeld_ = false;
   stateDebounce_.cancel();
   stateTimer_->stop();
   previewStale_ = false;
   gate_.endGesture();
-  history_.clear();
-  historyIndex_ = 0;
+  history_.states.clear();
+  history_.index = 0;
+  digests_.forget();
 }
 
 // The edit is the state the user steps from: without it Ctrl+Z at once would
@@ -149,26 +179,31 @@ void ProjectDocument::recordPendingEdit() {
   stateDebounce_.cancel();
   stateTimer_->stop();
   previewStale_ = false;
-  if (!history_.empty() && sameState(history_[static_cast<std::size_t>(historyIndex_)], world_)) return;
+  const std::deque<document::State>& states = history_.states;
+  if (!states.empty() && sameState(states[static_cast<std::size_t>(history_.index)].world, world_)) return;
   recordState();
 }
 
 bool ProjectDocument::stepHistory(int step) {
   recordPendingEdit();
-  const std::int64_t target = historyIndex_ + step;
-  if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
-  World restored = history_[static_cast<std::size_t>(target)];
+  const std::int64_t target = history_.index + step;
+  if (target < 0 || target >= static_cast<std::int64_t>(history_.states.size())) return false;
+  const document::State& state = history_.states[static_cast<std::size_t>(target)];
+  World restored = state.world;
+  const document::DigestsFuture digests = state.digests;
   Surroundings(world_).applyTo(restored);
   document::Change shown;
   shown.step = true;
   // One step is one gesture: the next asks again. The state restored is
   // whole: nothing is derived from it.
   gate_.endGesture();
-  const document::Changed decided = decide([&restored](World& w) { w = restored; }, false, shown.scene);
+  const document::Changed decided = decide([&restored](World& w) { w = restored; }, true, shown.scene);
   gate_.endGesture();
   if (decided.applied != WorldAccessor::Applied::Done && decided.applied != WorldAccessor::Applied::Unchanged) return false;
-  historyIndex_ = target;
+  history_.index = target;
   if (decided.applied == WorldAccessor::Applied::Unchanged) return true;
+  // Taken when the state was made, and kept with it.
+  digests_.adopt(digests);
   shown.difference = decided.difference;
   const document::StateDifference& d = shown.difference;
   // Another state than the project file holds; a display mode or a

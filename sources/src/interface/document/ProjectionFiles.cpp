@@ -71,13 +71,9 @@ bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {
 
 ProjectionFileState::ProjectionFileState(QObject* parent) : QObject(parent) {
   connect(&watcher_, &QFutureWatcherBase::finished, this, &ProjectionFileState::listingDone);
-  connect(&digesting_, &QFutureWatcherBase::finished, this, &ProjectionFileState::digestingDone);
 }
 
-ProjectionFileState::~ProjectionFileState() {
-  watcher_.waitForFinished();
-  digesting_.waitForFinished();
-}
+ProjectionFileState::~ProjectionFileState() { watcher_.waitForFinished(); }
 
 std::optional<bool> ProjectionFileState::present(const World& world) {
   const std::string& folder = world.projectionsDirectory;
@@ -98,58 +94,35 @@ std::optional<SeriesState> ProjectionFileState::series(const World& world) {
   if (going_ == world.projectionsDirectory) return SeriesState();
   const ProjectionListing* listing = listingOf(world);
   if (!listing) return std::nullopt;
-  return orDigested(runs::judgedByKnownDigests(listing->series, world), world, *listing);
+  // Only a whole series is told by the set-up's digests.
+  if (listing->series.state.kind != SeriesState::Kind::Whole) return listing->series.state;
+  const std::optional<setup::SetUpDigests> digests = digests_(world);
+  if (!digests) return std::nullopt;
+  return runs::judgeSeries(listing->series, world, *digests);
 }
 
 std::optional<bool> ProjectionFileState::computedFrom(const World& world) {
   if (going_ == world.projectionsDirectory) return false;
   const ProjectionListing* listing = listingOf(world);
   if (!listing) return std::nullopt;
-  return orDigested(runs::computedFromByKnownDigests(listing->series, world), world, *listing);
+  if (listing->series.state.kind != SeriesState::Kind::Whole) return false;
+  const std::optional<setup::SetUpDigests> digests = digests_(world);
+  if (!digests) return std::nullopt;
+  return runs::computedFrom(listing->series, world, *digests);
 }
 
 std::optional<runs::ReconstructionMismatch> ProjectionFileState::reconstructionMismatch(const World& world) {
   if (going_ == world.projectionsDirectory) return runs::ReconstructionMismatch::Nothing;
   const ProjectionListing* listing = listingOf(world);
   if (!listing) return std::nullopt;
-  return orDigested(runs::reconstructionMismatchByKnownDigests(listing->series, world), world, *listing);
+  if (listing->series.state.kind != SeriesState::Kind::Whole) return runs::ReconstructionMismatch::Nothing;
+  const std::optional<setup::SetUpDigests> digests = digests_(world);
+  if (!digests) return std::nullopt;
+  return runs::reconstructionMismatch(listing->series, world, *digests);
 }
 
-template <class Answer>
-std::optional<Answer> ProjectionFileState::orDigested(std::optional<Answer> answer, const World& world,
-                                                      const ProjectionListing& listing) {
-  if (!answer) startDigesting(world, listing.series);
-  return answer;
-}
-
-void ProjectionFileState::startDigesting(const World& world, const runs::SeriesFolder& series) {
-  if (digestPending_) {
-    nextDigested_ = Digested{world, series};
-    return;
-  }
-  digestPending_ = true;
-  digesting_.setFuture(QtConcurrent::run([world, series] {
-    try {
-      runs::takeDigestsFor(series, world);
-      return true;
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "The set-up could not be told against the series in "
-                       << kvr::excerpt(world.projectionsDirectory) << ": " << kvr::messageForUser(e.what());
-      return false;
-    }
-  }));
-}
-
-// A set-up whose digest could not be taken leaves the answers none, without
-// news: nothing asks for it again in a loop.
-void ProjectionFileState::digestingDone() {
-  if (!digesting_.isFinished()) return;
-  digestPending_ = false;
-  const bool taken = digesting_.result();
-  if (std::optional<Digested> next = std::exchange(nextDigested_, std::nullopt);
-      next && !runs::judgedByKnownDigests(next->series, next->world))
-    startDigesting(next->world, next->series);
-  if (taken) emit listed();
+void ProjectionFileState::digestsTaken() {
+  if (listing_ && listing_->series.state.kind == SeriesState::Kind::Whole) emit listed();
 }
 
 std::optional<runs::ProjectionSeries> ProjectionFileState::projections(const World& world) {

@@ -80,9 +80,8 @@ public:
   // What the listing says of the World's projections folder, none while it
   // is being listed: its series told against the World, and the projections
   // the viewer offers. A whole series is told against the World's set-up by
-  // its digest, which takes time in proportion to the set-up: it is taken
-  // on a thread of the pool, and the answer is none until then too
-  // (listed() tells when it is there).
+  // the digests kept with its state (setDigests), and the answer is none
+  // while they are being taken too (listed() tells when they are there).
   std::optional<SeriesState> series(const World& world);
   // Whether the listed series is a whole one computed from the World's
   // set-up (false while its files are going); none while listed or digested
@@ -99,8 +98,6 @@ public:
   const ProjectionListing* listingFor(const World& world) { return listingOf(world); }
   // Whether a listing is being read: one shown now may be followed by a newer.
   bool listingUnderWay() const { return listingFolder_.has_value(); }
-  // Whether a set-up's digest is being taken: its listed() is still to come.
-  bool digestUnderWay() const { return digestPending_; }
   // The folder's result files are going (filesGoing, until reread): it holds none.
   bool going(const World& world) const { return going_ == world.projectionsDirectory; }
   // The result files of the folder are being replaced or deleted: until
@@ -116,9 +113,20 @@ public:
   // a test holds it.
   using Lister = std::function<ProjectionListing(const std::string& folder)>;
   void setLister(Lister lister) { lister_ = std::move(lister); }
+  // The digests of a World's set-up, as its state keeps them; none while
+  // they are being taken. The document's give those of its World, taken off
+  // the window's thread. Without them (a listing of no document's: a view's
+  // own, in its tests) they are taken on the asking thread.
+  using Digests = std::function<std::optional<setup::SetUpDigests>(const World& world)>;
+  void setDigests(Digests digests) { digests_ = std::move(digests); }
+  std::optional<setup::SetUpDigests> digestsOf(const World& world) const { return digests_(world); }
+  // The digests of a state were taken: whoever waits for an answer of
+  // series() and the like asks again (listed()). Only a whole series'
+  // answers wait for them: a folder of none tells nothing new.
+  void digestsTaken();
 
 signals:
-  // A new listing is there, or the digest of a set-up it was asked about.
+  // A new listing is there, or the digests of a state of the set-up.
   void listed();
 
 private:
@@ -126,13 +134,6 @@ private:
   const ProjectionListing* listingOf(const World& world);
   void startListing(const std::string& folder);
   void listingDone();
-  // `answer`, or none; then the World's digests that the listing's series
-  // needs are taken off this thread, one World at a time: the newest asked
-  // for meanwhile is digested next.
-  template <class Answer>
-  std::optional<Answer> orDigested(std::optional<Answer> answer, const World& world, const ProjectionListing& listing);
-  void startDigesting(const World& world, const runs::SeriesFolder& series);
-  void digestingDone();
 
   std::optional<ProjectionListing> listing_;
   // The reconstruction folder of the World last asked about: its volumes are
@@ -148,14 +149,7 @@ private:
   std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;
   Lister lister_ = listProjectionFiles;
-  QFutureWatcher<bool> digesting_;
-  struct Digested {
-    World world;
-    runs::SeriesFolder series;
-  };
-  std::optional<Digested> nextDigested_;
-  // From the start of a digest until its end has been told (listed()).
-  bool digestPending_ = false;
+  Digests digests_ = [](const World& world) -> std::optional<setup::SetUpDigests> { return setup::digestsOf(world); };
 };
 
 // The listing follows the removals of projections that `runs` makes: the

@@ -198,48 +198,52 @@ TEST(SeriesImage, AListingRacingADeletionLogsNoErrorAndHoldsOnlyRealImages) {
   EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
 }
 
-// A whole series is told against a set-up by its digest, taken off the
-// thread that asks (a set-up holding a long table takes a while): a set-up
-// no digest was taken of has no answer until listed() says it is there. A
-// folder that holds no whole series needs no digest and is told at once.
-TEST(SeriesJudgement, WaitsForTheSetUpsDigestTakenOffTheAskingThread) {
+// A whole series is told against a set-up by the digests kept for the
+// set-up's state, as given: none while they are being taken, and no digest
+// is taken by the listing; their news is told as a listing's. A folder that
+// holds no whole series needs none, is told at once, and has no news of them.
+TEST(SeriesJudgement, TellsAWholeSeriesByTheDigestsKeptForTheSetUp) {
   QTemporaryDir root;
   const std::string folder = root.path().toStdString() + "/projections";
   const World rendered = seriesWorld(folder);
   runs::test::fakeRun(rendered, folder, 1.0f, runs::SeriesEnd::Whole);
-  // Set-ups nobody digested, one for each question: the digest of one
-  // asked before may end at any moment and must not answer the next. The
-  // digests taken are kept for the process (a repeated test among them).
-  const auto undigested = [&rendered] {
-    static double volts = 12345.0;
-    World w = rendered;
-    w.source.voltage += (volts += 1.0);
-    return w;
-  };
-  const World shown = undigested();
+  World shown = rendered;
+  shown.source.voltage += 1000.0;
   ProjectionFileState files;
-  QSignalSpy told(&files, &ProjectionFileState::listed);
+  std::optional<setup::SetUpDigests> kept;  // being taken
+  files.setDigests([&kept](const World&) { return kept; });
   EXPECT_FALSE(files.series(shown)) << "the folder is being listed";
   ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
-  const int listings = told.count();
-  EXPECT_FALSE(files.series(shown)) << "its digest is being taken";
-  EXPECT_FALSE(files.computedFrom(undigested()));
-  EXPECT_FALSE(files.reconstructionMismatch(undigested()));
-  ASSERT_TRUE(waitFor([&] { return told.count() > listings; }));
+  int digests = 0;
+  const setup::DigestHook before = setup::setDigestHook([&digests] { ++digests; });
+  EXPECT_FALSE(files.series(shown)) << "its digests are being taken";
+  EXPECT_FALSE(files.computedFrom(shown));
+  EXPECT_FALSE(files.reconstructionMismatch(shown));
+  setup::setDigestHook(before);
+  EXPECT_EQ(digests, 0) << "the listing took a digest";
+
+  kept = setup::digestsOf(shown);
+  QSignalSpy told(&files, &ProjectionFileState::listed);
+  files.digestsTaken();
+  EXPECT_EQ(told.count(), 1);
   ASSERT_TRUE(files.series(shown));
   EXPECT_EQ(files.series(shown)->differs, SeriesState::Differs::SetUp);
   EXPECT_EQ(files.computedFrom(shown), false);
   EXPECT_EQ(files.reconstructionMismatch(shown), runs::ReconstructionMismatch::Nothing) << "the source alone differs";
-  EXPECT_EQ(files.computedFrom(rendered), true) << "the run took its digest";
+  kept = setup::digestsOf(rendered);
+  EXPECT_EQ(files.computedFrom(rendered), true);
 
   runs::test::fakeRun(rendered, folder, 1.0f, runs::SeriesEnd::Interrupted, 1);
   files.reread();
   ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
-  World other = shown;
-  other.source.voltage += 1.0;
-  ASSERT_TRUE(files.series(other));
-  EXPECT_EQ(files.series(other)->kind, SeriesState::Kind::NotOneRun);
-  EXPECT_EQ(files.computedFrom(other), false);
+  kept.reset();
+  told.clear();
+  files.digestsTaken();
+  EXPECT_EQ(told.count(), 0);
+  ASSERT_TRUE(files.series(shown));
+  EXPECT_EQ(files.series(shown)->kind, SeriesState::Kind::NotOneRun);
+  EXPECT_EQ(files.computedFrom(shown), false);
+  EXPECT_EQ(files.reconstructionMismatch(shown), runs::ReconstructionMismatch::Nothing);
 }
 
 // The document's listing as the views see it through the bus.

@@ -46,6 +46,18 @@ struct RunState::Folders {
   // False when that removal waits already.
   bool ask(const Removal& removal, std::uint64_t mark) {
     std::lock_guard<std::mutex> lock(mutex);
+    return askLocked(removal, mark);
+  }
+  // The removals that wait from now on, all asked before any may take the
+  // folders; those waiting already are left out.
+  std::vector<Removal> askAll(const std::vector<Removal>& removals) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Removal> asked;
+    for (const Removal& removal : removals)
+      if (askLocked(removal, 0)) asked.push_back(removal);
+    return asked;
+  }
+  bool askLocked(const Removal& removal, std::uint64_t mark) {
     if (std::any_of(waiting.begin(), waiting.end(), [&removal](const auto& w) { return w.first == removal; }))
       return false;
     waiting.emplace_back(removal, mark);
@@ -64,25 +76,10 @@ struct RunState::Folders {
   std::optional<Removal> nextToGo() const {
     std::optional<Removal> next;
     for (const auto& [removal, mark] : waiting)
-      if ((workMark == 0 || workMark == mark) && (!next || madeLater(removal.second) < madeLater(next->second)))
+      if ((workMark == 0 || workMark == mark) &&
+          (!next || RunState::madeLater(removal.second) < RunState::madeLater(next->second)))
         next = removal;
     return next;
-  }
-  // How far down the chain of made files a kind is: the volumes and the
-  // preprocessed stacks are made from the merged series or the radiographs,
-  // the merged series from the radiographs.
-  static int madeLater(ResultKind kind) {
-    switch (kind) {
-      case ResultKind::Reconstructions:
-      case ResultKind::Temporary:
-        return 0;
-      case ResultKind::Scatter:
-        return 1;
-      case ResultKind::Projections:
-      case ResultKind::Preview:
-        break;
-    }
-    return 2;
   }
   void releaseRemoval() {
     {
@@ -209,6 +206,22 @@ RunState::~RunState() {
     KVR_LOG(warning) << "A removal of result files was still running when the project closed";
 }
 
+// The volumes and the preprocessed stacks are made from the merged series or
+// the radiographs, the merged series from the radiographs.
+int RunState::madeLater(ResultKind kind) {
+  switch (kind) {
+    case ResultKind::Reconstructions:
+    case ResultKind::Temporary:
+      return 0;
+    case ResultKind::Scatter:
+      return 1;
+    case ResultKind::Projections:
+    case ResultKind::Preview:
+      break;
+  }
+  return 2;
+}
+
 RunState::RunMark RunState::tryStart(Work work) {
   // A removal asked for may not have taken the folders yet: it goes first.
   if (removalsRunning_ > 0) return RunMark();
@@ -219,12 +232,30 @@ RunState::RunMark RunState::tryStart(Work work) {
 RunState::Work RunState::work() const { return folders_->heldBy(); }
 
 bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark* under) {
-  if (!removal_) return removeListed(kind, folder, vouchedNow(kind, folder), under);
-  return startRemoval(kind, folder,
-                      [removal = removal_, folder, kind](const RemovalProgress& progress) {
-                        return removal(folder, kind, progress);
-                      },
-                      under);
+  return startRemoval(kind, folder, jobFor(kind, folder), under);
+}
+
+int RunState::remove(std::vector<Asked> removals) {
+  std::stable_sort(removals.begin(), removals.end(),
+                   [](const Asked& a, const Asked& b) { return madeLater(a.kind) < madeLater(b.kind); });
+  std::vector<Folders::Removal> wanted;
+  for (const Asked& removal : removals) wanted.emplace_back(removal.folder, removal.kind);
+  // Each removal's job is made before any is asked: the project's folders as they are named now.
+  std::vector<Job> jobs;
+  for (const Asked& removal : removals) jobs.push_back(jobFor(removal.kind, removal.folder));
+  const std::vector<Folders::Removal> asked = folders_->askAll(wanted);
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (std::find(asked.begin(), asked.end(), wanted[i]) != asked.end())
+      launchRemoval(wanted[i].second, wanted[i].first, std::move(jobs[i]), 0);
+  return int(asked.size());
+}
+
+RunState::Job RunState::jobFor(ResultKind kind, const std::string& folder) const {
+  if (!removal_)
+    return [removal = listedRemoval_, list = vouchedNow(kind, folder)](const RemovalProgress& progress) {
+      return removal(list(), progress);
+    };
+  return [removal = removal_, folder, kind](const RemovalProgress& progress) { return removal(folder, kind, progress); };
 }
 
 // The folders are resolved now, as the project names them at the moment of
@@ -249,6 +280,11 @@ bool RunState::removeListed(ResultKind kind, const std::string& folder, List lis
 bool RunState::startRemoval(ResultKind kind, const std::string& folder, Job job, const RunMark* under) {
   const std::uint64_t mark = under && under->folders_ == folders_ ? under->id_ : 0;
   if (!folders_->ask({folder, kind}, mark)) return false;
+  launchRemoval(kind, folder, std::move(job), mark);
+  return true;
+}
+
+void RunState::launchRemoval(ResultKind kind, const std::string& folder, Job job, std::uint64_t mark) {
   if (removalsRunning_ == 0) {
     failures_.clear();
     progress_.clear();
@@ -290,7 +326,6 @@ bool RunState::startRemoval(ResultKind kind, const std::string& folder, Job job,
   emit removalStarted(kind, name);
   if (!progressTimer_->isActive()) progressTimer_->start();
   thread->start(QThread::InheritPriority);
-  return true;
 }
 
 void RunState::publishProgress() {

@@ -99,6 +99,21 @@ public:
   // (volumes before the merged series, that before the radiographs): their
   // records vouch for it only while the files they name are there.
   bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
+  // One removal of a gesture's list.
+  struct Asked {
+    ResultKind kind;
+    std::string folder;
+  };
+  // A gesture's removals, asked for together as remove() asks each: they
+  // wait as one, so that they take the folders down the chain of made files
+  // (the volumes and the preprocessed stacks, then the merged series, then
+  // the series they were made from) whoever asks, and removalStarted is
+  // emitted in that order. Those asked for already and not begun are not
+  // asked again. How many were asked.
+  int remove(std::vector<Asked> removals);
+  // How far down the chain of made files a kind is: 0 for what is made from
+  // the others, then what those are made from.
+  static int madeLater(ResultKind kind);
   // The same for the files `list` gives (a new series' clean-up, from the
   // records of what the old one made), told as a removal of `kind` in
   // `folder`: whoever follows removals of that kind follows it.
@@ -130,7 +145,12 @@ private:
   struct Progress;
   using Job = std::function<RemovalReport(const RemovalProgress&)>;
   RunMark tryStart(Work work);
+  // What a removal of that kind in `folder` does on its thread: the
+  // replaced removal, or what the project's records vouch for there.
+  Job jobFor(ResultKind kind, const std::string& folder) const;
   bool startRemoval(ResultKind kind, const std::string& folder, Job job, const RunMark* under);
+  // The thread of a removal asked for (Folders::ask) under the work's `mark` (0 for none).
+  void launchRemoval(ResultKind kind, const std::string& folder, Job job, std::uint64_t mark);
   void publishProgress();
 
   std::shared_ptr<Folders> folders_;

@@ -168,6 +168,30 @@ TEST(RunState, RemovalsNeverOverlap) {
   EXPECT_EQ(progress.last().at(1).toInt(), 14);
 }
 
+// A gesture's removals are asked for as one list: whatever order they come
+// in, and though nothing else waits (the first asked on its own would take
+// the folders at once), what is made from other results goes first and is
+// said to start first; one of them asked for already and not begun is not
+// asked again.
+TEST(RunState, AGesturesListTakesTheFoldersDownTheChainOfMadeFiles) {
+  Gated gated;
+  auto& [gate, state, done] = gated;
+  std::vector<ResultKind> told;
+  QObject::connect(&state, &RunState::removalStarted, [&told](ResultKind kind) { told.push_back(kind); });
+  EXPECT_EQ(state.remove({{ResultKind::Projections, "/p"},
+                          {ResultKind::Scatter, "/m"},
+                          {ResultKind::Temporary, "/t"},
+                          {ResultKind::Reconstructions, "/r"}}),
+            4);
+  EXPECT_EQ(state.remove({{ResultKind::Projections, "/p"}, {ResultKind::Reconstructions, "/r2"}}), 1)
+      << "the series' removal waits already";
+  gate.release();
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
+  EXPECT_EQ(gate.begun(), (std::vector<std::string>{"/t", "/r", "/r2", "/m", "/p"}));
+  EXPECT_EQ(told, (std::vector<ResultKind>{ResultKind::Temporary, ResultKind::Reconstructions, ResultKind::Scatter,
+                                           ResultKind::Projections, ResultKind::Reconstructions}));
+}
+
 // A removal asked for again before it has begun is not asked twice: it lists
 // the folder when it begins. Once one runs, one more of its kind may wait;
 // another kind or folder is a removal of its own.

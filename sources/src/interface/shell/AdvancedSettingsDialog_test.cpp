@@ -206,7 +206,9 @@ TEST_F(AdvancedSettingsTest, GuardedSwitchesAskWhenRadiographsExist) {
     SCOPED_TRACE(c.name);
     settleFiles();
     boost::filesystem::remove_all(world.projectionsDirectory);
-    world.*c.field = false;
+    // Through the document, as the dialog edits it: the series written is
+    // told against the digests of the state it makes.
+    WorldAccessor::change(world, [&c](World& w) { w.*c.field = false; });
     if (c.radiographs) writeStoredRadiographs();
     bus.clear();
     AdvancedSettingsDialog dialog(&world);

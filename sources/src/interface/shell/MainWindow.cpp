@@ -85,14 +85,8 @@ void MainWindow::buildWindow() {
   ui.reconstructionTab->setWorld(&world);
   ui.projectionTab->setRunState(&document.runState());
   ui.reconstructionTab->setRunState(&document.runState());
-  // The states Ctrl+Z steps back through, the one shown included.
-  ui.reconstructionTab->setUndoStates([this] {
-    std::vector<const World*> states;
-    const std::deque<World>& history = document.history();
-    for (std::size_t i = 0; i < history.size() && std::int64_t(i) <= document.historyIndex(); ++i)
-      states.push_back(&history[i]);
-    return states;
-  });
+  // The states Ctrl+Z steps back through, with their digests.
+  ui.reconstructionTab->setHistory(&document.undoHistory());
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return document.setupSpectrum(); });
   ui.projectionTab->setSpectrumReader([this] { return document.setupSpectrum(); });

@@ -168,6 +168,8 @@ private:
   // 3-D view, the scene editor, the tabs and the pages follow what differs,
   // the scene's views by the parts that differ.
   void showChange(const document::Change& change);
+  // What an edit changes in the tabs: the reconstruction's settings, the preview page or the series.
+  void showEditInTabs(const document::Change& change);
   // The scene editor shows the edits it makes itself (the item it selects,
   // the page it opens); it is told the 3-D view's moves and the steps of the
   // history, which no page of it has shown.
@@ -309,7 +311,7 @@ private:
   // the document's figures of it.
   std::optional<Spectrum> openedSpectrum_;
   const bool& saved = document.saved();
-  std::deque<World>& history = document.history();
+  std::deque<document::State>& history = document.history();
   const std::int64_t& historyIndex = document.historyIndex();
   static constexpr std::int32_t historyLimit = ProjectDocument::kHistoryLimit;
   QTimer* const stateTimer = document.stateTimer();

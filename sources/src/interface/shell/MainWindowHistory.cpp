@@ -76,10 +76,6 @@ void MainWindow::connectDocument() {
     ui.projectionTab->onDataError(document.figuresNumber(),
                                   tr("Error while computing the simulation information:\n") + message);
   }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::reconstructionSettingsChanged, this,
-          [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::resultsStale, this, [this] { ui.projectionTab->showPreviewPage(); },
-          Qt::DirectConnection);
   // Simulation results on show are no preview's place; a stored preview of
   // the set-up as it is now is shown, not computed again.
   connect(&document, &ProjectDocument::previewRequested, this, [this] {
@@ -142,10 +138,12 @@ void MainWindow::redo() { stepHistory(+1); }
 // The document refuses a step that would make running work stale, and says why.
 void MainWindow::stepHistory(int step) { document.stepHistory(step); }
 
-// An edit's figures, stale results and preview follow the document's other
-// signals; a step of the history brings a whole state to the tabs.
+// Edits and steps of the history alike: the tabs, the scene editor and the
+// views follow what differs (an edit's figures and preview follow the
+// document's own signals); a step brings a whole state to the tabs.
 void MainWindow::showChange(const document::Change& change) {
   const document::StateDifference& d = change.difference;
+  showEditInTabs(change);
   showSceneDifference(change.scene);
   followInSceneEditor(change);
   if (d.previewImage || d.preview || d.renderMode) dropOtherPreview(change.scene.geometry);
@@ -159,6 +157,22 @@ void MainWindow::showChange(const document::Change& change) {
   // The spectrum follows once computed (spectrumReady).
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
+}
+
+// The reconstruction tab follows its settings; the projection tab shows the
+// preview of the edited set-up (the stage turning from the projection
+// browsed to the preview's angle), or the stored series when the edit made
+// it the set-up's again (a value typed back).
+void MainWindow::showEditInTabs(const document::Change& change) {
+  const document::Reaction& r = change.reaction;
+  if (r.reconstructionSettings) emit ui.reconstructionTab->doChange();
+  if (!r.previewPage) return;
+  if (change.seriesCurrent) {
+    ui.projectionTab->showStoredSeries();
+    return;
+  }
+  ui.projectionTab->showPreviewPage();
+  if (viewer3dAvailable) turnSampleStage();
 }
 
 // Items of the tree are numbered by their place: other parts renumber them.

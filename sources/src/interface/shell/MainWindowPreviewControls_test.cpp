@@ -56,6 +56,11 @@ public:
   bool recordedAfter(std::int64_t index) {
     return waitFor([&] { return historyIndex() == index + 1 && history().size() == std::size_t(index + 2); });
   }
+  // The digests of the state shown are taken (off the window's thread), and
+  // what they tell of the stored series has reached the tab.
+  bool digestsTaken() {
+    return waitFor([this] { return !MainWindowProbe::document(*window).stateDigests().busy(); });
+  }
 };
 
 // The set-up's switch and angle are saved with the project: changed, the
@@ -132,14 +137,21 @@ TEST_F(PreviewControls, TheRunShowsRadiographsWithoutMarkingTheProject) {
 // again (here after a change of the number of projections, which leaves the
 // scene as drawn).
 TEST_F(PreviewControls, BrowsingTheStoredProjectionsKeepsThePreviewAngle) {
-  world().n = 4;
-  world().Nrefs = world().Ndarks = 1;
-  world().width = world().height = 4;
-  world().previewAngle = 10.0f;
+  const std::int64_t opened = historyIndex();
+  ASSERT_EQ(WorldAccessor::change(world(),
+                                  [](World& w) {
+                                    w.n = 4;
+                                    w.Nrefs = w.Ndarks = 1;
+                                    w.width = w.height = 4;
+                                    w.previewAngle = 10.0f;
+                                  }),
+            WorldAccessor::Applied::Done);
+  ASSERT_TRUE(recordedAfter(opened));
   window->save();
   runs::test::fakeRun(world(), world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   MainWindowProbe::document(*window).lookAtFolders();
   ASSERT_TRUE(waitFor([&] { return tab().isShowingSimulation(); }));
+  ASSERT_TRUE(digestsTaken());
   const std::size_t states = history().size();
   window->save();
 
@@ -192,10 +204,10 @@ TEST_F(PreviewControls, TheFolderChosenForARunIsSavedWithTheProject) {
 // The series on disk is of the set-up saved, the pages were edited before
 // it was written (the console program rendered the file): it stays, of
 // another set-up, and the tab shows the preview after each edit. Typing the
-// set-up back makes a whole series the set-up's again: the tab shows it at
-// once, from the listing it has, and the question of the next edit is about
-// it. A series that its record does not vouch for as whole is shown as the
-// set-up's by no edit.
+// set-up back makes a whole series the set-up's again: the tab shows it as
+// soon as the state's digests are taken, from the listing it has, and the
+// question of the next edit is about it. A series that its record does not
+// vouch for as whole is shown as the set-up's by no edit.
 TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
   const struct {
     const char* name;
@@ -234,6 +246,7 @@ TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
     ASSERT_EQ(setVoltage(voltage + 20000), WorldAccessor::Applied::Done);
     EXPECT_FALSE(tab().isShowingSimulation()) << "a third set-up's preview";
     ASSERT_EQ(setVoltage(voltage), WorldAccessor::Applied::Done);
+    ASSERT_TRUE(digestsTaken());
     EXPECT_EQ(tab().isShowingSimulation(), c.shown);
     EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
     if (!c.shown) continue;

@@ -192,7 +192,7 @@ std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& pro
   const fs::path data = projectDataFolder(projectFolder.string());
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
-  for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);
+  for (const document::State& state : history) unusedmeshes::addFilesUsedBy(state.world, data, used);
   return used;
 }
 

@@ -435,7 +435,7 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   component.objectSample.meshes.emplace("history.stl", std::make_shared<Mesh>());
   World undoState = world();
   undoState.sampleComponents.push_back(component);
-  MainWindowProbe::history(*window).push_back(undoState);
+  MainWindowProbe::history(*window).push_back({undoState, {}});
   component.objectSample.meshes = {{"world.stl", std::make_shared<Mesh>()}};
   world().sampleComponents.push_back(component);
 

@@ -39,7 +39,7 @@ struct MainWindowProbe {
   static const QFileInfo& projectFile(const MainWindow& window) { return window.projectFile; }
   static bool saved(const MainWindow& window) { return window.saved; }
   static const std::string& autoSavePath(const MainWindow& window) { return window.autoSavePath; }
-  static std::deque<World>& history(MainWindow& window) { return window.history; }
+  static std::deque<document::State>& history(MainWindow& window) { return window.history; }
   static std::int64_t historyIndex(const MainWindow& window) { return window.historyIndex; }
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }

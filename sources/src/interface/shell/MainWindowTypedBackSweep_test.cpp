@@ -15,20 +15,27 @@
 
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
+#include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/tabs/reconstruction/ResultNames.h"
 #include "interface/testing/FolderCopy.h"
+#include "runs/RenderRun.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesTestSupport_test.h"
+#include "world/DigestThreads_test.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/SceneWidget.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QRegularExpression>
 #include <QToolTip>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -39,6 +46,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -663,6 +671,87 @@ TEST_P(ExampleDistance, TypedBackMakesItsSeriesCurrentAgain) {
   EXPECT_EQ(onFile.d1, 0.2);
   EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, onFile).otherSetUp);
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+}
+
+// A series small enough to render and reconstruct in a moment: a few
+// radiographs of a 32 x 32 detector (the volume follows it).
+void smallSeries(World& w) {
+  shortSeries(w);
+  w.width = w.height = 32;
+}
+
+// A distance typed away, the project saved, the distance typed back; the
+// console program then renders the saved file. The states the window showed
+// while the projections folder was still empty were digested when they were
+// made: the start of a volume reconstruction is refused naming the undo,
+// one Ctrl+Z brings the saved set-up back and the reconstruction starts at
+// once. The window's thread takes no digest of a set-up meanwhile.
+TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
+  openExample("water_sphere_cone", smallSeries);
+  showActive();
+  selectItem("Acquisition Setup");
+  QAbstractSpinBox* distance = pane().findChild<QAbstractSpinBox*>(GetParam().field);
+  ASSERT_NE(distance, nullptr);
+  const QString shown = distance->text();
+  const setup::test::DigestThreads digests;
+  FakeDialogs none;
+  const auto recorded = [this](std::size_t states) {
+    return waitFor([&] { return history().size() == states && !document().stateTimer()->isActive(); });
+  };
+  typeValue(distance, GetParam().away);
+  ASSERT_TRUE(recorded(2));
+  window->save();
+  ASSERT_TRUE(saved());
+  const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
+  typeValue(distance, shown);
+  ASSERT_TRUE(recorded(3));
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+
+  // The console program's run, in a process of its own: another thread here.
+  World onFile;
+  onFile.setPaths(resources.path().toStdString(), projectFile.absolutePath().toStdString());
+  ASSERT_EQ(onFile.readProjectFile(projectFile.absoluteFilePath().toStdString()), HashValid);
+  onFile.projectionsDirectory = world().projectionsDirectory;
+  onFile.setNcpu(2, false);
+  onFile.setGPUids({}, false);
+  std::thread([&onFile] {
+    RunControl control;
+    runs::RenderRun run(onFile, control);
+    run.setProgram("Pelorix_cmd");
+    run.acquire(onFile.projectionsDirectory);
+  }).join();
+
+  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
+  auto* start = ui().reconstructionTab->findChild<QPushButton*>("startVolumeReconstructionButton");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(waitFor([&] { return start->isEnabled(); })) << "the rendered series never reached the tab";
+  const QString folder = QString::fromStdString(world().projectionsDirectory);
+  {
+    FakeDialogs refusal;
+    refusal.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
+    start->click();
+    ASSERT_TRUE(waitFor([&] { return !refusal.asked().empty(); }));
+    EXPECT_EQ(refusal.asked()[0].text,
+              QString("The projections in %1 were computed from another set-up than the one shown, which differs in "
+                      "the geometry or the detector (distances, angles, detector size or pixel size). Undo your "
+                      "changes to reconstruct them, or run the simulation again in the Projections tab.")
+                  .arg(folder));
+  }
+  ASSERT_TRUE(waitFor([&] { return !ui().reconstructionTab->isRunning(); }));
+
+  press(Qt::Key_Z);
+  EXPECT_EQ(world().d0, onFile.d0);
+  EXPECT_EQ(world().d1, onFile.d1);
+  ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
+  const std::string volume = world().reconstructionDirectory + "/" +
+                             recontab::volumeStem(world().volumeSize_x, world().volumeSize_y, world().volumeSize_z) +
+                             ".raw";
+  start->click();
+  EXPECT_TRUE(waitFor([&] { return !ui().reconstructionTab->isRunning() && QFile::exists(QString::fromStdString(volume)); }))
+      << "no volume reconstructed from the series";
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  EXPECT_GT(digests.all(), 0);
+  EXPECT_EQ(digests.here(), 0) << "digests of a set-up taken on the window's thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(

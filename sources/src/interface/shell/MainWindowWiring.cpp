@@ -95,14 +95,10 @@ void MainWindow::connectSignals() {
   connect(ui.projectionTab, SIGNAL(filteredFluxChanged(double)), ui.spectrumTab, SLOT(setFilteredFlux(double)));
 
   ProjectionWidget* projection = ui.projectionTab;
-  // As an edit that makes the series stale brings the preview forward, one
-  // that makes it the set-up's again (a value typed back) brings it back.
+  // The edited set-up's digests, taken since the edit, tell that the stored
+  // series is its set-up's again (a value typed back): it comes back.
   connect(&document, &ProjectDocument::seriesCurrent, projection, &ProjectionWidget::showStoredSeries,
           Qt::DirectConnection);
-  // The preview page back: the stage turns from the projection browsed to the preview's angle.
-  connect(&document, &ProjectDocument::resultsStale, this, [this] {
-    if (viewer3dAvailable) turnSampleStage();
-  }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::filteredFluxChanged, this,
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },

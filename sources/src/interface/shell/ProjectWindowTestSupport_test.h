@@ -126,7 +126,7 @@ protected:
     else
       runMark.release();
   }
-  std::deque<World>& history() { return MainWindowProbe::history(*window); }
+  std::deque<document::State>& history() { return MainWindowProbe::history(*window); }
   bool saved() const { return MainWindowProbe::saved(*window); }
 
   static QByteArray contentOf(const QString& path) {

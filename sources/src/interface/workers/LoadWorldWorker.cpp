@@ -5,7 +5,6 @@
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "renderer/spectrum/Spectrum.h"
-#include "world/SetUpLooks.h"
 
 #include <QFile>
 #include <QMetaType>
@@ -46,10 +45,6 @@ void LoadWorldWorker::start() {
     emit progress(-1.0f, -1.0f, tr("Computing the spectrum of the set-up..."));
     std::optional<Spectrum> spectrum = computeSpectrum(*world);
     if (cancelHonoured(loadworld::SpectrumComputed)) return;
-    // The digest the window tells the project's series by, taken here behind
-    // the dialog and kept: a set-up holding a table of a million samples takes
-    // a quarter of a second to digest, which the window must not spend.
-    setup::seriesDigest(*world);
     world->projectLoaded = true;
     spectrum_ = std::move(spectrum);
     emit finished(*world);

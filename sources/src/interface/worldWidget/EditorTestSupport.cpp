@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -18,6 +19,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/testing/EventWait.h"
 #include "runs/SeriesRecord.h"
+#include "world/SetUpLooks.h"
 
 namespace kvr::test {
 
@@ -27,8 +29,7 @@ BusRecorder::BusRecorder(ProjectDocument& document) {
   const int slot = metaObject()->indexOfSlot("record()");
   for (int i = busMeta.methodOffset(); i < busMeta.methodCount(); ++i) {
     const QMetaMethod method = busMeta.method(i);
-    if (method.methodType() == QMetaMethod::Signal && !method.name().startsWith("onDelete") &&
-        method.name() != "onProjectionFilesListed")
+    if (method.methodType() == QMetaMethod::Signal && method.name() != "onProjectionFilesListed")
       QMetaObject::connect(bus, i, this, slot);
   }
   connect(&document, &ProjectDocument::changed, this, [this](const document::Change& made) {
@@ -66,6 +67,11 @@ EditorPageTest::EditorPageTest() {
   world.n = 2;
   world.Nrefs = 2;
   world.Ndarks = 2;
+  // The pages' tests set the World in place between edits (as an undo
+  // leaves it, a series of it written), which no window does: the stored
+  // series is told against the World as it is, its digests taken when asked.
+  document.projectionFiles().setDigests(
+      [](const World& w) -> std::optional<setup::SetUpDigests> { return setup::digestsOf(w); });
 }
 
 void EditorPageTest::settleFiles() {

@@ -40,10 +40,9 @@ namespace kvr::test {
 
 // Names of the bus signals emitted while it lives, and of the document's
 // edits that make results stale (changeName), in the order they came. The
-// removals the document asks of itself over the bus (onDeleteProjections,
-// ...) are left out, the files they leave telling them, and so are the
 // document's listings of the projections folder and the steps of its undo
-// history.
+// history are left out; the document hands the removals an edit makes to
+// its run state, never to the bus, so a removal asked over the bus shows.
 class BusRecorder : public QObject {
   Q_OBJECT
 

@@ -56,14 +56,18 @@ protected:
     writeImages("ref_", 1, 2.0f, record);
     writeImages("dark_", 1, 0.0f, record);
     record.end(runs::SeriesEnd::Whole);
-    document.projectionFiles().present(world);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return document.projectionFiles().listingFor(world) != nullptr; },
+    // The state an open records, whose digests (taken off this thread) tell
+    // the series once it is listed.
+    document.recordState();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return document.projectionFiles().series(world).has_value(); },
                                 kvr::test::kPatientMs));
   }
 
-  // The page's edit, then the removals it asked for, told to the document.
+  // The page's edit, then the removals it asked for, told to the document,
+  // and the digests of the state it made, which the next edit's question reads.
   void settle() {
     ASSERT_TRUE(document.waitForRemovals(kvr::test::kPatientMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !document.stateDigests().busy(); }, kvr::test::kPatientMs));
     kvr::test::deliverPostedEvents();
   }
 

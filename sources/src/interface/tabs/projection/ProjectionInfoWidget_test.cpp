@@ -580,6 +580,8 @@ TEST_P(PanelOverADocument, FreesTheRunButtonOnceAnotherProgramLetsTheFolderGo) {
   ProjectDocument doc;
   boost::filesystem::create_directories(world.projectionsDirectory);
   doc.assignWorld(world);
+  // As an open does: the state whose digests tell the series.
+  doc.recordState();
   QObject::connect(&doc, &ProjectDocument::foldersChanged, &panel, [this] { panel.followFolders(); });
   panel.setProjectionFiles(&doc.projectionFiles());
   runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");

@@ -14,6 +14,7 @@
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectHistory.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/SeriesWords.h"
 #include "interface/tabs/reconstruction/ResultNames.h"
@@ -126,22 +127,23 @@ QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mis
 std::optional<QString> ReconstructionRunControl::refusalOverAnotherSetUp() const {
   const ProjectionListing* listed = projectionFiles_ ? projectionFiles_->listingFor(*world_) : nullptr;
   if (!listed || projectionFiles_->going(*world_)) return QString();
-  const std::optional<runs::ReconstructionMismatch> mismatch = projectionFiles_->reconstructionMismatch(*world_);
-  if (!mismatch) return std::nullopt;
-  if (*mismatch == runs::ReconstructionMismatch::Nothing) return QString();
-  return overAnotherSetUp(QString::fromStdString(kvr::excerpt(world_->projectionsDirectory)), *mismatch,
-                          undoReaches(*listed));
+  if (!judged(*listed)) return std::nullopt;
+  const runs::ReconstructionMismatch mismatch = *projectionFiles_->reconstructionMismatch(*world_);
+  if (mismatch == runs::ReconstructionMismatch::Nothing) return QString();
+  return overAnotherSetUp(QString::fromStdString(kvr::excerpt(world_->projectionsDirectory)), mismatch, *undoReaches(*listed));
 }
 
-// Only the set-ups whose digests are known count: none is taken here, on the
-// window's thread (a set-up holding a long table takes long to digest). A
-// state the window showed lately was digested when it was shown.
-bool ReconstructionRunControl::undoReaches(const ProjectionListing& listed) const {
-  if (!undoStates_) return false;
-  for (const World* state : undoStates_())
-    if (runs::reconstructionMismatchByKnownDigests(listed.series, *state) == runs::ReconstructionMismatch::Nothing)
-      return true;
-  return false;
+// Every state's digests were taken when it was made, off this thread, and
+// are kept with it: none is taken here.
+std::optional<bool> ReconstructionRunControl::undoReaches(const ProjectionListing& listed) const {
+  if (!history_) return false;
+  return document::undoReaches(*history_, listed.series);
+}
+
+bool ReconstructionRunControl::judged(const ProjectionListing& listed) const {
+  const std::optional<runs::ReconstructionMismatch> mismatch = projectionFiles_->reconstructionMismatch(*world_);
+  if (!mismatch || !projectionFiles_->series(*world_)) return false;
+  return *mismatch == runs::ReconstructionMismatch::Nothing || undoReaches(listed).has_value();
 }
 
 void ReconstructionRunControl::start(int sliceId) {
@@ -241,8 +243,10 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
   try {
     const runs::ReconstructionSetup setup(w);
     if (listed) {
+      // Known (judged): only a whole series is told by them.
+      const setup::SetUpDigests digests = projectionFiles_->digestsOf(w).value_or(setup::SetUpDigests());
       const runs::ReconstructionImages images =
-          setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain);
+          setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain, digests);
       inputSeries_ = images.series;
     } else {
       setup.checkFolders();
@@ -284,7 +288,7 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
       case Reason::UnvouchedImages:
         return SeriesWords::noSeries(e.noSeries());
       case Reason::OtherSetUp:
-        return overAnotherSetUp(path, e.mismatch(), listed && undoReaches(*listed));
+        return overAnotherSetUp(path, e.mismatch(), listed && undoReaches(*listed).value_or(false));
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());
@@ -310,9 +314,9 @@ void ReconstructionRunControl::launch(int sliceId) {
     }
   }
   const ProjectionListing* listed = std::exchange(listingFresh_, false) ? currentListing() : nullptr;
-  // The series is judged by the set-up's digests, taken off this thread: the
-  // start waits for them as for the listing.
-  if (listed && !(projectionFiles_->series(*world_) && projectionFiles_->reconstructionMismatch(*world_))) {
+  // The series is judged by the digests kept with the states, taken off this
+  // thread: the start waits for them as for the listing.
+  if (listed && !judged(*listed)) {
     waitForDigests(sliceId);
     return;
   }

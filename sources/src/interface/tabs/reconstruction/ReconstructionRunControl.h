@@ -17,6 +17,10 @@
 
 #include "interface/document/RunState.h"
 
+namespace document {
+struct ProjectHistory;
+}
+
 class ProjectionFileState;
 struct ProjectionListing;
 class QLabel;
@@ -51,17 +55,18 @@ public:
   void setRunState(RunState* state) { runState_ = state; }
   // The listing of the projections folder a start is judged from.
   void setProjectionFiles(ProjectionFileState* files) { projectionFiles_ = files; }
-  // The set-ups an undo can bring back (the document's history up to the
-  // state shown): a refusal over a series of another set-up asks for an undo
-  // only when one of them is the series' set-up. Without it none is.
-  using UndoStates = std::function<std::vector<const World*>()>;
-  void setUndoStates(UndoStates states) { undoStates_ = std::move(states); }
+  // The document's undo history: a refusal over a series of another set-up
+  // asks for an undo only when a state an undo brings back is one the series
+  // may be reconstructed with, by the digests kept with each state. Without
+  // it none is.
+  void setHistory(const document::ProjectHistory* history) { history_ = history; }
 
   // The start button's press: cancels the run or the wait under way, else
   // refuses a start over a series of another set-up than the pages show
   // before the project is saved, else saves it and starts. While the
-  // set-up's digest that tells the series is being taken (off this thread)
-  // the press waits for it: listed() goes on.
+  // digests that tell the series (the set-up's, or those of a state an undo
+  // brings back) are being taken off this thread the press waits for them:
+  // listed() goes on.
   void request(int sliceId);
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is
@@ -73,8 +78,8 @@ public:
   // A projection run or the removals of stale results have ended: a start
   // that waited for them goes on when nothing holds the folders any more.
   void busyEnded();
-  // A listing of the projections folder, or the set-up's digest, arrived: a
-  // press or a start that waited for it goes on.
+  // A listing of the projections folder, or the digests of a state,
+  // arrived: a press or a start that waited for them goes on.
   void listed();
   // The worker's progress: the bar at the fraction's whole percent of the
   // step, the label from reconstructionProgressText; a new step text counts
@@ -115,7 +120,7 @@ private:
   const World* world_ = nullptr;
   ProjectionFileState* projectionFiles_ = nullptr;
   RunState* runState_ = nullptr;
-  UndoStates undoStates_;
+  const document::ProjectHistory* history_ = nullptr;
 
   // What a start waits for: the removal of stale results or a run.
   void showWaitText();
@@ -137,10 +142,14 @@ private:
   // difference touches what the reconstruction reads): the box's text, from
   // the document's listing, before the project is saved; empty when it can,
   // or while the folder is being listed (checkInputs then says it); none
-  // while the set-up is being digested.
+  // while the digests that tell it are being taken.
   std::optional<QString> refusalOverAnotherSetUp() const;
-  // Whether an undo brings back the set-up the listed series was computed from.
-  bool undoReaches(const ProjectionListing& listed) const;
+  // Whether an undo brings back a set-up the listed series may be
+  // reconstructed with; none while the digests of a state are being taken.
+  std::optional<bool> undoReaches(const ProjectionListing& listed) const;
+  // The listed series is judged against the set-up, and against the states
+  // an undo brings back when the set-up's differs: no digest is awaited.
+  bool judged(const ProjectionListing& listed) const;
   // The listing of the World's projections folder when it is there and no
   // removal is emptying it; null while it is being read (it is asked for).
   const ProjectionListing* currentListing() const;
@@ -148,8 +157,8 @@ private:
   // asked for (the folder may have changed since the last one); listed()
   // goes on with it.
   void waitForListing(int sliceId);
-  // The same for the set-up's digests that judge the listed series, taken
-  // off this thread (ProjectionFileState::series); listed() goes on.
+  // The same for the digests that judge the listed series, taken off this
+  // thread (judged); listed() goes on.
   void waitForDigests(int sliceId);
   // The progress page's text, below the series reconstructed.
   void showProgressText(const QString& text);

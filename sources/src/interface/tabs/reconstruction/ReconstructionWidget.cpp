@@ -92,8 +92,8 @@ void ReconstructionWidget::followListed() {
   run->listed();
 }
 
-void ReconstructionWidget::setUndoStates(std::function<std::vector<const World*>()> states) {
-  run->setUndoStates(std::move(states));
+void ReconstructionWidget::setHistory(const document::ProjectHistory* history) {
+  run->setHistory(history);
 }
 
 void ReconstructionWidget::setRunState(RunState* state) {

@@ -19,6 +19,10 @@ class ReconstructionWorker;
 class RunState;
 class World;
 
+namespace document {
+struct ProjectHistory;
+}
+
 namespace Ui {
 class ReconstructionForm;
 }
@@ -40,9 +44,10 @@ public:
   // wait and which series a result was made from, read off the window's
   // thread. A tab given none before its World keeps a listing of its own.
   void setProjectionFiles(ProjectionFileState* files);
-  // The set-ups an undo can bring back: a start refused over a series of
-  // another set-up asks for an undo only when one of them is the series'.
-  void setUndoStates(std::function<std::vector<const World*>()> states);
+  // The document's undo history: a start refused over a series of another
+  // set-up asks for an undo only when a state it brings back may reconstruct
+  // the series, as the digests kept with the states tell.
+  void setHistory(const document::ProjectHistory* history);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is

@@ -18,11 +18,13 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/HeldRemoval_test.h"
+#include "interface/document/HistoryTestSupport_test.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
@@ -797,7 +799,8 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   const World original = world;
   // The pages were edited: an undo brings the series' set-up back.
-  tab->setUndoStates([&original] { return std::vector<const World*>{&original}; });
+  const document::ProjectHistory history = document::test::historyOf({original});
+  tab->setHistory(&history);
   int runs = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -839,9 +842,6 @@ TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBa
   files.present(world);
   ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, kvr::test::kPatientMs));
   const World series = world;
-  // The window showed the series' set-up before the edit: its digest is known
-  // (the refusal takes none on the window's thread).
-  ASSERT_TRUE(QTest::qWaitFor([&] { return files.reconstructionMismatch(series).has_value(); }, kvr::test::kPatientMs));
   world.d1 *= 1.5;
   const World opened = world;
   const QString folder = QString::fromStdString(world.projectionsDirectory);
@@ -856,24 +856,41 @@ TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBa
                             .arg(folder, differs);
   const struct {
     const char* name;
-    std::vector<const World*> states;
+    std::vector<World> states;
     QString refusal;
   } cases[] = {
-      {"edited since the series' set-up", {&series, &opened}, undo},
-      {"opened so", {&opened}, rerun},
+      {"edited since the series' set-up", {series, opened}, undo},
+      {"opened so", {opened}, rerun},
       {"no history", {}, rerun},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tab->setUndoStates([&c] { return c.states; });
+    const document::ProjectHistory history = document::test::historyOf(c.states);
+    tab->setHistory(&history);
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     askVolume();
-    // The edited set-up's digest is taken off the window's thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.asked().empty(); }, kvr::test::kPatientMs));
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.refusal);
   }
+
+  // A state an undo brings back whose digests are still being taken: the
+  // press waits for them, and then names the undo.
+  std::promise<setup::SetUpDigests> digesting;
+  document::ProjectHistory history = document::test::historyOf({series, opened});
+  history.states.front().digests = digesting.get_future().share();
+  tab->setHistory(&history);
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
+  askVolume();
+  kvr::test::deliverPostedEvents();
+  EXPECT_TRUE(fake.asked().empty()) << "said before the state's digests were there";
+  digesting.set_value(setup::digestsOf(series));
+  files.digestsTaken();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.asked().empty(); }, kvr::test::kPatientMs));
+  ASSERT_EQ(fake.asked().size(), 1u);
+  EXPECT_EQ(fake.asked()[0].text, undo);
 }
 
 TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
