@@ -320,7 +320,7 @@ TEST_F(Document, AHeldGestureIsOneStateRecordedOnceItLetsGo) {
   time.advance(ProjectDocument::kStateDelayMs);
   doc.settleState();
   ASSERT_EQ(doc.history().size(), 2u);
-  EXPECT_DOUBLE_EQ(doc.history().back().d0, 0.7);
+  EXPECT_DOUBLE_EQ(doc.history().back().world.d0, 0.7);
   EXPECT_EQ(preview.count(), 1);
 
   // Let go without a change: nothing to record. A closed project holds nothing.

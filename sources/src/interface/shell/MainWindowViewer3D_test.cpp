@@ -747,7 +747,7 @@ TEST_F(WindowClicks, AShiftDragIsAChangeAFrameAtMostAndOneState) {
   ProjectDocument& document = MainWindowProbe::document(*window);
   // The test's World has no element data: the drag's figures fail, and their boxes are answered.
   ProjectDocument::FigureComputations noFigures;
-  noFigures.spectrum = [](const World&) { return Spectrum(); };
+  noFigures.spectrum = [](const World&, const RunControl&) { return Spectrum(); };
   noFigures.noise = [](const World&, const Spectrum&) -> NoisePtr { return nullptr; };
   document.setFigureComputations(noFigures);
   dialogs::Handlers handlers = dialogs::qtHandlers();
@@ -782,7 +782,7 @@ TEST_F(WindowClicks, AShiftDragIsAChangeAFrameAtMostAndOneState) {
   EXPECT_LE(changes.count(), frames.count());
   const glm::dmat4 moved = world().sampleComponents[0].objectSample.getTransform();
   EXPECT_FALSE(near(moved, before, 1e-9)) << "the part moved";
-  EXPECT_TRUE(near(document.history().back().sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
+  EXPECT_TRUE(near(document.history().back().world.sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
   EXPECT_TRUE(near(actorMatrix(0), moved, 1e-6)) << "the view shows where it went";
 
   // One undo takes the whole drag back, and one redo makes it again.
