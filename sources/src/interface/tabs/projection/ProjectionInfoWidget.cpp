@@ -135,14 +135,7 @@ void ProjectionInfoWidget::connectControls() {
 
 void ProjectionInfoWidget::followListed() {
   if (!world_) return;
-  // The page waits for the listing alone; the line naming the series' state
-  // may wait for the state's digests too, which come late on a busy machine:
-  // they tell the line, never the page, which a Monte Carlo preview or a run
-  // may have taken since.
-  if (filesPending_)
-    updateFromFiles();
-  else if (seriesPending_)
-    showSeriesState();
+  if (filesPending_ || seriesPending_) updateFromFiles();
   // The results page names the series of the newest listing: a run's merged
   // series is listed once the run has let the folder go.
   if (resultsShown_) followPending_ = true;

@@ -163,7 +163,7 @@ private:
   QString refreshTip_;
   const World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
-  // The series state line waits for the listing or the state's digests.
+  // The series state waits for the listing (one of the panel's own).
   bool seriesPending_ = false;
   // The running page shows another program's run.
   bool outsideRun_ = false;
