@@ -73,8 +73,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [this] {
     followOtherRun();
-    // The edited set-up's digests, awaited, tell their news.
-    if (std::exchange(seriesVerdictAwaited_, false) && storedSeriesCurrent()) emit seriesCurrent();
+    tellAwaitedVerdict();
     WorldAccessor::notifyProjectionFilesListed();
   });
   // Whoever asks a removal of projections, the listing follows it.
@@ -267,14 +266,38 @@ void ProjectDocument::react(document::Change& made) {
   // Typed back to the set-up of the series stored (a series of another
   // set-up stays through edits): the series is on show again, once the
   // set-up's digests, taken off this thread, tell so.
-  made.seriesCurrent = r.previewPage && storedSeriesCurrent();
+  if (!r.previewPage) return;
+  const std::optional<bool> current = seriesCurrentNow();
+  made.seriesCurrent = current.value_or(false);
+  seriesVerdictFor_ = current ? std::nullopt : std::optional<std::uint64_t>(digests_.state());
 }
 
-bool ProjectDocument::storedSeriesCurrent() {
+// Not listed yet: false, and the tab follows the listing when it comes.
+std::optional<bool> ProjectDocument::seriesCurrentNow() {
   if (projectionFiles_.going(world_) || !projectionFiles_.listingFor(world_)) return false;
-  const std::optional<bool> current = projectionFiles_.computedFrom(world_);
-  seriesVerdictAwaited_ = !current;
-  return current.value_or(false);
+  return projectionFiles_.computedFrom(world_);
+}
+
+// The digests come late on a busy machine (seconds after the edit): by then
+// the user may have begun a Monte Carlo preview, whose images the tab shows,
+// or made another change. A verdict taken for an earlier state, or after
+// the tab was given to a run, would take the page from them.
+void ProjectDocument::tellAwaitedVerdict() {
+  if (!seriesVerdictFor_) return;
+  if (*seriesVerdictFor_ != digests_.state()) {
+    seriesVerdictFor_.reset();
+    return;
+  }
+  const std::optional<bool> current = seriesCurrentNow();
+  if (!current) return;
+  seriesVerdictFor_.reset();
+  if (*current) emit seriesCurrent();
+}
+
+void ProjectDocument::setProjectionTabRunning(bool running) {
+  projectionTabRunning_ = running;
+  // The run's or the preview's page is on show from now on.
+  if (running) seriesVerdictFor_.reset();
 }
 
 void ProjectDocument::markChanged() {

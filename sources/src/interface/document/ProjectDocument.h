@@ -65,7 +65,7 @@ struct Change {
   // whether the stored series is the set-up's now, so that the series
   // stays on show instead. False while the digests of the edited set-up are
   // still being taken (ProjectDocument::seriesCurrent follows when they tell
-  // so).
+  // so, unless another change, a run or a Monte Carlo preview came first).
   bool seriesCurrent = false;
   // Names and looks alone: nothing the set-up's figures or images come from.
   bool looksAlone() const { return !difference.staleResults() && !difference.preview && !difference.renderMode; }
@@ -125,7 +125,10 @@ public:
   // chain, a reconstruction), or what the projection tab frames without
   // holding them (a Monte Carlo run of its own).
   document::Work runningWork() const;
-  void setProjectionTabRunning(bool running) { projectionTabRunning_ = running; }
+  // A run or a Monte Carlo preview of the projection tab begins (true) or
+  // ends: a verdict on the series still awaited from an edit's digests is
+  // dropped when one begins.
+  void setProjectionTabRunning(bool running);
 
   // A change that only the figures and the mark follow (a new project):
   // marked modified, setupChanged.
@@ -254,7 +257,9 @@ signals:
   // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
   void setupChanged();
   // The digests of an edited set-up, taken since the edit, tell that the
-  // stored series is the set-up's again: it comes forward.
+  // stored series is the set-up's again: it comes forward. Only while the
+  // document is still at the edit's state and no run or Monte Carlo preview
+  // of the projection tab began since.
   void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
@@ -316,10 +321,13 @@ private:
   // What the proposed change makes stale, by the records of the results.
   document::Staleness staleAfter(const document::Proposal& proposal);
   void removeStale(const document::Staleness& stale);
-  // The listing's series is whole and computed from the World as it is now;
-  // false while the World's digest is being taken (seriesCurrent follows
-  // when it tells so).
-  bool storedSeriesCurrent();
+  // Whether the listing's series is whole and computed from the World as it
+  // is now; none while the World's digests are being taken.
+  std::optional<bool> seriesCurrentNow();
+  // The digests awaited by an edit that brought the preview page forward
+  // have come: seriesCurrent when they tell the series current, provided the
+  // document is still at the state of that edit and no run began since.
+  void tellAwaitedVerdict();
   // What a change would delete (`removes` tells what each removal would
   // take) that no removal asked for already takes.
   WorldAccessor::StoredResults storedResultsNotGoing(const document::Removes& removes,
@@ -332,8 +340,9 @@ private:
   Debounce stateDebounce_;
   bool historyHeld_ = false;
   bool previewStale_ = false;
-  // A change's reaction waits for the digest that tells the series current.
-  bool seriesVerdictAwaited_ = false;
+  // The state (StateDigests::state) whose edit waits for the digests that
+  // tell the series current; none when no edit waits.
+  std::optional<std::uint64_t> seriesVerdictFor_;
   bool previewOwed_ = false;
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;

@@ -1295,4 +1295,63 @@ TEST_F(DocumentOverASeries, AnEditDecidesWithoutWaitingForTheListing) {
   EXPECT_TRUE(seriesThere());
 }
 
+// The set-up of the stored series typed back while the digests of its state
+// are still being taken (a busy machine): the verdict that comes later brings
+// the series forward only while the document is still at that state and
+// nothing has taken the projection tab since. A Monte Carlo preview begun
+// meanwhile switches the image shown to its own (a change) and runs: its
+// page stays.
+struct LateVerdictCase {
+  const char* name;
+  std::function<void(ProjectDocument&)> since;
+  bool seriesForward;
+};
+
+void PrintTo(const LateVerdictCase& c, std::ostream* os) { *os << c.name; }
+
+class LateVerdict : public DocumentOverASeries, public ::testing::WithParamInterface<LateVerdictCase> {};
+
+TEST_P(LateVerdict, BringsTheSeriesForwardOnlyAtItsOwnStateWithNoRunBegunSince) {
+  const World series = otherSetUp();
+  render(series);
+  listFolder();
+  const std::thread::id here = std::this_thread::get_id();
+  kvr::test::Gate held;
+  const setup::DigestHook before = setup::setDigestHook([&held, here] {
+    if (std::this_thread::get_id() != here) held.wait();
+  });
+  Spies spies(doc);
+  QSignalSpy forward(&doc, &ProjectDocument::seriesCurrent);
+  kvr::test::FakeDialogs none;
+  EXPECT_EQ(doc.change([&series](World& w) { w.source.voltage = series.source.voltage; }).applied, Applied::Done);
+  ASSERT_EQ(spies.changed.size(), 1);
+  EXPECT_TRUE(spies.stale(0)) << "told current before its digests were taken";
+  GetParam().since(doc);
+  held.open();
+  const bool digested = QTest::qWaitFor([this] { return !doc.stateDigests().busy(); }, kvr::test::kPatientMs);
+  setup::setDigestHook(before);
+  ASSERT_TRUE(digested);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forward.size(), GetParam().seriesForward ? 1 : 0);
+  EXPECT_EQ(doc.projectionFiles().computedFrom(doc.world()), std::optional<bool>(true));
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  doc.setProjectionTabRunning(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SinceTheEdit, LateVerdict,
+    ::testing::Values(
+        LateVerdictCase{"NothingSince", [](ProjectDocument&) {}, true},
+        LateVerdictCase{"ARunOrPreviewBegun", [](ProjectDocument& d) { d.setProjectionTabRunning(true); }, false},
+        LateVerdictCase{"TheImageShownChanged",
+                        [](ProjectDocument& d) { d.change([](World& w) { w.renderMode = World::MCS_total; }); },
+                        false},
+        LateVerdictCase{"AMonteCarloPreviewBegun",
+                        [](ProjectDocument& d) {
+                          d.change([](World& w) { w.renderMode = World::MCS_total; });
+                          d.setProjectionTabRunning(true);
+                        },
+                        false}),
+    [](const ::testing::TestParamInfo<LateVerdictCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -24,15 +25,25 @@ namespace {
 
 // The digests yield to the window's thread: taken beside the redraw an edit
 // brings, at the same priority they held its longest stretch of a 5000-part
-// scene 0.1 s longer on a busy machine. Linux sets a thread's priority by
-// its nice value alone (Qt's priorities other than idle leave it as it is),
-// and never lowers it again without privileges: the thread is the digests'
-// own.
+// scene 0.1 s longer on a busy machine. Five steps of nice give the window
+// three times their share of a core they both want; the lowest priority
+// (nice 19, a seventieth of a share) would starve them beside a run on every
+// core, and the start of a reconstruction waits for them. Linux sets a
+// thread's priority by its nice value alone (Qt's priorities other than idle
+// leave it as it is), and never lowers it again without privileges: the
+// thread is the digests' own, lowered once from the one that started it.
+constexpr int kYieldSteps = 5;
+
 void yieldToTheWindow() {
+  thread_local bool lowered = false;
+  if (std::exchange(lowered, true)) return;
 #ifdef __linux__
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + kYieldSteps, 19));
 #else
-  QThread::currentThread()->setPriority(QThread::LowestPriority);
+  QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif
 }
 
@@ -62,6 +73,7 @@ StateDigests::StateDigests(QObject* parent) : QObject(parent) {
 StateDigests::~StateDigests() { watcher_.waitForFinished(); }
 
 void StateDigests::take(World world) {
+  ++state_;
   currentJob_.reset();
   dropUnkept();
   auto job = std::make_shared<Job>();
@@ -78,12 +90,14 @@ DigestsFuture StateDigests::keep() {
 }
 
 void StateDigests::adopt(DigestsFuture digests) {
+  ++state_;
   current_ = std::move(digests);
   currentJob_.reset();
   dropUnkept();
 }
 
 void StateDigests::forget() {
+  ++state_;
   current_ = DigestsFuture();
   currentJob_.reset();
   dropUnkept();

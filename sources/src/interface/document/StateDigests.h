@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -62,6 +63,10 @@ public:
   const setup::SetUpDigests* current() const { return takenDigests(current_); }
   // Digests are being taken or wait to be.
   bool busy() const { return running_ || !waiting_.empty(); }
+  // Which state is the current one: each take, adopt and forget moves it on.
+  // What was learned of a state (a verdict awaited from its digests) holds
+  // while this is still the number it was learned at.
+  std::uint64_t state() const { return state_; }
   void setTake(Take take) { take_ = std::move(take); }
 
 signals:
@@ -77,6 +82,7 @@ private:
   void dropUnkept();
 
   Take take_ = setup::digestsOf;
+  std::uint64_t state_ = 0;
   DigestsFuture current_;
   // The job of the current digests while it is not done: keep() marks it.
   std::shared_ptr<Job> currentJob_;

@@ -136,8 +136,10 @@ TEST(StateDigests, DigestsThatCannotBeTakenAreEmptyAndTold) {
 // The nice value of the calling thread alone.
 int niceOfThisThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
 
-// The digests yield to the window's thread: they are taken at the lowest
-// priority, and the asking thread keeps its own (it draws the window).
+// The digests yield to the window's thread, and the asking thread keeps its
+// own priority (it draws the window); not at the lowest, where a run on
+// every core would leave them almost no time while a reconstruction's start
+// waits for them. Taken twice on the same thread, they are lowered once.
 TEST(StateDigests, AreTakenBelowTheAskingThread) {
   const int asking = niceOfThisThread();
   std::atomic<int> taking{asking};
@@ -147,9 +149,15 @@ TEST(StateDigests, AreTakenBelowTheAskingThread) {
     return setup::SetUpDigests();
   });
   QSignalSpy taken(&digests, &document::StateDigests::taken);
+  ASSERT_LT(asking, 10) << "the test runs at too low a priority to tell";
   digests.take(at(1));
   ASSERT_TRUE(taken.wait(kvr::test::kPatientMs));
-  EXPECT_EQ(taking.load(), 19);
+  const int first = taking.load();
+  EXPECT_GT(first, asking);
+  EXPECT_LT(first, 19);
+  digests.take(at(2));
+  ASSERT_TRUE(taken.wait(kvr::test::kPatientMs));
+  EXPECT_EQ(taking.load(), first) << "lowered again on the same thread";
   EXPECT_EQ(niceOfThisThread(), asking);
 }
 #endif

@@ -135,7 +135,13 @@ void ProjectionInfoWidget::connectControls() {
 
 void ProjectionInfoWidget::followListed() {
   if (!world_) return;
-  if (filesPending_ || seriesPending_) updateFromFiles();
+  // What waited for the folder or the state's digests is decided again; but
+  // a run begun since the page was decided has its own page, which the late
+  // digests of an earlier state do not take: its line alone is said again.
+  if (filesPending_ || (seriesPending_ && !runSincePageDecided_))
+    updateFromFiles();
+  else if (seriesPending_)
+    showSeriesState();
   // The results page names the series of the newest listing: a run's merged
   // series is listed once the run has let the folder go.
   if (resultsShown_) followPending_ = true;
@@ -174,6 +180,7 @@ void ProjectionInfoWidget::updateFromFiles() {
   // The folder is being listed: the page follows once it is.
   filesPending_ = !files;
   filesListed_ = files;
+  runSincePageDecided_ = false;
   if (showSeriesState()) return;
   if (files.value_or(false)) {
     showSimulationPage();
@@ -453,8 +460,11 @@ void ProjectionInfoWidget::showRenderMode(World::RenderMode mode) {
 
 void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {
   // The running page is the run's until its end names the next page: a
-  // listing that arrives meanwhile changes nothing.
+  // listing that arrives meanwhile changes nothing, and neither do the
+  // digests of a state the series line waited for before the run began
+  // (they come late beside a run on every core).
   filesPending_ = false;
+  runSincePageDecided_ = true;
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
   showStateLine();

@@ -165,6 +165,9 @@ private:
   ProjectionFileState* files_ = nullptr;
   // The series state waits for the listing (one of the panel's own).
   bool seriesPending_ = false;
+  // A run (or a Monte Carlo preview) reported progress since the files last
+  // decided the page.
+  bool runSincePageDecided_ = false;
   // The running page shows another program's run.
   bool outsideRun_ = false;
   // What the log was last told of the folder: said once per change.
