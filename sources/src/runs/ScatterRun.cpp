@@ -249,14 +249,17 @@ void ScatterRun::writeImages(int projection, float factor) {
                                                 world_.width, world_.height, world_.getPixelSizeX(),
                                                 world_.getPixelSizeY(), std::move(direct), std::move(scatter),
                                                 std::move(filtered), std::move(total)});
-  imageSaver_.post([images] {
+  imageSaver_.post([this, images] {
     const Images& i = *images;
-    const auto save = [&i](const char* part, const std::vector<float>& pixels) {
+    const auto save = [this, &i](const char* part, const std::vector<float>& pixels) {
       const MemoryImagePtr image =
           wrapMemoryImage<float>(const_cast<float*>(pixels.data()), size_t(i.width), size_t(i.height), 1);
       image->pixelSizeX = i.pixelSizeX;
       image->pixelSizeY = i.pixelSizeY;
-      writeToTiffFile(seriesImageName(i.prefix + part, i.projection, "tif"), *image);
+      const std::string path = seriesImageName(i.prefix + part, i.projection, "tif");
+      writeToTiffFile(path, *image);
+      const std::lock_guard<std::mutex> lock(writtenMutex_);
+      written_[path] = kvr::FileIdentity::of(path);
     };
     if (i.preview) {
       save("direct_", i.direct);
@@ -265,6 +268,14 @@ void ScatterRun::writeImages(int projection, float factor) {
     save("scatter_filtered_", i.filtered);
     if (i.preview) save("total_", i.total);
   });
+}
+
+std::vector<kvr::FileIdentity> ScatterRun::written() const {
+  const std::lock_guard<std::mutex> lock(writtenMutex_);
+  std::vector<kvr::FileIdentity> files;
+  files.reserve(written_.size());
+  for (const auto& entry : written_) files.push_back(entry.second);
+  return files;
 }
 
 }  // namespace runs

@@ -23,12 +23,15 @@
 #include "world/MonteCarloBatches.h"
 #include "world/World.h"
 #include "runs/StepProgress.h"
+#include "common/image/MadeFrom.h"
 
 #include "MCS/SimulationBuilder.h"
 #include "MCS/detector/BackgroundSaver.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,9 @@ public:
   std::string outputPrefix() const;
   // The engine, for a look at its state after the run.
   const mcs::SimulationBuilder& engine() const { return engine_; }
+  // Each image file the run has written, as its last write left it: what a
+  // stopped run removes, and nothing else. Whole once run() has returned.
+  std::vector<kvr::FileIdentity> written() const;
 
 private:
   struct SceneObject {
@@ -89,6 +95,10 @@ private:
   std::vector<SceneObject> objects_;
   std::shared_ptr<mcs::FlatPanelDetector> panel_;
   std::unique_ptr<ScatterBlur> blur_;
+  // Filled on the saver's thread: declared before it, so that they outlive
+  // its last job.
+  mutable std::mutex writtenMutex_;
+  std::map<std::string, kvr::FileIdentity> written_;
   // The images of the angle being run, written while its next batch runs.
   mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;

@@ -1071,8 +1071,12 @@ TEST_F(DocumentOverASeries, AStateMadeWhileTheFolderWasEmptyIsToldByItsDigestsLa
   const ProjectionListing* listed = doc.projectionFiles().listingFor(doc.world());
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(doc.projectionFiles().reconstructionMismatch(doc.world()), runs::ReconstructionMismatch::Geometry);
-  EXPECT_EQ(document::undoReaches(doc.undoHistory(), listed->series), std::optional<bool>(true));
-  EXPECT_EQ(document::undoReaches(openedSo, listed->series), std::optional<bool>(false));
+  const std::optional<document::HistoryReach> reach = document::historyReach(doc.undoHistory(), listed->series);
+  ASSERT_TRUE(reach.has_value());
+  EXPECT_EQ(reach->steps, -1) << "one undo";
+  const std::optional<document::HistoryReach> none = document::historyReach(openedSo, listed->series);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->reached());
 
   ASSERT_TRUE(doc.stepHistory(-1));
   EXPECT_EQ(doc.world().d0, typed.d0);

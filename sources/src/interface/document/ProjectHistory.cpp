@@ -64,20 +64,32 @@ bool sameState(World recorded, const World& world) {
 
 namespace document {
 
-std::optional<bool> undoReaches(const ProjectHistory& history, const runs::SeriesFolder& series) {
-  bool digesting = false;
-  for (std::size_t i = 0; i < history.states.size() && std::int64_t(i) <= history.index; ++i) {
-    const State& state = history.states[i];
-    const setup::SetUpDigests* digests = takenDigests(state.digests);
-    if (!digests) {
-      digesting = digesting || state.digests.valid();
-      continue;
+std::optional<HistoryReach> historyReach(const ProjectHistory& history, const runs::SeriesFolder& series) {
+  const std::int64_t count = static_cast<std::int64_t>(history.states.size());
+  // From what is shown: an edit within its pause is undone by the first
+  // step, which records it, and no redo is left after it.
+  const std::int64_t pending = history.editPending ? 1 : 0;
+  const std::int64_t lastRedo = history.editPending ? history.index : count - 1;
+  // Nearest first, an undo before a redo of the same length: the first state
+  // whose digests tell is the answer, unless one nearer is still digested.
+  for (std::int64_t distance = 1; distance <= count + 1; ++distance) {
+    bool digesting = false;
+    for (const std::int64_t steps : {-distance, distance}) {
+      const std::int64_t i = steps < 0 ? history.index + steps + pending : history.index + steps;
+      if (i < 0 || i >= count || (steps > 0 && i > lastRedo)) continue;
+      const State& state = history.states[static_cast<std::size_t>(i)];
+      const setup::SetUpDigests* digests = takenDigests(state.digests);
+      if (!digests) {
+        digesting = digesting || state.digests.valid();
+        continue;
+      }
+      if (!digesting &&
+          runs::reconstructionMismatch(series, state.world, *digests) == runs::ReconstructionMismatch::Nothing)
+        return HistoryReach{steps};
     }
-    if (runs::reconstructionMismatch(series, state.world, *digests) == runs::ReconstructionMismatch::Nothing)
-      return true;
+    if (digesting) return std::nullopt;
   }
-  if (digesting) return std::nullopt;
-  return false;
+  return HistoryReach{};
 }
 
 }  // namespace document
@@ -118,6 +130,7 @@ void ProjectDocument::close() {
 
 void ProjectDocument::stateChange(bool preview) {
   previewStale_ = previewStale_ || preview;
+  history_.editPending = true;
   stateDebounce_.restart();
   stateTimer_->start(kStateDelayMs);
 }
@@ -144,6 +157,7 @@ void ProjectDocument::holdHistory(bool held) {
 // World given whole (an open, a new project) is digested now.
 void ProjectDocument::recordState() {
   std::deque<document::State>& states = history_.states;
+  history_.editPending = false;
   while (static_cast<std::int64_t>(states.size()) - 1 > history_.index) states.pop_back();
   if (!digests_.asked()) digests_.take(world_);
   states.push_back({world_, digests_.keep()});
@@ -167,6 +181,7 @@ void ProjectDocument::clearHistory() {
   gate_.endGesture();
   history_.states.clear();
   history_.index = 0;
+  history_.editPending = false;
   digests_.forget();
 }
 
@@ -179,6 +194,7 @@ void ProjectDocument::recordPendingEdit() {
   stateDebounce_.cancel();
   stateTimer_->stop();
   previewStale_ = false;
+  history_.editPending = false;
   const std::deque<document::State>& states = history_.states;
   if (!states.empty() && sameState(states[static_cast<std::size_t>(history_.index)].world, world_)) return;
   recordState();

@@ -52,7 +52,7 @@ LogViewerDialog::LogViewerDialog(QWidget* parent, const LogViewLimits& limits)
   KVR_LOG(info) << "Opening log viewer dialog";
   const QString folder = logfiles::logsFolderPath();
   tail_ = LogTail(newestLogIn(folder));
-  KVR_LOG(info) << "Log file viewed is: " << tail_.path().toStdString();
+  KVR_LOG(info) << "Log file viewed is: " << kvr::excerpt(tail_.path().toStdString());
 
   QPlainTextEdit& text = *ui_->plainTextEdit;
   text.setReadOnly(true);

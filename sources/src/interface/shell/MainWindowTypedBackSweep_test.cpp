@@ -623,6 +623,9 @@ void shortSeries(World& w) {
 
 class ExampleDistance : public TypedBackSweep, public ::testing::WithParamInterface<DistanceCase> {
 protected:
+  // The saved set-up rendered while the window shows another, one Ctrl+Z
+  // (`typedBack`) or one Ctrl+Y away: see the tests below.
+  void savedSetUpOneStepAway(bool typedBack, Qt::Key key, const QString& step);
   ProjectDocument& document() { return MainWindowProbe::document(*window); }
   // The series of `setUp` in the projects folder, as a run leaves it, known to the window.
   void recordSeries(const World& setUp) {
@@ -680,13 +683,14 @@ void smallSeries(World& w) {
   w.width = w.height = 32;
 }
 
-// A distance typed away, the project saved, the distance typed back; the
-// console program then renders the saved file. The states the window showed
+// A distance typed away and the project saved; then the distance typed back
+// (an undo brings the saved set-up back) or the typing undone (a redo does).
+// The console program renders the saved file. The states the window showed
 // while the projections folder was still empty were digested when they were
-// made: the start of a volume reconstruction is refused naming the undo,
-// one Ctrl+Z brings the saved set-up back and the reconstruction starts at
-// once. The window's thread takes no digest of a set-up meanwhile.
-TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
+// made: the start of a volume reconstruction is refused naming the step, one
+// Ctrl+Z or Ctrl+Y brings the saved set-up back and the reconstruction starts
+// at once. The window's thread takes no digest of a set-up meanwhile.
+void ExampleDistance::savedSetUpOneStepAway(bool typedBack, Qt::Key key, const QString& step) {
   openExample("water_sphere_cone", smallSeries);
   showActive();
   selectItem("Acquisition Setup");
@@ -703,8 +707,13 @@ TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
   window->save();
   ASSERT_TRUE(saved());
   const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
-  typeValue(distance, shown);
-  ASSERT_TRUE(recorded(3));
+  if (typedBack) {
+    typeValue(distance, shown);
+    ASSERT_TRUE(recorded(3));
+  } else {
+    press(Qt::Key_Z);
+    ASSERT_EQ(distance->text(), shown);
+  }
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
 
   // The console program's run, in a process of its own: another thread here.
@@ -732,26 +741,36 @@ TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
     start->click();
     ASSERT_TRUE(waitFor([&] { return !refusal.asked().empty(); }));
     EXPECT_EQ(refusal.asked()[0].text,
-              QString("The projections in %1 were computed from another set-up than the one shown, which differs in "
-                      "the geometry or the detector (distances, angles, detector size or pixel size). Undo your "
-                      "changes to reconstruct them, or run the simulation again in the Projections tab.")
-                  .arg(folder));
+              QString("The projections in %1 were computed from another set-up than the one shown, which differs "
+                      "in the geometry or the detector (distances, angles, detector size or pixel size). %2 to "
+                      "reconstruct them, or run the simulation again in the Projections tab.")
+                  .arg(folder, step));
   }
   ASSERT_TRUE(waitFor([&] { return !ui().reconstructionTab->isRunning(); }));
 
-  press(Qt::Key_Z);
+  press(key);
   EXPECT_EQ(world().d0, onFile.d0);
   EXPECT_EQ(world().d1, onFile.d1);
   ASSERT_TRUE(waitFor([&] { return start->isEnabled(); }));
   const std::string volume = world().reconstructionDirectory + "/" +
-                             recontab::volumeStem(world().volumeSize_x, world().volumeSize_y, world().volumeSize_z) +
+                             recontab::volumeStem(world().volumeSize_x, world().volumeSize_y,
+                                                  world().volumeSize_z) +
                              ".raw";
   start->click();
-  EXPECT_TRUE(waitFor([&] { return !ui().reconstructionTab->isRunning() && QFile::exists(QString::fromStdString(volume)); }))
-      << "no volume reconstructed from the series";
+  EXPECT_TRUE(waitFor([&] {
+    return !ui().reconstructionTab->isRunning() && QFile::exists(QString::fromStdString(volume));
+  })) << "no volume reconstructed from the series";
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
   EXPECT_GT(digests.all(), 0);
   EXPECT_EQ(digests.here(), 0) << "digests of a set-up taken on the window's thread";
+}
+
+TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
+  savedSetUpOneStepAway(true, Qt::Key_Z, "Undo your last change (Ctrl+Z)");
+}
+
+TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterAnUndoIsOneRedoAway) {
+  savedSetUpOneStepAway(false, Qt::Key_Y, "Redo 1 change (Ctrl+Y)");
 }
 
 INSTANTIATE_TEST_SUITE_P(

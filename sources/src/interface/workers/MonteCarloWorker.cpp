@@ -50,6 +50,7 @@ void MonteCarloWorker::run() {
       failure = std::current_exception();
     }
   }
+  written_ = scatter.written();
   if (failure) std::rethrow_exception(failure);
 }
 

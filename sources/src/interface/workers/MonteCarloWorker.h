@@ -12,8 +12,10 @@
 #include <QString>
 
 #include <mutex>
+#include <vector>
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 #include "world/World.h"
 
 class MonteCarloWorker : public QObject {
@@ -31,6 +33,10 @@ public:
   // whole tomography instead of a preview.
   bool drawPhotons = false;
   bool fullTomography = false;
+
+  // The image files the run wrote, as they were left; read once finished()
+  // or error() has been emitted.
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 signals:
   void finished(bool bCancelled);
@@ -51,4 +57,5 @@ private:
   bool cancelFlag_ = false;
   World world_;
   RunControl control_;
+  std::vector<kvr::FileIdentity> written_;
 };

@@ -692,6 +692,12 @@ void ProjectionRunControl::showPreviewAfterFailedRun() {
 }
 
 void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
+  // The run's scatter images are its own as its projections are: a stop
+  // removes them with the rest.
+  if (fullTomography) {
+    const std::vector<kvr::FileIdentity>& scatter = monteCarloWorker_->written();
+    runWritten_.insert(runWritten_.end(), scatter.begin(), scatter.end());
+  }
   workers::finish(monteCarloWorker_);
   if (drawPhotons) WorldAccessor::notifyRefresh3D();
   if (!fullTomography) {

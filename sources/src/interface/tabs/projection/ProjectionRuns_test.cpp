@@ -476,6 +476,9 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     EXPECT_EQ(computed->count(), 0);
     EXPECT_EQ(tab->runRemovalsAsked(), runs);
     EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
+    // A cancel lets the batch under way write its images: the run's scatter
+    // images go with its projections, as the viewer says.
+    EXPECT_TRUE(filesMatching("MCS_*").isEmpty()) << files().join(" ").toStdString();
     EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_FALSE(log.contains("Simulation done"));
     // The projections shown while rendering are gone from the viewer too.

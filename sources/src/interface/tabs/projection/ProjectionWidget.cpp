@@ -768,7 +768,7 @@ void ProjectionWidget::dropDeletedImage() {
   // A merged series made stale leaves the radiographs without scatter: they
   // take its place.
   if (projectionInfoWidget_->showSeriesLeft([](const QString& stem) { return imageFileExists(stem); })) return;
-  KVR_LOG(info) << "The image shown has been deleted: " << shownImage_.toStdString();
+  KVR_LOG(info) << "The image shown has been deleted: " << kvr::excerpt(shownImage_.toStdString());
   showOnlyMessage(
       [gone = shownImage_] { return tr("The image shown has been deleted:\n%1").arg(imageFileName(gone)); });
 }

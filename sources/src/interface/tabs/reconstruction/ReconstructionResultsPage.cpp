@@ -153,7 +153,31 @@ void ReconstructionResultsPage::sayWhyBlank() {
                            : QString());
 }
 
+namespace {
+
+// A folder as written, without the separators that may end it.
+fs::path folderNamed(const std::string& folder) {
+  std::string trimmed = folder;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return fs::path(trimmed).lexically_normal();
+}
+
+}  // namespace
+
 void ReconstructionResultsPage::followFolders() {
+  // The result on show lies in another folder than the project's own (Save
+  // as, New or Open moved the project): it is none of this project's, and
+  // goes unread; the project's folder is listed as it is.
+  if (world_ && !displayedFile_.empty() &&
+      fs::path(displayedFile_).parent_path().lexically_normal() !=
+          folderNamed(ReconstructionWorker::outputFolder(*world_))) {
+    awaitedRemoval_.clear();
+    clearViews(QString());
+    sliceViewer_->hide();
+    showPage(kBlankPage);
+    listWithoutShown();
+    return;
+  }
   if (!displayedFile_.empty()) {
     if (!present(displayedFile_)) {
       dropDeletedResult();

@@ -87,7 +87,19 @@ void ReconstructionRunControl::request(int sliceId) {
 
 namespace {
 
-QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch, bool undoReaches) {
+// What brings the series' set-up back, as the user does it: "Undo your last
+// change", "Redo 3 changes".
+QString stepsBack(const document::HistoryReach& reach) {
+  const qlonglong n = reach.count();
+  if (reach.undo())
+    return n == 1 ? ReconstructionRunControl::tr("Undo your last change (Ctrl+Z)")
+                  : ReconstructionRunControl::tr("Undo your last %1 changes (Ctrl+Z %1 times)").arg(n);
+  return n == 1 ? ReconstructionRunControl::tr("Redo 1 change (Ctrl+Y)")
+                : ReconstructionRunControl::tr("Redo %1 changes (Ctrl+Y %1 times)").arg(n);
+}
+
+QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch,
+                         const document::HistoryReach& reach) {
   using Mismatch = runs::ReconstructionMismatch;
   QString differs;
   switch (mismatch) {
@@ -108,17 +120,16 @@ QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mis
     case Mismatch::Nothing:
       return QString();
   }
-  if (undoReaches)
+  if (reach.reached())
     return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the one shown, "
-                                        "which differs in %2. Undo your changes to reconstruct them, or run the "
-                                        "simulation again in the Projections tab.")
-        .arg(folder, differs);
-  // The difference was there when the project was opened (another program
-  // rendered another file into the folder, or the file was edited since):
-  // no undo brings that set-up back.
-  return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the project's, "
-                                      "which differs in %2. Run the simulation again in the Projections tab to "
-                                      "reconstruct this set-up.")
+                                        "which differs in %2. %3 to reconstruct them, or run the simulation again in "
+                                        "the Projections tab.")
+        .arg(folder, differs, stepsBack(reach));
+  // No state of the history holds that set-up (the project was opened so,
+  // or the states that held it were edited away): no step brings it back.
+  return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the one shown, "
+                                      "which differs in %2, and no undo or redo brings it back. Run the simulation "
+                                      "again in the Projections tab to reconstruct this set-up.")
       .arg(folder, differs);
 }
 
@@ -130,20 +141,20 @@ std::optional<QString> ReconstructionRunControl::refusalOverAnotherSetUp() const
   if (!judged(*listed)) return std::nullopt;
   const runs::ReconstructionMismatch mismatch = *projectionFiles_->reconstructionMismatch(*world_);
   if (mismatch == runs::ReconstructionMismatch::Nothing) return QString();
-  return overAnotherSetUp(QString::fromStdString(kvr::excerpt(world_->projectionsDirectory)), mismatch, *undoReaches(*listed));
+  return overAnotherSetUp(QString::fromStdString(kvr::excerpt(world_->projectionsDirectory)), mismatch, *historyReach(*listed));
 }
 
 // Every state's digests were taken when it was made, off this thread, and
 // are kept with it: none is taken here.
-std::optional<bool> ReconstructionRunControl::undoReaches(const ProjectionListing& listed) const {
-  if (!history_) return false;
-  return document::undoReaches(*history_, listed.series);
+std::optional<document::HistoryReach> ReconstructionRunControl::historyReach(const ProjectionListing& listed) const {
+  if (!history_) return document::HistoryReach{};
+  return document::historyReach(*history_, listed.series);
 }
 
 bool ReconstructionRunControl::judged(const ProjectionListing& listed) const {
   const std::optional<runs::ReconstructionMismatch> mismatch = projectionFiles_->reconstructionMismatch(*world_);
   if (!mismatch || !projectionFiles_->series(*world_)) return false;
-  return *mismatch == runs::ReconstructionMismatch::Nothing || undoReaches(listed).has_value();
+  return *mismatch == runs::ReconstructionMismatch::Nothing || historyReach(listed).has_value();
 }
 
 void ReconstructionRunControl::start(int sliceId) {
@@ -288,7 +299,9 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
       case Reason::UnvouchedImages:
         return SeriesWords::noSeries(e.noSeries());
       case Reason::OtherSetUp:
-        return overAnotherSetUp(path, e.mismatch(), listed && undoReaches(*listed).value_or(false));
+        return overAnotherSetUp(path, e.mismatch(),
+                                listed ? historyReach(*listed).value_or(document::HistoryReach{})
+                                       : document::HistoryReach{});
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());

@@ -15,11 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "interface/document/ProjectHistory.h"
 #include "interface/document/RunState.h"
-
-namespace document {
-struct ProjectHistory;
-}
 
 class ProjectionFileState;
 struct ProjectionListing;
@@ -144,11 +141,13 @@ private:
   // or while the folder is being listed (checkInputs then says it); none
   // while the digests that tell it are being taken.
   std::optional<QString> refusalOverAnotherSetUp() const;
-  // Whether an undo brings back a set-up the listed series may be
-  // reconstructed with; none while the digests of a state are being taken.
-  std::optional<bool> undoReaches(const ProjectionListing& listed) const;
+  // The undos or redos that bring back a set-up the listed series may be
+  // reconstructed with (no step when none does); none while the digests of
+  // a state are being taken.
+  std::optional<document::HistoryReach> historyReach(const ProjectionListing& listed) const;
   // The listed series is judged against the set-up, and against the states
-  // an undo brings back when the set-up's differs: no digest is awaited.
+  // an undo or a redo brings back when the set-up's differs: no digest is
+  // awaited.
   bool judged(const ProjectionListing& listed) const;
   // The listing of the World's projections folder when it is there and no
   // removal is emptying it; null while it is being read (it is asked for).

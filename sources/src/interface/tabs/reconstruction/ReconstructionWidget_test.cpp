@@ -383,6 +383,31 @@ TEST_F(ReconstructionTab, ARemovalAskedDuringAReconstructionWaitsForItsEnd) {
   EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/processedProjs_16x16x16.raw"));
 }
 
+// Save as, New and Open move the project's folders: the volume on show, the
+// old folder's, goes from the page unread and stays on disk, and the page
+// lists the new folder as it is, naming no file of it that is not there.
+TEST_F(ReconstructionTab, AMovedProjectShowsOnlyWhatItsOwnFolderHolds) {
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  ASSERT_EQ(page(), 2);
+  ASSERT_TRUE(viewer()->image());
+  const std::string old = result("rec_16x16x16.raw");
+  const std::string moved = project.file("saved-as/reconstructions");
+  fs::create_directories(moved);
+  kvr::log::CaptureSink log;
+  world.reconstructionDirectory = moved;
+  tab->followFolders();
+  EXPECT_NE(page(), 2) << "the old project's volume is still shown";
+  EXPECT_TRUE(listed().isEmpty()) << listed().join(", ").toStdString();
+  EXPECT_TRUE(part<QLabel>("resultSeriesLabel")->text().isEmpty());
+  EXPECT_TRUE(part<QLabel>("blankPageLabel")->text().startsWith("No reconstruction of a 16 x 16 x 16 voxel volume"))
+      << part<QLabel>("blankPageLabel")->text().toStdString();
+  for (const auto& record : log.records())
+    EXPECT_EQ(record.message.find(moved + "/rec"), std::string::npos)
+        << "names a file that is not there: " << record.message;
+  EXPECT_TRUE(fs::exists(old)) << "the old project's volume was deleted";
+}
+
 // The results page names the series its result was reconstructed from, and
 // says so once another run (the console program's) has replaced that series.
 TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
@@ -768,13 +793,13 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, kvr::test::kPatientMs));
   const QString geometry = QString("The projections in %1 were computed from another set-up than the one shown, which "
                                    "differs in the geometry or the detector (distances, angles, detector size or "
-                                   "pixel size). Undo your changes to reconstruct them, or run the simulation again "
-                                   "in the Projections tab.")
+                                   "pixel size). Undo your last change (Ctrl+Z) to reconstruct them, or run the "
+                                   "simulation again in the Projections tab.")
                                .arg(QString::fromStdString(world.projectionsDirectory));
   const QString beam = QString("The projections in %1 were computed from another set-up than the one shown, which "
                                "differs in the source, the filters or the detector, whose mean energy the phase "
-                               "retrieval reads. Undo your changes to reconstruct them, or run the simulation again in "
-                               "the Projections tab.")
+                               "retrieval reads. Undo your last change (Ctrl+Z) to reconstruct them, or run the "
+                               "simulation again in the Projections tab.")
                            .arg(QString::fromStdString(world.projectionsDirectory));
   const QString series = "Reconstructed from: Projections without scatter";
   const QString ofAnother = series + ", computed from another set-up than the one shown";
@@ -799,7 +824,8 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   const World original = world;
   // The pages were edited: an undo brings the series' set-up back.
-  const document::ProjectHistory history = document::test::historyOf({original});
+  document::ProjectHistory history = document::test::historyOf({original});
+  history.editPending = true;
   tab->setHistory(&history);
   int runs = 0;
   for (const auto& c : cases) {
@@ -832,11 +858,12 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   EXPECT_EQ(runs, 3);
 }
 
-// Over a series of another set-up, the refusal asks for an undo only when
-// one brings the series' set-up back: a project opened as it differs from
-// its series (the file edited, another file rendered into the folder) has
-// no change of the user's to undo.
-TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBack) {
+// Over a series of another set-up, the refusal names the undos or the redos
+// that bring the series' set-up back, the nearest state of the whole
+// history, and asks for none when no state holds it: a project opened as it
+// differs from its series (the file edited, another file rendered into the
+// folder) has no change of the user's to undo.
+TEST_F(ReconstructionTab, ARefusalNamesTheStepsThatBringTheSeriesSetUpBack) {
   ProjectionFileState files;
   tab->setProjectionFiles(&files);
   files.present(world);
@@ -844,28 +871,45 @@ TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBa
   const World series = world;
   world.d1 *= 1.5;
   const World opened = world;
+  World other = world;
+  other.d1 *= 1.5;
   const QString folder = QString::fromStdString(world.projectionsDirectory);
   const QString differs = "the geometry or the detector (distances, angles, detector size or pixel size)";
-  const QString undo = QString("The projections in %1 were computed from another set-up than the one shown, which "
-                               "differs in %2. Undo your changes to reconstruct them, or run the simulation again in "
-                               "the Projections tab.")
-                           .arg(folder, differs);
-  const QString rerun = QString("The projections in %1 were computed from another set-up than the project's, which "
-                                "differs in %2. Run the simulation again in the Projections tab to reconstruct this "
-                                "set-up.")
+  const auto stepping = [&](const QString& steps) {
+    return QString("The projections in %1 were computed from another set-up than the one shown, which differs in "
+                   "%2. %3 to reconstruct them, or run the simulation again in the Projections tab.")
+        .arg(folder, differs, steps);
+  };
+  const QString undo = stepping("Undo your last change (Ctrl+Z)");
+  const QString rerun = QString("The projections in %1 were computed from another set-up than the one shown, which "
+                                "differs in %2, and no undo or redo brings it back. Run the simulation again in the "
+                                "Projections tab to reconstruct this set-up.")
                             .arg(folder, differs);
   const struct {
     const char* name;
     std::vector<World> states;
+    std::int64_t index;  // -1: the last
+    bool editPending;
     QString refusal;
   } cases[] = {
-      {"edited since the series' set-up", {series, opened}, undo},
-      {"opened so", {opened}, rerun},
-      {"no history", {}, rerun},
+      {"edited since the series' set-up", {series, opened}, -1, false, undo},
+      {"edited twice since", {series, other, opened}, -1, false, stepping("Undo your last 2 changes (Ctrl+Z 2 times)")},
+      {"an edit within its pause", {series}, -1, true, undo},
+      {"an edit within its pause over two", {series, other}, -1, true,
+       stepping("Undo your last 2 changes (Ctrl+Z 2 times)")},
+      {"undone from the series' set-up", {opened, series}, 0, false, stepping("Redo 1 change (Ctrl+Y)")},
+      {"undone twice", {opened, other, series}, 0, false, stepping("Redo 2 changes (Ctrl+Y 2 times)")},
+      {"nearer by redo than by undo", {series, other, other, opened, series}, 3, false,
+       stepping("Redo 1 change (Ctrl+Y)")},
+      {"redo ended by an edit within its pause", {opened, series}, 0, true, rerun},
+      {"opened so", {opened}, -1, false, rerun},
+      {"no history", {}, -1, false, rerun},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const document::ProjectHistory history = document::test::historyOf(c.states);
+    document::ProjectHistory history = document::test::historyOf(c.states);
+    if (c.index >= 0) history.index = c.index;
+    history.editPending = c.editPending;
     tab->setHistory(&history);
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
