@@ -22,11 +22,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_rules  # noqa: E402  (its run of a check)
 import sources  # noqa: E402
 
-# A file's times as the system, Boost or Qt give them, and the identity's
-# fields that keep them.
+# A file's times as the system, Boost or Qt give them (a file's birth, a
+# folder's listing sorted by time), and the identity's fields that keep them.
 FILE_TIME = re.compile(
-    r'\bst_[mca]tim(e|espec)?\b|\bstatx\b|\b(modifiedNs|changedNs)\b|\blast_write_time\b|'
-    r'\b(lastModified|birthTime|lastRead|metadataChangeTime|fileTime)\s*\(|\bCLOCK_REALTIME_COARSE\b')
+    r'\bst_(?:[mca]|birth)tim(e|espec)?\b|\bstatx\b|\bstx_[abcm]time\b|\b(modifiedNs|changedNs)\b|'
+    r'\b(?:last_write_time|creation_time)\b|'
+    r'\b(lastModified|birthTime|lastRead|metadataChangeTime|fileTime)\s*\(|(?:\.|->|::)created\s*\(|'
+    r'\bQDir::Time\b|\bCLOCK_REALTIME_COARSE\b')
 
 # file (relative to the root) -> (lines that read a file's times, why they decide nothing of whose it is)
 EXCEPTIONS = {

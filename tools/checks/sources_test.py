@@ -44,7 +44,7 @@ NOT_PROGRAM_CODE = [
 
 CHECKS = {
     'removal_rules': lambda root: removal_rules.violations(root, []),
-    'user_file_opens': lambda root: user_file_opens.violations(root, {}),
+    'user_file_opens': lambda root: user_file_opens.violations(root, {}, {'common/mesh/MeshStl.cpp': 1}),
     'quoted_values': lambda root: quoted_values.check(root, {}),
     'figure_texts': lambda root: figure_texts.violations(root, {}),
     'include_rules': include_rules.violations,
@@ -70,10 +70,14 @@ class OneDefinitionOfProgramCode(planted_tree.PlantedTree):
         self.assertEqual(self.found(), {name: [] for name in CHECKS})
 
     def test_every_check_reads_a_source_of_the_programs(self):
-        self.write(TABS + 'Status.cpp', BREACHES)
-        for name, found in self.found().items():
-            with self.subTest(name):
-                self.assertTrue(found and all(line.startswith(TABS + 'Status.cpp:') for line in found), found)
+        # Only the build folders at the root are no sources: a folder of
+        # sources may be named like one.
+        for folder in (TABS, 'sources/src/interface/tabs/buildsteps/', 'sources/src/interface/tabs/build/'):
+            self.write(folder + 'Status.cpp', BREACHES)
+            for name, found in self.found().items():
+                with self.subTest(name, folder=folder):
+                    self.assertTrue(found and all(line.startswith(folder + 'Status.cpp:') for line in found), found)
+            self.remove(folder + 'Status.cpp')
 
 
 if __name__ == '__main__':
