@@ -4,8 +4,8 @@
 A text that a project file holds (a name, a formula, a file or folder name)
 may be megabytes long: a file pasted into a field, a script gone wrong. Every
 statement that logs (KVR_LOG, Boost.Log's own macros, Qt's qDebug, qInfo, qWarning,
-qCritical, qFatal), writes to the console (std::cerr, std::cout, std::clog)
-or throws (KVR_THROW..., throw of any type, the project's own as the
+qCritical, qFatal), writes to the console (std::cerr, std::cout, std::clog,
+printf and fprintf, whose values count as each streamed) or throws (KVR_THROW..., throw of any type, the project's own as the
 standard library's) and
 puts such a text into its message passes it through kvr::excerpt, which keeps
 about 100 characters. The check knows those texts by the members and accessors that
@@ -86,7 +86,11 @@ QUOTED_CALL = re.compile(r'(?:\b(?:quoted|qPrintable|qUtf8Printable|fromStdStrin
                          r'\s*\(|\.arg\s*\()\s*(%s)\s*[,)]' % OPERAND)
 
 STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<'
-                             r'|\bqC?(?:Debug|Info|Warning|Critical|Fatal)\s*\(|\bthrow\s+(?:::)?[A-Za-z_][\w:]*\s*[({]')
+                             r'|\bqC?(?:Debug|Info|Warning|Critical|Fatal)\s*\(|\bthrow\s+(?:::)?[A-Za-z_][\w:]*\s*[({]'
+                             r'|\b(?:std::)?(?:printf\s*\(|fprintf\s*\(\s*(?:stderr|stdout)\b)')
+# A statement that takes a format and its values: qWarning("... %s", ...),
+# std::fprintf(stderr, "... %s", ...). Each value is an operand of its own.
+FORMATTED = re.compile(r'^(?:qC?(?:Debug|Info|Warning|Critical|Fatal)|(?:std::)?f?printf)\s*\((?:\s*[\w:]+\s*,)?\s*"')
 
 # (file, text of the statement that may stand) -> (how many statements it
 # covers, why it is no project value).
@@ -169,6 +173,9 @@ def whole_paths_in(bare, declared=frozenset()):
     found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare)
              if is_whole_path(m.group(1) or m.group(2), declared)]
     found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1), declared)]
+    if FORMATTED.match(bare):
+        found += [value for value in sources.arguments(bare)[1:]
+                  if re.fullmatch(OPERAND, value) and is_whole_path(value, declared)]
     return found
 
 

@@ -42,6 +42,10 @@ VIOLATIONS = {
                                                  ' << folder;\n}\n'),
     'path put into a Qt text': 'void f(const QString& path) {\n  qWarning() << tr("Cannot open %1").arg(path);\n}\n',
     'path handed to a format': 'void f(const QString& folder) {\n  qCritical("Cannot open %s", qPrintable(folder));\n}\n',
+    "path among a Qt warning's values": ('void f(const char* name, const char* folder) {\n  qWarning("%s: cannot open %s",'
+                                          ' name, folder);\n}\n'),
+    'path among the values of a format': ('void f(const std::string& dumpFile) {\n  std::fprintf(stderr, "Found %s\\n",'
+                                          ' dumpFile.c_str());\n}\n'),
     'path converted to a Qt text': ('void f(const std::string& outputPath) {\n  KVR_LOG(info) << QString::fromStdString('
                                     'outputPath).toStdString();\n}\n'),
     "path joined into a project's exception": ('void f(const std::string& folder) {\n  throw ReconstructionSetupError('
@@ -67,6 +71,9 @@ CLEAN = {
                                                       '"is gone");\n}\n'),
     "excerpt in Qt's warning": 'void f(const World& w) {\n  qWarning() << kvr::excerpt(w.name);\n}\n',
     'a count put into a Qt text': 'void f(int count) {\n  qWarning() << tr("%1 images").arg(count);\n}\n',
+    "numbers among a format's values": ('void f(int m, double e) {\n  std::printf("## Material %i %e\\n", m, e);\n}\n'),
+    'a path written into a file': ('void f(FILE* out, const char* path) {\n  std::fprintf(out, "url \\"%s\\"\\n",'
+                                   ' path);\n}\n'),
     'a rethrow': 'void f(const fs::path& path) {\n  try { g(path); } catch (...) { throw; }\n}\n',
     'a path tested, not quoted': 'void f(const std::string& path) {\n  KVR_LOG(info) << (path.empty() ? "none" : "one");\n}\n',
 }

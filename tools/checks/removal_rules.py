@@ -19,11 +19,12 @@ exception that covers fewer calls than it says fails it too.
 What counts:
   - removing: fs::remove, remove_all, unlink, unlinkat, rmdir, std::remove or
     ::remove of a path (one argument, not the algorithm), QFile::remove, an
-    object's remove() without arguments (a QFile's own), QDir(...).remove,
+    object's remove() without arguments (a QFile's own), QDir(...).remove
+    and the remove of a QDir the source declares, moveToTrash,
     removeRecursively, rmpath;
   - replacing: a rename (fs::rename, QFile::rename, std::rename, renameat, an
     object's rename); a copy that overwrites (overwrite_if_exists,
-    overwrite_existing); a QSaveFile, whose commit renames over its file;
+    overwrite_existing, update_existing); a QSaveFile, whose commit renames over its file;
   - emptying or writing over: an output stream that truncates (std::ofstream
     without std::ios::app, an fstream with trunc, a stream opened later),
     fopen with "w", a QFile opened WriteOnly without Append or with Truncate,
@@ -276,12 +277,13 @@ def calls(fs):
         (re.compile(r'\bQFile::remove\s*\('), REMOVES),
         (re.compile(r'\.remove\s*\(\s*\)'), REMOVES),
         (re.compile(r'\bQDir\s*\([^;{}]*\)\s*\.remove\s*\('), REMOVES),
+        (re.compile(r'\bmoveToTrash\s*\('), REMOVES),
         (re.compile(r'\.(?:removeRecursively|rmpath|rmdir)\s*\('), 'removes a folder'),
         (re.compile(fs + r'rename\s*\('), REPLACES),
         (re.compile(r'\bQ(?:File|Dir)::rename\s*\('), REPLACES),
         (re.compile(free + r'(?:rename|renameat2?)\s*\('), REPLACES),
         (re.compile(r'\.rename\s*\('), REPLACES),
-        (re.compile(r'\bcopy_options?::overwrite_(?:if_exists|existing)\b'), 'copies over a file'),
+        (re.compile(r'\bcopy_options?::(?:overwrite_(?:if_exists|existing)|update_existing)\b'), 'copies over a file'),
         (re.compile(r'\bQSaveFile\s*(?:\w+\s*)?[({]|\bQSaveFile\s+\w+\s*;|\bQSaveFile\s*>\s*\('),
          'replaces a file when committed'),
         (re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64|creat)\s*\('), lambda call: open2(call, 1)),
@@ -295,6 +297,9 @@ def calls(fs):
         (re.compile(r'(?<![\w.>:])(?:::)?ftruncate(?:64)?\s*\('),
          "changes a file's length through its descriptor (opened to append or not)"),
     ]
+
+
+QDIR = re.compile(r'\bQDir\s*[&*]?\s*(\w+)\s*[({;=,)]')
 
 
 def removals(text, aliases=(), streams=None):
@@ -316,6 +321,9 @@ def removals(text, aliases=(), streams=None):
     for pattern, what in calls(fs):
         for m in pattern.finditer(code):
             add(m.start(), what(sources.call_at(code, m.start())) if callable(what) else what)
+    for folder in set(QDIR.findall(code)):  # QDir dir(path); dir.remove(name);
+        for m in re.finditer(r'(?<![\w.>:])%s\s*(?:\.|->)\s*remove\s*\(' % re.escape(folder), code):
+            add(m.start(), REMOVES)
     for m, kind in sources.file_streams(code, ('ofstream', 'fstream'), streams):
         add(m.start(), stream(code, m, kind), call=False)
     return [found[at] for at in sorted(found)]

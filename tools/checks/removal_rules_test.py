@@ -38,6 +38,7 @@ CLEAN_TREE = {
     # Look-alikes that remove no file and lose nothing a file held.
     'sources/src/interface/widgets/Text.cpp':
         'void tidy(QString& digits, QJsonObject& o, QSettings& s, std::vector<int>& v) {\n'
+        '  QDir logs(folder);\n'
         '  digits.remove(QRegularExpression("^0+"));\n'
         '  o.remove(key);\n'
         '  s.remove("RecentlyOpened");\n'
@@ -95,6 +96,9 @@ PLANTED = [
     ('QFile::remove', 'QFile::remove(path);'),
     ('a QFile removing itself', 'file.remove();'),
     ('QDir remove', 'QDir(folder).remove(name);'),
+    ('a QDir of the source removing', 'QDir folder(path); folder.remove(name);'),
+    ('a QDir handed in removing', 'void drop(const QDir& folder) { folder.remove(name); }'),
+    ('a file moved to the trash', 'QFile::moveToTrash(path);'),
     ('removeRecursively', 'dir.removeRecursively();'),
     ('rmpath', 'QDir().rmpath(folder);'),
     ('fs::rename over a file', 'fs::rename(from, to);'),
@@ -103,6 +107,7 @@ PLANTED = [
     ('renameat over a file', 'renameat(a, from, b, to);'),
     ('a QFile renamed over a file', 'file.rename(to);'),
     ('a copy over a file', 'fs::copy_file(a, b, fs::copy_options::overwrite_existing);'),
+    ('a copy over an older file', 'std::filesystem::copy(a, b, std::filesystem::copy_options::update_existing);'),
     ('a QSaveFile', 'QSaveFile out(path);'),
     ('a QSaveFile made by a factory', 'auto out = std::make_unique<QSaveFile>(path);'),
     # The file-system library under a name of the source's own.
