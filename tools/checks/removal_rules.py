@@ -306,10 +306,10 @@ def removals(text, aliases=(), streams=None):
     """Each call of a source text that removes a file or loses what it held:
     (line number, what it does, the line). `aliases` are the names the tree
     gives the file-system library, `streams` those it gives a file stream
-    type (sources.stream_aliases); the text's own are seen besides."""
+    type (sources.stream_aliases), the text's own when not given."""
     code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
     fs = sources.filesystem_prefix_of(code, aliases)
-    streams = dict(sources.stream_aliases([text]), **(streams or {}))
+    streams = sources.stream_aliases([text]) if streams is None else streams
     lines = text.split('\n')
     found = {}
 

@@ -17,6 +17,7 @@ the file-system library, and one way to hold findings to a table of
 exceptions that counts what each exception covers.
 """
 
+import functools
 import os
 import re
 
@@ -67,6 +68,7 @@ def read(full):
         return f.read()
 
 
+@functools.lru_cache(maxsize=None)  # the checks strip each source once, for every use of it
 def code_only(text, keep=None):
     """The code alone: comments and the contents of string and character
     literals blanked, line breaks and columns kept. A string literal that

@@ -53,8 +53,8 @@ CONVERSION = re.compile(
 # A stream that reads text: a number taken from it with >> is read from text.
 TEXT_STREAM = (r'(?:std::)?(?:basic_)?w?(?:i|io)?stringstream\b(?:\s*<[^<>;]*>)?|(?:std::)?(?:basic_)?w?istream\b'
                r'|QTextStream\b')
-STREAM_NAME = re.compile(r'(?:%s)\s*[&*]?\s*(\w+)\s*[({;,=)]' % TEXT_STREAM)
-STREAM_MADE = re.compile(r'(?:%s)\s*[({][^;]*?[)}]\s*>>' % TEXT_STREAM)
+STREAM_NAME = re.compile(r'\b(?:%s)\s*[&*]?\s*(\w+)\s*[({;,=)]' % TEXT_STREAM)
+STREAM_MADE = re.compile(r'\b(?:%s)\s*[({][^;]*?[)}]\s*>>' % TEXT_STREAM)
 
 
 def extractions(code):

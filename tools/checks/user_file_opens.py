@@ -140,10 +140,10 @@ def opens(fs):
 def opens_in(text, aliases=(), streams=None):
     """(line number, what) of each open of the text; `aliases` are the names
     the tree gives the file-system library, `streams` those it gives a file
-    stream type (sources.stream_aliases); the text's own are seen besides."""
+    stream type (sources.stream_aliases), the text's own when not given."""
     code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
     fs = sources.filesystem_prefix_of(code, aliases)
-    streams = dict(sources.stream_aliases([text]), **(streams or {}))
+    streams = sources.stream_aliases([text]) if streams is None else streams
     found = []
     for what, pattern, reads in opens(fs):
         for m in pattern.finditer(code):
