@@ -51,6 +51,8 @@ INTEGER_EXPRESSION = re.compile(
     r'(?:static_cast\s*<\s*%s(?:\s+%s)*\s*>|%s|qRound(?:64)?|std::l?lround|l?lround)\s*\(.*\)'
     r'|.*(?:\.|->)(?:size|count|length|rowCount|columnCount|row|column)\s*\(\s*\)' % ((INTEGER_TYPE,) * 3))
 WORD = re.compile(r'[A-Za-z_]\w*')
+# A name declared so somewhere in the file may hold a fraction there.
+DECLARED_OTHERWISE = re.compile(r'\b(?:double|float|qreal|auto)\s*(?:const\s*)?[&*]?\s*(\w+)\s*[=,;)\[{(:]')
 
 
 def is_integer(argument, integers):
@@ -67,7 +69,7 @@ def unformatted_numbers(code):
     """Where the code makes text of a number with QString::number and no
     format, the number not shown to be an integer, or with a format the check
     cannot read."""
-    integers = set(DECLARED_INTEGER.findall(code))
+    integers = set(DECLARED_INTEGER.findall(code)) - set(DECLARED_OTHERWISE.findall(code))
     for m in NUMBER_CALL.finditer(code):
         args = sources.arguments(sources.call_at(code, m.start()))
         if not args or (len(args) >= 2 and FORMAT_LETTER.fullmatch(args[1])):

@@ -49,6 +49,8 @@ VIOLATIONS = [
      'without the figure rule'),
     ('a double the file declares', TABS + 'Bad.cpp', 'double mean = 0.5; field->setText(QString::number(mean));\n',
      'without the figure rule'),
+    ('a name the file declares both ways', TABS + 'Bad.cpp',
+     'void f(int x) { g(x); } void h(double x) { cell->setText(QString::number(x)); }\n', 'without the figure rule'),
     ('a format held in a variable', TABS + 'Bad.cpp', 'cell->setText(QString::number(x, format, 3));\n',
      'without the figure rule'),
     ('a second number in an exception\'s file', VIEWERS + 'HistogramDrawing.cpp',

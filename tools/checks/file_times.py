@@ -57,16 +57,17 @@ def uses(root):
     return found
 
 
-def violations(root):
+def violations(root, exceptions=None):
+    exceptions = EXCEPTIONS if exceptions is None else exceptions
     found = []
     lines = uses(root)
     for relative in sorted(lines):
-        allowed = EXCEPTIONS.get(relative, (0, ''))[0]
+        allowed = exceptions.get(relative, (0, ''))[0]
         if len(lines[relative]) > allowed:
             for number, line in lines[relative]:
                 found.append(f"{relative}:{number}: a file's time read where proof must decide "
                              f'({len(lines[relative])} line(s), {allowed} allowed): {line}')
-    for relative, (allowed, _) in sorted(EXCEPTIONS.items()):
+    for relative, (allowed, _) in sorted(exceptions.items()):
         if len(lines.get(relative, [])) < allowed:
             found.append(f'{relative}: the exception covers {allowed} line(s), the file has '
                          f'{len(lines.get(relative, []))}: bring it down to what is there')

@@ -86,7 +86,7 @@ QUOTED_CALL = re.compile(r'(?:\b(?:quoted|qPrintable|qUtf8Printable|fromStdStrin
                          r'\s*\(|\.arg\s*\()\s*(%s)\s*[,)]' % OPERAND)
 
 STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<'
-                             r'|\bqC?(?:Debug|Info|Warning|Critical|Fatal)\s*\(|\bthrow\s+(?:::)?[A-Za-z_][\w:]*\s*[({]'
+                             r'|\bqC?(?:Debug|Info|Warning|Critical|Fatal)\s*\(|\bthrow\s+(?:::)?[A-Za-z_][\w:]*\s*(?:<[^;()]*>\s*)?[({]'
                              r'|\b(?:std::)?(?:printf\s*\(|fprintf\s*\(\s*(?:stderr|stdout)\b)')
 # A statement that takes a format and its values: qWarning("... %s", ...),
 # std::fprintf(stderr, "... %s", ...). Each value is an operand of its own.

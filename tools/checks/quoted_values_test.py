@@ -50,6 +50,8 @@ VIOLATIONS = {
                                     'outputPath).toStdString();\n}\n'),
     "path joined into a project's exception": ('void f(const std::string& folder) {\n  throw ReconstructionSetupError('
                                                '"The projections in " + folder + " are gone");\n}\n'),
+    "path joined into an exception of a template": ('void f(const std::string& path) {\n  throw Refused<Mesh>('
+                                                    '"no mesh at " + path);\n}\n'),
     "member in a project's exception made with braces": ('void f(const Material& m) {\n  throw kvr::ReadFailure{true, '
                                                         '"no " + m.formula};\n}\n'),
 }

@@ -13,10 +13,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import planted_tree  # noqa: E402
 import figure_texts  # noqa: E402
+import file_times  # noqa: E402
 import include_rules  # noqa: E402
 import quoted_values  # noqa: E402
 import removal_rules  # noqa: E402
 import sources  # noqa: E402
+import typed_numbers  # noqa: E402
 import user_file_opens  # noqa: E402
 
 TABS = 'sources/src/interface/tabs/projection/'
@@ -30,6 +32,7 @@ BREACHES = ('#include "common/core/Helper_test.h"\n'
             '  std::ifstream in(path);\n'
             '  KVR_LOG(info) << w.name;\n'
             '  label->setText(QString::number(x, \'g\', 3));\n'
+            '  if (QFileInfo(path).lastModified() > started) x = edit->text().toDouble();\n'
             '}\n')
 
 NOT_PROGRAM_CODE = [
@@ -48,6 +51,8 @@ CHECKS = {
     'quoted_values': lambda root: quoted_values.check(root, {}),
     'figure_texts': lambda root: figure_texts.violations(root, {}),
     'include_rules': include_rules.violations,
+    'file_times': lambda root: file_times.violations(root, {}),
+    'typed_numbers': lambda root: typed_numbers.violations(root, []),
 }
 
 TABLE = ('std::vector<Reader> rows() {\n  return {\n'

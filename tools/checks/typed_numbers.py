@@ -106,9 +106,9 @@ def conversions(root):
             yield sources.Finding(relative, number, 'reads a number from text', lines[number - 1].strip())
 
 
-def violations(root):
+def violations(root, exceptions=None):
     return sources.held_to_exceptions(
-        conversions(root), EXCEPTIONS,
+        conversions(root), EXCEPTIONS if exceptions is None else exceptions,
         lambda f: "%s:%d: a number read from text outside the spin box's reading (spinbox::readText): %s"
         % (f.path, f.line, f.text[:160]))
 
