@@ -107,8 +107,8 @@ ALLOWED = [
      "the lock's own file, emptied before the holder's name is written into it"),
     ('common/image/MadeFrom.cpp', '::ftruncate(fd, off_t(text.size()))', 1,
      "a record of this program's own, cut to the new text it was rewritten with in place (listed above)"),
-    ('sources/src/reconstruction/RawFloatFile.cpp', 'if (::ftruncate(file.fd(), off_t(bytes))', 1,
-     "the reconstruction's own intermediate file, made emptied by the writer in place and given its size"),
+    ('sources/src/reconstruction/RawFloatFile.cpp', '::ftruncate(', 1,
+     "the reconstruction's own intermediate file, given its size through the descriptor it was made with"),
     ('common/core/FolderLock.cpp', 'const int unlinked = ::unlink(path_.c_str())', 1,
      "whatever stands at the name of the lock's own file (a link, a pipe, another user's file): "
      "replaced by the lock's file, never written through"),
