@@ -2,7 +2,8 @@
 """Checks that the figures the desktop program shows never read "inf" or
 "nan": in the code of the tabs and the viewers (tests left out), a number
 made text in a floating format (QString::number(x, 'g'), .arg(x, 0, 'f', 2),
-...) goes through statusfields::figureNumber or statusfields::figureText,
+...), or by QString::number without a format unless it is shown to be an
+integer, goes through statusfields::figureNumber or statusfields::figureText,
 which show a dash for a value that is no finite number. The few places that
 may format a number otherwise stand in EXCEPTIONS with how many numbers they
 format so and their reason: one more fails the check, and so does one fewer.
@@ -38,6 +39,44 @@ EXCEPTIONS = {
 
 FORMAT_LETTER = re.compile(r"'[gfeGE]'")
 
+# QString::number without a format takes a double in the format 'g' too: it
+# passes only for a number the file shows to be an integer (a literal, a name
+# it declares with an integer type, a cast to one, a count), with or without
+# a base.
+NUMBER_CALL = re.compile(r'\bQString::number\s*\(')
+INTEGER_TYPE = (r'(?:unsigned|signed|short|long|int|char|bool|(?:std::)?size_t|qsizetype|(?:std::)?u?int(?:8|16|32|64)_t'
+                r'|qu?int(?:8|16|32|64)|uint|ulong|ushort|qu?longlong)')
+DECLARED_INTEGER = re.compile(r'\b%s(?:\s+%s)*\s*(?:const\s*)?[&*]?\s*(\w+)\s*[=,;)\[{(:]' % (INTEGER_TYPE, INTEGER_TYPE))
+INTEGER_EXPRESSION = re.compile(
+    r'(?:static_cast\s*<\s*%s(?:\s+%s)*\s*>|%s|qRound(?:64)?|std::l?lround|l?lround)\s*\(.*\)'
+    r'|.*(?:\.|->)(?:size|count|length|rowCount|columnCount|row|column)\s*\(\s*\)' % ((INTEGER_TYPE,) * 3))
+WORD = re.compile(r'[A-Za-z_]\w*')
+# A name declared so somewhere in the file may hold a fraction there.
+DECLARED_OTHERWISE = re.compile(r'\b(?:double|float|qreal|auto)\s*(?:const\s*)?[&*]?\s*(\w+)\s*[=,;)\[{(:]')
+
+
+def is_integer(argument, integers):
+    """Whether the argument is shown to be an integer: a literal, a cast or a
+    count, or names of `integers` joined by arithmetic."""
+    if INTEGER_EXPRESSION.fullmatch(argument):
+        return True
+    if re.search(r'[.\'"]|->|\(|\[', re.sub(r'\b\d+[uUlL]*\b', '', argument)):
+        return False
+    return all(word in integers for word in WORD.findall(re.sub(r'\b\d+[uUlL]*\b', '', argument)))
+
+
+def unformatted_numbers(code):
+    """Where the code makes text of a number with QString::number and no
+    format, the number not shown to be an integer, or with a format the check
+    cannot read."""
+    integers = set(DECLARED_INTEGER.findall(code)) - set(DECLARED_OTHERWISE.findall(code))
+    for m in NUMBER_CALL.finditer(code):
+        args = sources.arguments(sources.call_at(code, m.start()))
+        if not args or (len(args) >= 2 and FORMAT_LETTER.fullmatch(args[1])):
+            continue  # a floating format written out: FLOATING's
+        if len(args) > 2 or not is_integer(args[0], integers):
+            yield m.start()
+
 
 def violations(root, exceptions=None):
     exceptions = EXCEPTIONS if exceptions is None else exceptions
@@ -46,8 +85,8 @@ def violations(root, exceptions=None):
         text = sources.read(full)
         code = sources.code_only(text, keep=FORMAT_LETTER)
         lines = text.split('\n')
-        for m in FLOATING.finditer(code):
-            number = sources.line_of(code, m.start())
+        for at in sorted([m.start() for m in FLOATING.finditer(code)] + list(unformatted_numbers(code))):
+            number = sources.line_of(code, at)
             findings.append(sources.Finding(relative, number, 'a number made text', lines[number - 1].strip()))
     table = [(path, '', count, reason) for path, (count, reason) in exceptions.items()]
     return sources.held_to_exceptions(

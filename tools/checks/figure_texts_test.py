@@ -20,7 +20,12 @@ EXCEPTIONS = {VIEWERS + 'HistogramDrawing.cpp': (1, 'tick labels of a drawable h
 # are, tests, comments and strings, and the listed exception with its one number.
 CLEAN_TREE = {
     TABS + 'StatusBar.cpp': 'field->setText(statusfields::figureText(noise, \'g\', 3, " %"));\n'
-                            'cell->setText(QString::number(xid));\n'
+                            'void show(int xid, const std::vector<int>& rows, double x) {\n'
+                            '  cell->setText(QString::number(xid));\n'
+                            '  for (int i = 0; i < 3; ++i) cell->setText(QString::number(i + 1));\n'
+                            '  const qint64 count = 7;\n  cell->setText(QString::number(count, 16));\n'
+                            '  cell->setText(QString::number(rows.size()) + QString::number(42));\n'
+                            '  cell->setText(QString::number(static_cast<int>(x)));\n}\n'
                             'label->setText(tr("%1 of %2").arg(done).arg(total));\n'
                             '// was: QString::number(noise, \'g\', 3)\n'
                             'const char* said = "QString::number(x, \'f\', 2)";\n',
@@ -38,6 +43,16 @@ VIOLATIONS = [
      'without the figure rule'),
     ('an argument in a floating format', TABS + 'Bad.h',
      'tip(tr("Angle = %1").arg(static_cast<double>(angle), 0, \'g\', 6));\n', 'without the figure rule'),
+    ('a number without a format', TABS + 'Bad.cpp', 'field->setText(QString::number(noise));\n',
+     'without the figure rule'),
+    ('a member without a format', VIEWERS + 'Bad.cpp', 'label->setText(QString::number(status.dose) + " Gy");\n',
+     'without the figure rule'),
+    ('a double the file declares', TABS + 'Bad.cpp', 'double mean = 0.5; field->setText(QString::number(mean));\n',
+     'without the figure rule'),
+    ('a name the file declares both ways', TABS + 'Bad.cpp',
+     'void f(int x) { g(x); } void h(double x) { cell->setText(QString::number(x)); }\n', 'without the figure rule'),
+    ('a format held in a variable', TABS + 'Bad.cpp', 'cell->setText(QString::number(x, format, 3));\n',
+     'without the figure rule'),
     ('a second number in an exception\'s file', VIEWERS + 'HistogramDrawing.cpp',
      'return QString::number(x, \'g\', 5) + QString::number(y, \'f\', 1);\n', 'beyond the 1'),
 ]

@@ -22,11 +22,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_rules  # noqa: E402  (its run of a check)
 import sources  # noqa: E402
 
-# A file's times as the system, Boost or Qt give them, and the identity's
-# fields that keep them.
+# A file's times as the system, Boost or Qt give them (a file's birth, a
+# folder's listing sorted by time), and the identity's fields that keep them.
 FILE_TIME = re.compile(
-    r'\bst_[mca]tim(e|espec)?\b|\bstatx\b|\b(modifiedNs|changedNs)\b|\blast_write_time\b|'
-    r'\b(lastModified|birthTime|lastRead|metadataChangeTime|fileTime)\s*\(|\bCLOCK_REALTIME_COARSE\b')
+    r'\bst_(?:[mca]|birth)tim(e|espec)?\b|\bstatx\b|\bstx_[abcm]time\b|\b(modifiedNs|changedNs)\b|'
+    r'\b(?:last_write_time|creation_time)\b|'
+    r'\b(lastModified|birthTime|lastRead|metadataChangeTime|fileTime)\s*\(|(?:\.|->|::)created\s*\(|'
+    r'\bQDir::Time\b|\bCLOCK_REALTIME_COARSE\b')
 
 # file (relative to the root) -> (lines that read a file's times, why they decide nothing of whose it is)
 EXCEPTIONS = {
@@ -55,16 +57,17 @@ def uses(root):
     return found
 
 
-def violations(root):
+def violations(root, exceptions=None):
+    exceptions = EXCEPTIONS if exceptions is None else exceptions
     found = []
     lines = uses(root)
     for relative in sorted(lines):
-        allowed = EXCEPTIONS.get(relative, (0, ''))[0]
+        allowed = exceptions.get(relative, (0, ''))[0]
         if len(lines[relative]) > allowed:
             for number, line in lines[relative]:
                 found.append(f"{relative}:{number}: a file's time read where proof must decide "
                              f'({len(lines[relative])} line(s), {allowed} allowed): {line}')
-    for relative, (allowed, _) in sorted(EXCEPTIONS.items()):
+    for relative, (allowed, _) in sorted(exceptions.items()):
         if len(lines.get(relative, [])) < allowed:
             found.append(f'{relative}: the exception covers {allowed} line(s), the file has '
                          f'{len(lines.get(relative, []))}: bring it down to what is there')

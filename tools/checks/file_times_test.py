@@ -23,6 +23,9 @@ CLEAN_TREE.update({
     RUNS + 'SeriesFolder.cpp': 'if (kvr::isImageWrittenBy(path, run)) images.push_back(found);\n',
     RUNS + 'SeriesRecord_test.cpp': 'const timespec times[2] = {status.st_atim, status.st_mtim};\n',
     'common/testsupport/TempDir.cpp': 'fs::last_write_time(path, now);\n',
+    # Look-alikes: a listing by name, a signal named for what was made.
+    'sources/src/interface/logs/LogList.cpp': 'list = QDir(folder).entryInfoList(QDir::Files, QDir::Name);\n'
+                                              'emit projectCreated(path);\nconst bool made = created;\n',
 })
 
 # (name, file, its text)
@@ -32,6 +35,12 @@ VIOLATIONS = [
     ('a modification time from stat', RUNS + 'Bad.cpp', 'if (status.st_mtime > started) take(path);\n'),
     ('Boost', 'sources/src/cmd/Bad.cpp', 'const auto when = fs::last_write_time(path);\n'),
     ('Qt', 'sources/src/interface/document/Bad.cpp', 'if (QFileInfo(file).lastModified() > start) remove(file);\n'),
+    ('a folder listed newest first', 'sources/src/interface/logs/Bad.cpp',
+     'const QFileInfoList logs = QDir(folder).entryInfoList(QDir::Files, QDir::Time);\n'),
+    ("Qt's time of a file's making", 'sources/src/interface/document/Bad.cpp',
+     'if (info.created() < started) skip(info);\n'),
+    ("Boost's time of a file's making", RUNS + 'Bad.cpp', 'const std::time_t made = fs::creation_time(path);\n'),
+    ("the system's time of a file's making", RUNS + 'Bad.cpp', 'if (status.stx_btime.tv_sec > started) take(p);\n'),
     ('the coarse clock files are stamped with', 'common/core/Bad.cpp',
      '::clock_gettime(CLOCK_REALTIME_COARSE, &now);\n'),
     ('one more line in an exception', 'common/image/MadeFrom.h',

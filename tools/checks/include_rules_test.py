@@ -111,10 +111,14 @@ class IncludeRules(planted_tree.PlantedTree):
                 finally:
                     self.remove(path)
 
-    def test_build_folders_are_not_scanned(self):
-        self.write('sources/build/Generated.cpp', '#include "interface/widgets/SpinBox.h"\n')
+    def test_the_build_folders_at_the_root_are_not_scanned_and_sources_named_so_are(self):
         self.write('build-asan/sources/src/world/Bad.cpp', '#include "interface/widgets/SpinBox.h"\n')
+        self.write('build/sources/src/world/Bad.cpp', '#include "interface/widgets/SpinBox.h"\n')
         self.assertEqual(include_rules.violations(self.root), [])
+        self.write('sources/src/world/buildup/Bad.cpp', '#include "interface/widgets/SpinBox.h"\n')
+        found = include_rules.violations(self.root)
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith('sources/src/world/buildup/Bad.cpp:1: '), found)
 
 
 if __name__ == '__main__':

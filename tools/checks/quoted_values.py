@@ -3,8 +3,10 @@
 
 A text that a project file holds (a name, a formula, a file or folder name)
 may be megabytes long: a file pasted into a field, a script gone wrong. Every
-statement that logs (KVR_LOG, or Boost.Log's own macros), writes to the console
-(std::cerr, std::cout, std::clog) or throws (KVR_THROW..., throw std::...) and
+statement that logs (KVR_LOG, Boost.Log's own macros, Qt's qDebug, qInfo, qWarning,
+qCritical, qFatal), writes to the console (std::cerr, std::cout, std::clog,
+printf and fprintf, whose values count as each streamed) or throws (KVR_THROW..., throw of any type, the project's own as the
+standard library's) and
 puts such a text into its message passes it through kvr::excerpt, which keeps
 about 100 characters. The check knows those texts by the members and accessors that
 hold them (PROJECT_TEXTS) and flags a statement of the program's sources (not
@@ -18,7 +20,8 @@ Paths are such texts too, whatever holds them: a project's folder may lie
 whole into its message is flagged: an operand whose last name says it holds
 a path (path, file, folder, dir, directory, prefix, fileName: `outputFolder`,
 `record.path`, `dir.string()`, `temporaryDirectory()`), and every quoted(...)
-of one (Boost's quoting of a path object), and a name the file declares as
+of one (Boost's quoting of a path object), one put into a Qt text (.arg,
+qPrintable, QString::fromStdString), and a name the file declares as
 a path object (`const fs::path& source`), whatever it is called. A part that
 is short by nature (`path.filename()`, `.extension()`, `.size()`) passes.
 Each such operand is a finding of its own, held to ALLOWED as the members are.
@@ -77,9 +80,17 @@ SHORT_PARTS = ('filename', 'stem', 'extension', 'fileName', 'baseName', 'complet
 # One operand of << or +: a chain of names, calls and members.
 OPERAND = r'(?:[A-Za-z_][\w:]*(?:\s*\([^()]*\))?(?:\s*(?:\.|->)\s*[A-Za-z_]\w*(?:\s*\([^()]*\))?)*)'
 STREAMED = re.compile(r'(?:<<|\+)\s*(%s)|(%s)\s*\+(?!\+)' % (OPERAND, OPERAND))
-QUOTED_CALL = re.compile(r'\bquoted\s*\(\s*(%s)\s*\)' % OPERAND)
+# A path handed whole to what quotes it (Boost's quoted), converts it to
+# another text type, or puts it into a Qt text (.arg, qPrintable).
+QUOTED_CALL = re.compile(r'(?:\b(?:quoted|qPrintable|qUtf8Printable|fromStdString|fromUtf8|fromLocal8Bit|QString)'
+                         r'\s*\(|\.arg\s*\()\s*(%s)\s*[,)]' % OPERAND)
 
-STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<|\bthrow\s+std::\w+\s*\(')
+STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*|BOOST_LOG_TRIVIAL|BOOST_LOG_SEV)\s*\(|\bstd::(?:cerr|cout|clog)\s*<<'
+                             r'|\bqC?(?:Debug|Info|Warning|Critical|Fatal)\s*\(|\bthrow\s+(?:::)?[A-Za-z_][\w:]*\s*(?:<[^;()]*>\s*)?[({]'
+                             r'|\b(?:std::)?(?:printf\s*\(|fprintf\s*\(\s*(?:stderr|stdout)\b)')
+# A statement that takes a format and its values: qWarning("... %s", ...),
+# std::fprintf(stderr, "... %s", ...). Each value is an operand of its own.
+FORMATTED = re.compile(r'^(?:qC?(?:Debug|Info|Warning|Critical|Fatal)|(?:std::)?f?printf)\s*\((?:\s*[\w:]+\s*,)?\s*"')
 
 # (file, text of the statement that may stand) -> (how many statements it
 # covers, why it is no project value).
@@ -162,6 +173,9 @@ def whole_paths_in(bare, declared=frozenset()):
     found = [m.group(1) or m.group(2) for m in STREAMED.finditer(bare)
              if is_whole_path(m.group(1) or m.group(2), declared)]
     found += [m.group(1) for m in QUOTED_CALL.finditer(bare) if is_whole_path(m.group(1), declared)]
+    if FORMATTED.match(bare):
+        found += [value for value in sources.arguments(bare)[1:]
+                  if re.fullmatch(OPERAND, value) and is_whole_path(value, declared)]
     return found
 
 

@@ -35,6 +35,25 @@ VIOLATIONS = {
     'path object of any name': ('void f(const fs::path& source) {\n  KVR_LOG(error) << "Cannot copy " << source'
                                 ' << ": gone";\n}\n'),
     'path written to the console': 'void f(const std::string& path) {\n  std::cerr << "Invalid file : " << path << "\\n";\n}\n',
+    # Qt's own logging, and the exceptions of the project's own types.
+    "path in Qt's warning": 'void f(const QString& path) {\n  qWarning() << "Cannot read" << path;\n}\n',
+    "member in Qt's debug line": 'void f(const World& w) {\n  qDebug() << "Loaded" << w.name;\n}\n',
+    "path in Qt's critical line of a category": ('void f(const QString& folder) {\n  qCCritical(logs) << "No room in"'
+                                                 ' << folder;\n}\n'),
+    'path put into a Qt text': 'void f(const QString& path) {\n  qWarning() << tr("Cannot open %1").arg(path);\n}\n',
+    'path handed to a format': 'void f(const QString& folder) {\n  qCritical("Cannot open %s", qPrintable(folder));\n}\n',
+    "path among a Qt warning's values": ('void f(const char* name, const char* folder) {\n  qWarning("%s: cannot open %s",'
+                                          ' name, folder);\n}\n'),
+    'path among the values of a format': ('void f(const std::string& dumpFile) {\n  std::fprintf(stderr, "Found %s\\n",'
+                                          ' dumpFile.c_str());\n}\n'),
+    'path converted to a Qt text': ('void f(const std::string& outputPath) {\n  KVR_LOG(info) << QString::fromStdString('
+                                    'outputPath).toStdString();\n}\n'),
+    "path joined into a project's exception": ('void f(const std::string& folder) {\n  throw ReconstructionSetupError('
+                                               '"The projections in " + folder + " are gone");\n}\n'),
+    "path joined into an exception of a template": ('void f(const std::string& path) {\n  throw Refused<Mesh>('
+                                                    '"no mesh at " + path);\n}\n'),
+    "member in a project's exception made with braces": ('void f(const Material& m) {\n  throw kvr::ReadFailure{true, '
+                                                        '"no " + m.formula};\n}\n'),
 }
 
 # Statements that keep the rule, or name such members for another reason.
@@ -50,6 +69,14 @@ CLEAN = {
     'a file name alone': 'void f(const fs::path& path) {\n  KVR_LOG(info) << path.filename().string() << " made";\n}\n',
     'a constant named like a file': 'void f() {\n  KVR_LOG(warning) << kInProjectFile << "x = 1";\n}\n',
     "a path object's part": 'void f(const fs::path& source) {\n  KVR_LOG(info) << source.filename() << " made";\n}\n',
+    'a path handed to an exception that quotes it': ('void f(const fs::path& path) {\n  throw kvr::FileRefused(path, '
+                                                      '"is gone");\n}\n'),
+    "excerpt in Qt's warning": 'void f(const World& w) {\n  qWarning() << kvr::excerpt(w.name);\n}\n',
+    'a count put into a Qt text': 'void f(int count) {\n  qWarning() << tr("%1 images").arg(count);\n}\n',
+    "numbers among a format's values": ('void f(int m, double e) {\n  std::printf("## Material %i %e\\n", m, e);\n}\n'),
+    'a path written into a file': ('void f(FILE* out, const char* path) {\n  std::fprintf(out, "url \\"%s\\"\\n",'
+                                   ' path);\n}\n'),
+    'a rethrow': 'void f(const fs::path& path) {\n  try { g(path); } catch (...) { throw; }\n}\n',
     'a path tested, not quoted': 'void f(const std::string& path) {\n  KVR_LOG(info) << (path.empty() ? "none" : "one");\n}\n',
 }
 

@@ -19,22 +19,27 @@ exception that covers fewer calls than it says fails it too.
 What counts:
   - removing: fs::remove, remove_all, unlink, unlinkat, rmdir, std::remove or
     ::remove of a path (one argument, not the algorithm), QFile::remove, an
-    object's remove() without arguments (a QFile's own), QDir(...).remove,
+    object's remove() without arguments (a QFile's own), QDir(...).remove
+    and the remove of a QDir the source declares, moveToTrash,
     removeRecursively, rmpath;
   - replacing: a rename (fs::rename, QFile::rename, std::rename, renameat, an
     object's rename); a copy that overwrites (overwrite_if_exists,
-    overwrite_existing); a QSaveFile, whose commit renames over its file;
+    overwrite_existing, update_existing); a QSaveFile, whose commit renames over its file;
   - emptying or writing over: an output stream that truncates (std::ofstream
     without std::ios::app, an fstream with trunc, a stream opened later),
     fopen with "w", a QFile opened WriteOnly without Append or with Truncate,
     open(2) with O_TRUNC, creat, libtiff's open with "w", a picture saved
-    over a path (QImage::save), resize_file and truncate of a path; a stream
+    over a path (QImage::save), resize_file, QFile::resize and truncate of a
+    path, ftruncate of a descriptor (whatever the open's flags: a file opened
+    to append, then emptied, loses what it held); a stream
     opened in and out, fopen with "r+", open(2) for writing without O_APPEND
     or O_EXCL, a QFile opened ReadWrite: these write over what the file
     held, in place; an open(2), fopen or libtiff open whose flags or mode are
     not written out in the call: the check cannot tell what it does.
 The file-system library counts under any name a source gives it (namespace
-bfs = boost::filesystem). Appending and creating a file that must not exist
+bfs = boost::filesystem) and for any name it brings in (using
+boost::filesystem::remove;), a stream under any alias of its type (using Out
+= std::ofstream;), and a macro's body as any code. Appending and creating a file that must not exist
 (O_EXCL) lose nothing and are not looked at; a QFile opened with a mode held
 in a variable is not told apart from other objects' open.
 
@@ -96,6 +101,14 @@ ALLOWED = [
      "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
     ('common/image/TiffWrite.cpp', 'openTiff(file.temporary()', 1,
      "the TIFF writer's own temporary copy (AtomicFile), a name of this process beside the target"),
+    ('common/core/RegularFile.cpp', "how == WriteAt::emptied && ::ftruncate(fd, 0)", 1,
+     'the writer in place, emptying the regular file it opened when its caller asks for an emptied file'),
+    ('common/core/FolderLock.cpp', 'const bool written = ::ftruncate(fd, 0)', 1,
+     "the lock's own file, emptied before the holder's name is written into it"),
+    ('common/image/MadeFrom.cpp', '::ftruncate(fd, off_t(text.size()))', 1,
+     "a record of this program's own, cut to the new text it was rewritten with in place (listed above)"),
+    ('sources/src/reconstruction/RawFloatFile.cpp', '::ftruncate(', 1,
+     "the reconstruction's own intermediate file, given its size through the descriptor it was made with"),
     ('common/core/FolderLock.cpp', 'const int unlinked = ::unlink(path_.c_str())', 1,
      "whatever stands at the name of the lock's own file (a link, a pipe, another user's file): "
      "replaced by the lock's file, never written through"),
@@ -224,14 +237,14 @@ def stream_mode(kind, mode):
     return EMPTIES
 
 
-def stream(code, m):
-    """An output stream made at the match: what it does, or None when it is no stream made here."""
+def stream(code, m, kind):
+    """An output stream of that kind made at the match: what it does, or None when it is no stream made here."""
     made = sources.construction(code, m.end())
     if made is None:
         return None
     if not made:
         return LATER
-    return stream_mode(m.group(1), made[1] if len(made) > 1 else '')
+    return stream_mode(kind, made[1] if len(made) > 1 else '')
 
 
 def member_open(call):
@@ -264,12 +277,13 @@ def calls(fs):
         (re.compile(r'\bQFile::remove\s*\('), REMOVES),
         (re.compile(r'\.remove\s*\(\s*\)'), REMOVES),
         (re.compile(r'\bQDir\s*\([^;{}]*\)\s*\.remove\s*\('), REMOVES),
+        (re.compile(r'\bmoveToTrash\s*\('), REMOVES),
         (re.compile(r'\.(?:removeRecursively|rmpath|rmdir)\s*\('), 'removes a folder'),
         (re.compile(fs + r'rename\s*\('), REPLACES),
         (re.compile(r'\bQ(?:File|Dir)::rename\s*\('), REPLACES),
         (re.compile(free + r'(?:rename|renameat2?)\s*\('), REPLACES),
         (re.compile(r'\.rename\s*\('), REPLACES),
-        (re.compile(r'\bcopy_options?::overwrite_(?:if_exists|existing)\b'), 'copies over a file'),
+        (re.compile(r'\bcopy_options?::(?:overwrite_(?:if_exists|existing)|update_existing)\b'), 'copies over a file'),
         (re.compile(r'\bQSaveFile\s*(?:\w+\s*)?[({]|\bQSaveFile\s+\w+\s*;|\bQSaveFile\s*>\s*\('),
          'replaces a file when committed'),
         (re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64|creat)\s*\('), lambda call: open2(call, 1)),
@@ -278,19 +292,24 @@ def calls(fs):
         (re.compile(r'\b(?:TIFFOpen|TIFFOpenExt|openTiff)\s*\('), tiff_open),
         (re.compile(r'(?:\.|->)open\s*\('), member_open),
         (re.compile(r'(?:\.|->)save\s*\(\s*[^\s)&]'), 'writes a picture over a file'),  # not into a device: &buffer
-        (re.compile(r'\bresize_file\s*\(|(?<![\w.>:])(?:::)?truncate\s*\('), "changes a file's length by its name"),
+        (re.compile(r'\bresize_file\s*\(|(?<![\w.>:])(?:::)?truncate\s*\(|\bQFile::resize\s*\('),
+         "changes a file's length by its name"),
+        (re.compile(r'(?<![\w.>:])(?:::)?ftruncate(?:64)?\s*\('),
+         "changes a file's length through its descriptor (opened to append or not)"),
     ]
 
 
-STREAM = re.compile(r'\b(?:basic_)?(ofstream|fstream)\b')
+QDIR = re.compile(r'\bQDir\s*[&*]?\s*(\w+)\s*[({;=,)]')
 
 
-def removals(text, aliases=()):
+def removals(text, aliases=(), streams=None):
     """Each call of a source text that removes a file or loses what it held:
     (line number, what it does, the line). `aliases` are the names the tree
-    gives the file-system library."""
+    gives the file-system library, `streams` those it gives a file stream
+    type (sources.stream_aliases), the text's own when not given."""
     code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
-    fs = sources.filesystem_prefix(aliases, bare=sources.uses_filesystem(code, aliases))
+    fs = sources.filesystem_prefix_of(code, aliases)
+    streams = sources.stream_aliases([text]) if streams is None else streams
     lines = text.split('\n')
     found = {}
 
@@ -302,8 +321,11 @@ def removals(text, aliases=()):
     for pattern, what in calls(fs):
         for m in pattern.finditer(code):
             add(m.start(), what(sources.call_at(code, m.start())) if callable(what) else what)
-    for m in STREAM.finditer(code):
-        add(m.start(), stream(code, m), call=False)
+    for folder in set(QDIR.findall(code)):  # QDir dir(path); dir.remove(name);
+        for m in re.finditer(r'(?<![\w.>:])%s\s*(?:\.|->)\s*remove\s*\(' % re.escape(folder), code):
+            add(m.start(), REMOVES)
+    for m, kind in sources.file_streams(code, ('ofstream', 'fstream'), streams):
+        add(m.start(), stream(code, m, kind), call=False)
     return [found[at] for at in sorted(found)]
 
 
@@ -312,8 +334,9 @@ def violations(root, allowed=None):
     allowed = ALLOWED if allowed is None else allowed
     files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
     aliases = sources.filesystem_aliases(text for _, text in files)
+    streams = sources.stream_aliases(text for _, text in files)
     findings = [sources.Finding(path, number, what, line)
-                for path, text in files for number, what, line in removals(text, aliases)]
+                for path, text in files for number, what, line in removals(text, aliases, streams)]
     return sources.held_to_exceptions(
         findings, allowed,
         lambda f: '%s:%d: %s outside the rules (runs/Removal.h, common/image/AtomicFile.h): %s'

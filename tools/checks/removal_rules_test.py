@@ -38,6 +38,7 @@ CLEAN_TREE = {
     # Look-alikes that remove no file and lose nothing a file held.
     'sources/src/interface/widgets/Text.cpp':
         'void tidy(QString& digits, QJsonObject& o, QSettings& s, std::vector<int>& v) {\n'
+        '  QDir logs(folder);\n'
         '  digits.remove(QRegularExpression("^0+"));\n'
         '  o.remove(key);\n'
         '  s.remove("RecentlyOpened");\n'
@@ -71,7 +72,12 @@ CLEAN_TREE = {
         '  image.save(&buffer, "PNG");\n'
         '  al::erase_all(text, "x");\n'
         '  std::function<void(std::ofstream&)> body;\n'
+        '  samples.resize(3);\n'
         '}\n'
+        '#define LOG_NAME "run.log"\n'
+        'using Out = std::ofstream;\n'
+        'typedef std::fstream Both;\n'
+        'void put(Out& out, Both* both);\n'
         'bool Vrml::open(std::string path);\n'
         'TiffHandle openTiff(const fs::path& path, const char* mode);\n',
 }
@@ -90,6 +96,9 @@ PLANTED = [
     ('QFile::remove', 'QFile::remove(path);'),
     ('a QFile removing itself', 'file.remove();'),
     ('QDir remove', 'QDir(folder).remove(name);'),
+    ('a QDir of the source removing', 'QDir folder(path); folder.remove(name);'),
+    ('a QDir handed in removing', 'void drop(const QDir& folder) { folder.remove(name); }'),
+    ('a file moved to the trash', 'QFile::moveToTrash(path);'),
     ('removeRecursively', 'dir.removeRecursively();'),
     ('rmpath', 'QDir().rmpath(folder);'),
     ('fs::rename over a file', 'fs::rename(from, to);'),
@@ -98,6 +107,7 @@ PLANTED = [
     ('renameat over a file', 'renameat(a, from, b, to);'),
     ('a QFile renamed over a file', 'file.rename(to);'),
     ('a copy over a file', 'fs::copy_file(a, b, fs::copy_options::overwrite_existing);'),
+    ('a copy over an older file', 'std::filesystem::copy(a, b, std::filesystem::copy_options::update_existing);'),
     ('a QSaveFile', 'QSaveFile out(path);'),
     ('a QSaveFile made by a factory', 'auto out = std::make_unique<QSaveFile>(path);'),
     # The file-system library under a name of the source's own.
@@ -105,6 +115,10 @@ PLANTED = [
     ('a rename through an alias of std', 'namespace sfs = std::filesystem; sfs::rename(from, to);'),
     ('a removal through an alias of an alias', 'namespace a = boost::filesystem; namespace b = a; b::remove_all(x);'),
     ('a removal after a using-directive', 'using namespace boost::filesystem; remove_all(folder);'),
+    ('a removal brought in by a using-declaration', 'using boost::filesystem::remove; remove(path, error);'),
+    ('a removal brought in through an alias', 'using fs::remove_all; remove_all(folder);'),
+    ('a removal in a macro', '#define DROP(p) fs::remove(p)'),
+    ('an output stream in a macro', '#define WRITE(p, text) std::ofstream(p) << text'),
     # Writes that empty the file they open.
     ('an output stream', 'std::ofstream out(path);'),
     ('a binary output stream', 'std::ofstream out(path, std::ios::binary);'),
@@ -115,6 +129,11 @@ PLANTED = [
     ('an output stream made by a factory', 'auto out = std::make_unique<std::ofstream>(path);'),
     ('an fstream for output', 'std::fstream io(path, std::ios::out);'),
     ('an output stream opened later', 'std::ofstream out;'),
+    ('an output stream under a type alias', 'using Out = std::ofstream; Out out(path);'),
+    ('an output stream under a typedef', 'typedef boost::filesystem::ofstream Out; Out out(path);'),
+    ('an output stream under an alias of an alias', 'using Out = std::ofstream; using Log = Out; Log log(path);'),
+    ('an output stream under an alias, made by a factory',
+     'using Out = std::basic_ofstream<char>; auto out = std::make_unique<Out>(path);'),
     ('a stream reopened emptied', 'out.open(name, std::ios::binary | std::ios::trunc);'),
     ('fopen "w"', 'FILE* f = std::fopen(path.c_str(), "wb");'),
     ('a QFile opened to write', 'file.open(QIODevice::WriteOnly);'),
@@ -126,6 +145,9 @@ PLANTED = [
     ('a picture saved over a file', 'picture.save(QString::fromStdString(path), "PNG");'),
     ('a file cut to a length', 'fs::resize_file(p, 0, error);'),
     ('a file truncated by its name', '::truncate(p.c_str(), 0);'),
+    ('a file opened to append, then emptied', 'int fd = ::open(p, O_WRONLY | O_APPEND); ::ftruncate(fd, 0);'),
+    ('a file cut through a descriptor', 'ftruncate64(fd, 0);'),
+    ('a file cut by Qt', 'QFile::resize(path, 0);'),
     # Writes over what a file held, in place.
     ('a stream in and out', 'std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);'),
     ('an output stream in place', 'std::ofstream out(name, std::ios::in | std::ios::out);'),
@@ -203,11 +225,15 @@ class RemovalRules(planted_tree.PlantedTree):
         self.assertTrue(found[0].startswith('common/core/OtherLock.cpp:1: '), found)
 
     def test_an_alias_declared_in_a_header_serves_the_files_that_include_it(self):
-        self.write('common/core/Paths.h', '#pragma once\nnamespace bfs = boost::filesystem;\n')
-        self.write(PLANTED_FILE, '#include "common/core/Paths.h"\nvoid f() { bfs::remove(p); }\n')
-        found = removal_rules.violations(self.root, ALLOWED)
-        self.assertEqual(len(found), 1, found)
-        self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: removes a file'), found)
+        for name, alias, use, said in [
+                ('of the file-system library', 'namespace bfs = boost::filesystem;', 'bfs::remove(p);', 'removes a file'),
+                ('of an output stream', 'using Output = std::ofstream;', 'Output out(p);', 'empties a file')]:
+            with self.subTest(name):
+                self.write('common/core/Names.h', '#pragma once\n%s\n' % alias)
+                self.write(PLANTED_FILE, '#include "common/core/Names.h"\nvoid f() { %s }\n' % use)
+                found = removal_rules.violations(self.root, ALLOWED)
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: ' + said), found)
 
     def test_the_exceptions_of_the_tree_each_give_a_count_and_a_reason(self):
         for file, part, count, reason in removal_rules.ALLOWED:

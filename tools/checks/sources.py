@@ -1,7 +1,9 @@
 """What the checks of the source tree read, said once for all of them.
 
   - The tree's sources: files ending in SOURCE_EXTENSIONS below common/,
-    sources/, bench/ and tools/, build folders and hidden folders left out.
+    sources/, bench/ and tools/, hidden folders left out. The build folders
+    (/build*/ at the repository's root) lie outside those four; a folder of
+    sources named build-something (tabs/buildsteps/) is read like any other.
   - Test code: tests ("*_test.*"), their support (common/testsupport,
     interface/testing, files named "*TestSupport*" or "Fake*", built into test
     programs only) and the benchmarks (bench/).
@@ -15,6 +17,7 @@ the file-system library, and one way to hold findings to a table of
 exceptions that counts what each exception covers.
 """
 
+import functools
 import os
 import re
 
@@ -30,7 +33,7 @@ def walk(root, folders=TREE_FOLDERS):
     """Each source file below the folders: (repository path, full path), in a stable order."""
     for top in folders:
         for folder, dirs, files in os.walk(os.path.join(root, top.rstrip('/'))):
-            dirs[:] = sorted(d for d in dirs if not d.startswith(('.', 'build')) and d != '__pycache__')
+            dirs[:] = sorted(d for d in dirs if not d.startswith('.') and d != '__pycache__')
             for name in sorted(files):
                 if name.endswith(SOURCE_EXTENSIONS):
                     full = os.path.join(folder, name)
@@ -65,6 +68,7 @@ def read(full):
         return f.read()
 
 
+@functools.lru_cache(maxsize=None)  # the checks strip each source once, for every use of it
 def code_only(text, keep=None):
     """The code alone: comments and the contents of string and character
     literals blanked, line breaks and columns kept. A string literal that
@@ -111,8 +115,9 @@ def code_only(text, keep=None):
 
 
 def without_preprocessor_lines(code):
-    """The code with its #include, #define and other directive lines blanked."""
-    return re.sub(r'(?m)^[ \t]*#[^\n]*', lambda m: ' ' * len(m.group(0)), code)
+    """The code with its #include, #pragma, #if and other directive lines
+    blanked, but for a #define's: a macro's body is code its callers run."""
+    return re.sub(r'(?m)^[ \t]*#(?![ \t]*define\b)[^\n]*', lambda m: ' ' * len(m.group(0)), code)
 
 
 def call_at(code, start, longest=600):
@@ -164,6 +169,8 @@ def construction(code, end):
     """What follows a type name ending at `end`: None when nothing is made
     there (a reference, a pointer, a template argument, a cast), [] for an
     object made without arguments (opened later), else the arguments."""
+    if re.search(r'\b(?:typedef|using)\b[^;{}()]*$', code[max(0, end - 200):end]):
+        return None  # a type's alias: typedef std::ofstream Out; using Out = std::ofstream;
     made_by = re.match(r'\s*>\s*\(', code[end:end + 200])  # std::make_unique<std::ofstream>(path)
     if made_by:
         made = arguments(call_at(code, end + made_by.end() - 1))
@@ -223,19 +230,82 @@ def filesystem_names(aliases):
     return sorted(set(FILESYSTEM_NAMESPACES) | {'filesystem', 'fs'} | set(aliases), key=len, reverse=True)
 
 
-def filesystem_prefix(aliases, bare=False):
+def filesystem_prefix(aliases, bare=False, brought=()):
     """A pattern for `<the file-system library>::`, under any of its names
     (fs, the name the tree gives it, whether or not the alias is seen); with
     `bare`, for a source that brings the library in by a using-directive,
-    nothing at all before a name counts too."""
+    nothing at all before a name counts too; `brought` are the names a source
+    brings in one by one (using boost::filesystem::remove;), which count
+    bare."""
     named = r'(?<![\w:])(?:::)?(?:%s)::' % '|'.join(re.escape(s) for s in filesystem_names(aliases))
-    return r'(?:%s|(?<![\w.>:]))' % named if bare else named
+    if bare:
+        return r'(?:%s|(?<![\w.>:]))' % named
+    if brought:
+        return r'(?:%s|(?<![\w.>:])(?=(?:%s)\b))' % (named, '|'.join(re.escape(s) for s in sorted(brought)))
+    return named
+
+
+def filesystem_declared_names(code, aliases):
+    """The names a source brings in from the file-system library by a
+    using-declaration: using boost::filesystem::remove; using fs::copy_file;"""
+    names = '|'.join(re.escape(s) for s in filesystem_names(aliases))
+    return set(re.findall(r'\busing\s+(?:::)?(?:%s)::(\w+)\s*;' % names, code))
+
+
+def filesystem_prefix_of(code, aliases):
+    """The pattern for the file-system library's `::` in this source: under
+    its names, bare after a using-directive, and the names it declares."""
+    return filesystem_prefix(aliases, bare=uses_filesystem(code, aliases),
+                             brought=filesystem_declared_names(code, aliases))
+
+
+_STREAM_TYPE = r'(?:typename\s+)?(?:::)?(?:[\w]+::)*(?:basic_)?(ofstream|ifstream|fstream)\b(?:\s*<[^<>;]*>)?'
+_STREAM_ALIASES = (re.compile(r'\busing\s+(\w+)\s*=\s*%s\s*;' % _STREAM_TYPE),
+                   re.compile(r'\btypedef\s+%s\s+(\w+)\s*;' % _STREAM_TYPE))
+_TYPE_ALIAS = re.compile(r'\busing\s+(\w+)\s*=\s*(?:::)?([\w:]+?)\s*;|\btypedef\s+(?:::)?([\w:]+)\s+(\w+)\s*;')
+
+
+def stream_aliases(texts):
+    """Each name the texts give a file stream type (using Out = std::ofstream;
+    typedef fs::ifstream In;, an alias of such an alias), wherever it is
+    declared, with the stream's kind: 'ofstream', 'ifstream' or 'fstream'."""
+    kinds, others = {}, []
+    for text in texts:
+        code = code_only(text)
+        for m in _STREAM_ALIASES[0].finditer(code):
+            kinds[m.group(1)] = m.group(2)
+        for m in _STREAM_ALIASES[1].finditer(code):
+            kinds[m.group(2)] = m.group(1)
+        for m in _TYPE_ALIAS.finditer(code):
+            others.append((m.group(1), m.group(2)) if m.group(1) else (m.group(4), m.group(3)))
+    grew = True
+    while grew:
+        grew = False
+        for alias, target in others:
+            target = target.split('::')[-1]
+            if alias not in kinds and target in kinds:
+                kinds[alias] = kinds[target]
+                grew = True
+    return kinds
 
 
 def uses_filesystem(code, aliases):
     """True when the code brings the file-system library in: using namespace fs;"""
     names = '|'.join(re.escape(s) for s in filesystem_names(aliases))
     return re.search(r'\busing\s+namespace\s+(?:::)?(?:%s)\s*;' % names, code) is not None
+
+
+def file_streams(code, kinds, aliases=None):
+    """Each place the code names a file stream type of one of the kinds
+    ('ofstream', 'ifstream', 'fstream'), by its name or by an alias of
+    `aliases` (stream_aliases): (the match, the stream's kind)."""
+    aliases = aliases or {}
+    pattern = r'\b(?:basic_)?(%s)\b' % '|'.join(kinds)
+    named = sorted(name for name, kind in aliases.items() if kind in kinds)
+    if named:
+        pattern += r'|(?<![\w.>])(%s)\b' % '|'.join(re.escape(name) for name in named)
+    for m in re.finditer(pattern, code):
+        yield m, m.group(1) or aliases[m.group(2)]
 
 
 class Finding:
@@ -247,7 +317,8 @@ class Finding:
 
 def held_to_exceptions(findings, exceptions, outside):
     """The messages for `findings` held to `exceptions`, a list of (file, part
-    of the line, count, reason); an empty part takes any finding of the file.
+    of the line, count, reason), and how the messages name it when not "the
+    exception for ..."; an empty part takes any finding of the file.
     A finding goes to the first exception of its file whose part its line
     holds. Each exception covers exactly its count: the findings beyond it
     fail, and so does an exception that covers fewer (it names a call no
@@ -255,14 +326,15 @@ def held_to_exceptions(findings, exceptions, outside):
     taken = [[] for _ in exceptions]
     result = []
     for finding in findings:
-        for index, (file, part, _, _) in enumerate(exceptions):
+        for index, (file, part, *_) in enumerate(exceptions):
             if file == finding.path and part in finding.text:
                 taken[index].append(finding)
                 break
         else:
             result.append(outside(finding))
-    for (file, part, count, _), found in zip(exceptions, taken):
-        named = ('the exception for "%s"' % part) if part else 'the exception for the file'
+    for (file, part, count, *said), found in zip(exceptions, taken):
+        named = said[1] if len(said) > 1 else (
+            ('the exception for "%s"' % part) if part else 'the exception for the file')
         for extra in found[count:]:
             result.append('%s:%d: %s beyond the %d %s covers: %s'
                           % (extra.path, extra.line, extra.what, count, named, extra.text))

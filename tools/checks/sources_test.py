@@ -13,10 +13,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import planted_tree  # noqa: E402
 import figure_texts  # noqa: E402
+import file_times  # noqa: E402
 import include_rules  # noqa: E402
 import quoted_values  # noqa: E402
 import removal_rules  # noqa: E402
 import sources  # noqa: E402
+import typed_numbers  # noqa: E402
 import user_file_opens  # noqa: E402
 
 TABS = 'sources/src/interface/tabs/projection/'
@@ -30,6 +32,7 @@ BREACHES = ('#include "common/core/Helper_test.h"\n'
             '  std::ifstream in(path);\n'
             '  KVR_LOG(info) << w.name;\n'
             '  label->setText(QString::number(x, \'g\', 3));\n'
+            '  if (QFileInfo(path).lastModified() > started) x = edit->text().toDouble();\n'
             '}\n')
 
 NOT_PROGRAM_CODE = [
@@ -44,10 +47,12 @@ NOT_PROGRAM_CODE = [
 
 CHECKS = {
     'removal_rules': lambda root: removal_rules.violations(root, []),
-    'user_file_opens': lambda root: user_file_opens.violations(root, {}),
+    'user_file_opens': lambda root: user_file_opens.violations(root, {}, {'common/mesh/MeshStl.cpp': 1}),
     'quoted_values': lambda root: quoted_values.check(root, {}),
     'figure_texts': lambda root: figure_texts.violations(root, {}),
     'include_rules': include_rules.violations,
+    'file_times': lambda root: file_times.violations(root, {}),
+    'typed_numbers': lambda root: typed_numbers.violations(root, []),
 }
 
 TABLE = ('std::vector<Reader> rows() {\n  return {\n'
@@ -70,10 +75,14 @@ class OneDefinitionOfProgramCode(planted_tree.PlantedTree):
         self.assertEqual(self.found(), {name: [] for name in CHECKS})
 
     def test_every_check_reads_a_source_of_the_programs(self):
-        self.write(TABS + 'Status.cpp', BREACHES)
-        for name, found in self.found().items():
-            with self.subTest(name):
-                self.assertTrue(found and all(line.startswith(TABS + 'Status.cpp:') for line in found), found)
+        # Only the build folders at the root are no sources: a folder of
+        # sources may be named like one.
+        for folder in (TABS, 'sources/src/interface/tabs/buildsteps/', 'sources/src/interface/tabs/build/'):
+            self.write(folder + 'Status.cpp', BREACHES)
+            for name, found in self.found().items():
+                with self.subTest(name, folder=folder):
+                    self.assertTrue(found and all(line.startswith(folder + 'Status.cpp:') for line in found), found)
+            self.remove(folder + 'Status.cpp')
 
 
 if __name__ == '__main__':

@@ -6,7 +6,11 @@ what the user typed through the reading of the spin box's texts
 (spinbox::readText and the functions beside it, in interface/widgets): a
 prefix moves the decimal point, a number alone is in the field's base unit,
 a refusal quotes what was typed. A conversion of text to a number anywhere
-else in the program's interface code (tests left out) is a second reading,
+else in the program's interface code and the widgets of common/math/widgets
+(tests left out) is a second reading - Qt's and the C and C++ libraries'
+conversions, std::from_chars, boost::lexical_cast, a variant's number (a
+cell's text converted by value<double>()), a number taken with >> from a
+stream of text -
 unless it stands in EXCEPTIONS: a file, a fragment of the call, how many
 calls the fragment covers in that file, and why it reads no typed number.
 A call the list does not cover fails, and so does an exception that covers
@@ -28,7 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_rules  # noqa: E402  (its run of a check)
 import sources  # noqa: E402
 
-FOLDER = 'sources/src/interface/'
+# The desktop program's interface, and the widgets of common/ it is built with.
+FOLDERS = ('sources/src/interface/', 'common/math/widgets/')
 
 # The one reading: the spin box, its texts and the exact decimal numbers.
 READING = {
@@ -41,7 +46,26 @@ READING = {
 CONVERSION = re.compile(
     r'\.(?:toDouble|toFloat|toInt|toUInt|toLong|toULong|toLongLong|toULongLong|toShort|toUShort)\s*\('
     r'|\b(?:std::)?(?:stod|stof|stold|stoi|stol|stoll|stoul|stoull|strtod|strtof|strtold|strtol|strtoll|strtoul'
-    r'|strtoull|atof|atoi|atol|atoll|sscanf)\s*\(')
+    r'|strtoull|atof|atoi|atol|atoll|sscanf|vsscanf|from_chars)\s*\('
+    r'|\blexical_cast\s*<'
+    r'|(?:\.value\s*|\bqvariant_cast\s*)<\s*(?:double|float|qreal|int|unsigned|long|short|qu?int\d*|u?int\d+_t)\b')
+
+# A stream that reads text: a number taken from it with >> is read from text.
+TEXT_STREAM = (r'(?:std::)?(?:basic_)?w?(?:i|io)?stringstream\b(?:\s*<[^<>;]*>)?|(?:std::)?(?:basic_)?w?istream\b'
+               r'|QTextStream\b')
+STREAM_NAME = re.compile(r'\b(?:%s)\s*[&*]?\s*(\w+)\s*[({;,=)]' % TEXT_STREAM)
+STREAM_MADE = re.compile(r'\b(?:%s)\s*[({][^;]*?[)}]\s*>>' % TEXT_STREAM)
+
+
+def extractions(code):
+    """Where the code takes a value from a stream of text with >>: from a
+    stream it declares (std::istringstream in(text); in >> value;), a
+    parameter (std::istream& in), or one made in place."""
+    names = set(STREAM_NAME.findall(code)) - {'const'}
+    at = [m.start() for m in STREAM_MADE.finditer(code)]
+    if names:
+        at += [m.start() for m in re.finditer(r'(?<![\w.>])(?:%s)\s*>>(?!=)' % '|'.join(sorted(names)), code)]
+    return sorted(at)
 
 
 # (file, a part of the calls' line, how many calls it covers, why no typed number is read there)
@@ -70,20 +94,21 @@ EXCEPTIONS = [
 
 
 def conversions(root):
-    """Each conversion call in the program code of the desktop program's folder."""
-    for relative, full in sources.program_code(root, (FOLDER,)):
+    """Each conversion call in the program code of the desktop program's folders."""
+    for relative, full in sources.program_code(root, FOLDERS):
         if relative in READING:
             continue
         text = sources.read(full)
         lines = text.split('\n')
-        for number, code in enumerate(sources.code_only(text).split('\n'), 1):
-            for _ in CONVERSION.finditer(code):
-                yield sources.Finding(relative, number, 'reads a number from text', lines[number - 1].strip())
+        code = sources.code_only(text)
+        for at in sorted([m.start() for m in CONVERSION.finditer(code)] + extractions(code)):
+            number = sources.line_of(code, at)
+            yield sources.Finding(relative, number, 'reads a number from text', lines[number - 1].strip())
 
 
-def violations(root):
+def violations(root, exceptions=None):
     return sources.held_to_exceptions(
-        conversions(root), EXCEPTIONS,
+        conversions(root), EXCEPTIONS if exceptions is None else exceptions,
         lambda f: "%s:%d: a number read from text outside the spin box's reading (spinbox::readText): %s"
         % (f.path, f.line, f.text[:160]))
 

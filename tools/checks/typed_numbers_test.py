@@ -26,6 +26,11 @@ CLEAN_TREE = {
                         'log("strtod(...) is not used");\n'
                         'const spinbox::ParsedText read = spinbox::readText(text, field);\n',
     WORLD + 'Page_test.cpp': 'EXPECT_EQ(cell.text().toDouble(), 2.5);\n',
+    # Streams that read lines, not numbers, and shifts that are no streams.
+    WORLD + 'Lines.cpp': 'std::vector<std::vector<int>> rows;\nconst int half = size >> 1;\n'
+                         'std::istringstream lines(text);\nwhile (std::getline(lines, line)) rows.push_back({});\n'
+                         'std::ostringstream out;\nout << half;\nconst QImage image = qvariant_cast<QImage>(v);\n',
+    'common/math/widgets/Curves_test.cpp': 'EXPECT_EQ(edit.text().toDouble(), 2.5);\n',
 }
 
 EXCEPTIONS = [(SETTING, 'settings.value("colormap").toInt(', 1, 'a setting')]
@@ -37,6 +42,18 @@ VIOLATIONS = [
     ('a count of a line edit', WORLD + 'Dialog.h', 'return bins->text().toInt(nullptr, 10);\n'),
     ('the C library', WORLD + 'Legacy.cpp', 'const double v = std::strtod(text.c_str(), nullptr);\n'),
     ('the standard library', WORLD + 'Legacy.cpp', 'const double v = std::stod(text);\n'),
+    ('a widget of common/', 'common/math/widgets/Curves.cpp', 'const double x = edit->text().toDouble();\n'),
+    ('the standard library without a locale', WORLD + 'Legacy.cpp',
+     'std::from_chars(text.data(), text.data() + text.size(), value);\n'),
+    ("a cell's variant", WORLD + 'Table.cpp', 'const double v = item->data(Qt::EditRole).value<double>();\n'),
+    ("a variant cast", WORLD + 'Table.cpp', 'const int n = qvariant_cast<int>(index.data());\n'),
+    ("Boost's cast", WORLD + 'Legacy.cpp', 'const double v = boost::lexical_cast<double>(text);\n'),
+    ('a number taken from a text stream', WORLD + 'Legacy.cpp',
+     'std::istringstream in(text.toStdString());\nin >> value;\n'),
+    ('a number taken from a stream handed in', WORLD + 'Legacy.cpp',
+     'void read(std::istream& in, double& v) { in >> v; }\n'),
+    ('a number taken from a stream made in place', WORLD + 'Legacy.cpp', 'std::istringstream(text) >> value;\n'),
+    ("a number taken from Qt's text stream", WORLD + 'Legacy.cpp', 'QTextStream in(&text);\nin >> value;\n'),
     ('a second call beside an exception', SETTING,
      'const int preset = settings.value("colormap").toInt(&ok);\nconst double v = edit->text().toDouble();\n'),
 ]

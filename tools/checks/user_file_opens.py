@@ -4,22 +4,25 @@
 The table of the readers of files a user names (sources/src/cmd/UserFileReaders.cpp)
 names, in each row's `opens` list, the source files that open such a file;
 one test gives every reader of it hostile files. Only those lists name
-readers: a file the table merely includes is none. A program source that
-opens a file for reading anywhere else is a reader no test attacks: it fails
-this check until its reader is a row of the table, or the file is one of the
-few EXCEPTIONS below, each with how many opens it covers and its reason. An
-open beyond an exception's count fails, and so does an exception that covers
-fewer than it says.
+readers: a file the table merely includes is none. A reader's file is no
+licence for every open it may hold: READER_OPENS below says how many opens
+each file the rows name holds, the ones that test attacks, so a second
+reader written into such a file is seen. A program source that opens a file
+for reading anywhere else is a reader no test attacks: it fails this check
+until its reader is a row of the table, or the file is one of the few
+EXCEPTIONS below, each with how many opens it covers and its reason. An open
+beyond a count fails, and so does a count that covers fewer than it says.
 
-Opens looked for, outside comments: input file streams and read-write ones
-under any name (std::ifstream, boost::filesystem::ifstream, an alias's, a
-bare one after a using-directive), fopen with a mode that reads or a mode in
-a variable, every open(2), open64 and openat except those whose flags are
-written out and open for writing only (O_WRONLY), libtiff's opens, a QFile
-opened to read, the helpers openRegularFile and readRegularFile, and file
-copies (copy_file, the file-system library's copy under any of its names,
-QFile::copy), which read their source. What is program code:
-tools/checks/sources.py.
+Opens looked for, outside comments (a macro's body is read as code): input
+file streams and read-write ones under any name (std::ifstream,
+boost::filesystem::ifstream, an alias's, a bare one after a using-directive,
+a type's alias: using In = std::ifstream;), fopen with a mode that reads or
+a mode in a variable, every open(2), open64 and openat except those whose
+flags are written out and open for writing only (O_WRONLY), libtiff's opens,
+a QFile opened to read, the helpers openRegularFile and readRegularFile, and
+file copies (copy_file, the file-system library's copy under any of its
+names, QFile::copy, a copy brought in by a using-declaration), which read
+their source. What is program code: tools/checks/sources.py.
 
 Usage: user_file_opens.py [repository root]. Prints one line per open outside
 the readers and per exception whose count is off, and exits with 1 when there
@@ -36,6 +39,36 @@ import sources  # noqa: E402
 
 TABLE = 'sources/src/cmd/UserFileReaders.cpp'
 OPENS_FIELD = 4  # {kind, limits, refusalNames, fileName, opens, read}
+
+# The files the table's rows name -> how many opens each holds, all of them
+# the table's readers (a file named by no row, or a row's file missing
+# here, fails the check).
+READER_OPENS = {
+    'common/image/EdfFiles.cpp': 2,  # the header, and the header again before the pixels
+    'common/image/EdfImage.cpp': 2,  # the header, then the values
+    'common/image/ImageFileList.cpp': 1,
+    'common/image/MadeFrom.cpp': 2,  # a record, and a file's content for its digest
+    'common/image/RawFiles.cpp': 1,
+    'common/image/TiffOpen.cpp': 2,  # by name, and on the descriptor of a regular file
+    'common/mesh/Mesh.cpp': 1,
+    'common/mesh/MeshStl.cpp': 1,
+    'sources/src/cmd/MatrixList.cpp': 1,
+    'sources/src/interface/shell/ProjectFiles.cpp': 1,
+    'sources/src/interface/workers/LoadWorldWorker.cpp': 1,
+    'sources/src/interface/worldWidget/PSFWidget.cpp': 1,
+    # two meshes compared, and a mesh copied once read
+    'sources/src/interface/worldWidget/ProjectMeshFiles.cpp': 3,
+    'sources/src/renderer/source/SourceData.cpp': 1,
+    'sources/src/renderer/source/TubeSpectrum.cpp': 1,
+    'sources/src/runs/RunChecks.cpp': 1,
+    'sources/src/world/WorldChainRecords.cpp': 1,
+    'sources/src/world/WorldFile.cpp': 1,
+    'sources/src/world/elements/CompositeFile.cpp': 1,
+    'sources/src/world/elements/FormulaCache.cpp': 1,
+    'sources/src/world/elements/PeriodicTableLoad.cpp': 1,
+    'sources/src/world/records/CatalogueFiles.cpp': 1,
+    'sources/src/world/records/MTFFile.cpp': 2,  # the table read whole, then its text read from memory (QBuffer)
+}
 
 # Files that open files of their own, or of the system, not of a user:
 # file -> (how many opens it holds, why).
@@ -104,14 +137,13 @@ def opens(fs):
     ]
 
 
-INPUT_STREAM = re.compile(r'\b(?:basic_)?i?fstream\b')
-
-
-def opens_in(text, aliases=()):
+def opens_in(text, aliases=(), streams=None):
     """(line number, what) of each open of the text; `aliases` are the names
-    the tree gives the file-system library."""
+    the tree gives the file-system library, `streams` those it gives a file
+    stream type (sources.stream_aliases), the text's own when not given."""
     code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
-    fs = sources.filesystem_prefix(aliases, bare=sources.uses_filesystem(code, aliases))
+    fs = sources.filesystem_prefix_of(code, aliases)
+    streams = sources.stream_aliases([text]) if streams is None else streams
     found = []
     for what, pattern, reads in opens(fs):
         for m in pattern.finditer(code):
@@ -119,7 +151,7 @@ def opens_in(text, aliases=()):
                 continue
             if reads is None or reads(sources.call_at(code, m.start())):
                 found.append((sources.line_of(code, m.start()), what))
-    for m in INPUT_STREAM.finditer(code):
+    for m, _ in sources.file_streams(code, ('ifstream', 'fstream'), streams):
         if sources.construction(code, m.end()) is not None:
             found.append((sources.line_of(code, m.start()), 'an input file stream'))
     return sorted(found)
@@ -146,17 +178,26 @@ def readers(root):
     return named, missing
 
 
-def violations(root, exceptions=None):
+def violations(root, exceptions=None, reader_opens=None):
     exceptions = EXCEPTIONS if exceptions is None else exceptions
+    reader_opens = READER_OPENS if reader_opens is None else reader_opens
     named, missing = readers(root)
     result = ['%s: the table of readers names this file, which is not there' % p for p in missing]
     if not named:
         result.append('%s: no row of the table names a file that opens: is the table still read right?' % TABLE)
+    result += ['%s: the table of readers names this file: say in READER_OPENS (tools/checks/user_file_opens.py) '
+               'how many opens it holds' % p for p in sorted(named - set(reader_opens) - set(missing))]
+    result += ['%s: READER_OPENS counts the opens of a file no row of the table names: take it off' % p
+               for p in sorted(set(reader_opens) - named)]
     files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
     aliases = sources.filesystem_aliases(text for _, text in files)
+    streams = sources.stream_aliases(text for _, text in files)
+    uncounted = named - set(reader_opens)
     findings = [sources.Finding(path, number, what, what)
-                for path, text in files if path not in named for number, what in opens_in(text, aliases)]
-    table = [(path, '', count, reason) for path, (count, reason) in exceptions.items()]
+                for path, text in files if path not in uncounted for number, what in opens_in(text, aliases, streams)]
+    table = [(path, '', count, 'a reader of the table', 'the count of the reader (READER_OPENS)')
+             for path, count in reader_opens.items() if path in named and path not in missing]
+    table += [(path, '', count, reason) for path, (count, reason) in exceptions.items()]
     return result + sources.held_to_exceptions(
         findings, table,
         lambda f: '%s:%d: %s outside the readers of %s: add its reader to the table, or read through one of them'

@@ -2,7 +2,8 @@
 """The check of file opens fails on each planted open outside the files the
 reader table's rows name (a file the table only includes is no reader), under
 any name the file-system library goes by and whatever the flags' spelling;
-passes a tree that keeps to the table; and holds each exception to its count.
+passes a tree that keeps to the table; and holds each file the rows name, and
+each exception, to its count of opens.
 Run: python3 user_file_opens_test.py."""
 
 import contextlib
@@ -58,12 +59,18 @@ CLEAN_TREE = {
                            'int at = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0644);\n'
                            'file.open(QIODevice::WriteOnly);\nconst char* t = "std::ifstream";\n'
                            'std::copy(a.begin(), a.end(), out);\nstd::function<void(std::ifstream&)> reader;\n'
-                           'bool Vrml::open(std::string path) { return true; }\n',
+                           'bool Vrml::open(std::string path) { return true; }\n'
+                           '#define LOG_FILE "log.txt"\nusing Out = std::ofstream; Out log(path);\n'
+                           'using In = std::ifstream;\nvoid parse(In& in);\n',
     'common/core/Log_test.cpp': 'std::ifstream in(path);\n',
     'common/testsupport/TempDir.cpp': 'std::ifstream in(path);\n',
     'sources/src/interface/logs/LogsTestSupport.cpp': 'QFile f(p); f.open(QIODevice::ReadOnly);\n',
     'common/core/Own.cpp': 'std::ifstream in("/proc/self/status");\nstd::ifstream limit("/sys/fs/cgroup/memory.max");\n',
 }
+
+# The opens each file the table names holds.
+READER_OPENS = {'common/mesh/MeshStl.cpp': 1, 'common/image/TiffOpen.cpp': 1, 'sources/src/world/WorldFile.cpp': 1,
+                'sources/src/interface/shell/ProjectFiles.cpp': 1}
 
 # (name, file, its text, the words the report must hold at its line 2)
 OPENS = [
@@ -108,6 +115,18 @@ OPENS = [
     ('a copy after a using-directive', 'sources/src/interface/shell/Bad.cpp',
      'namespace bfs = boost::filesystem; using namespace bfs; copy(from, to);\n', 'a file copied'),
     ('a Qt copy', 'sources/src/interface/shell/Bad.cpp', 'QFile::copy(from, to);\n', 'a file copied'),
+    ('a copy brought in by name', 'sources/src/interface/shell/Bad.cpp',
+     'using boost::filesystem::copy; copy(from, to);\n', 'a file copied'),
+    ('an open in a macro', 'common/core/Bad.cpp', '#define SLURP(p) std::ifstream in(p)\n', 'an input file stream'),
+    ('an input stream under a type alias', 'sources/src/runs/Bad.cpp', 'using In = std::ifstream; In in(path);\n',
+     'an input file stream'),
+    ('an input stream under a typedef', 'sources/src/runs/Bad.cpp', 'typedef fs::ifstream In; In in(path);\n',
+     'an input file stream'),
+    ('an input stream under an alias of an alias', 'sources/src/runs/Bad.cpp',
+     'using In = std::ifstream; using Text = In; Text in(path);\n', 'an input file stream'),
+    # A file the table names holds the opens it counts, no more.
+    ("a second open in a reader's file", 'common/mesh/MeshStl.cpp', 'std::ifstream again(path);\n',
+     'an input file stream beyond the 1 the count of the reader (READER_OPENS) covers'),
 ]
 
 
@@ -117,9 +136,10 @@ class UserFileOpens(planted_tree.PlantedTree):
     def setUp(self):
         super().setUp()
         self.exceptions = {'common/core/Own.cpp': (2, "the system's own files")}
+        self.reader_opens = dict(READER_OPENS)
 
     def report(self):
-        return user_file_opens.violations(self.root, self.exceptions)
+        return user_file_opens.violations(self.root, self.exceptions, self.reader_opens)
 
     def test_a_tree_that_keeps_to_the_table_passes(self):
         self.assertEqual(self.report(), [])
@@ -143,6 +163,33 @@ class UserFileOpens(planted_tree.PlantedTree):
                     self.write(path, before)
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith('%s:%d: %s' % (path, line, words)), found)
+
+    def test_each_file_the_table_names_has_its_count_and_no_other_file_has_one(self):
+        for name, change, said in [
+                ('a reader without a count', lambda opens: opens.pop('common/image/TiffOpen.cpp'),
+                 'common/image/TiffOpen.cpp: the table of readers names this file: say in READER_OPENS'),
+                ('a count without a reader', lambda opens: opens.update({'common/core/Own.cpp': 2}),
+                 'common/core/Own.cpp: READER_OPENS counts the opens of a file no row of the table names'),
+                ("a reader's count above its opens", lambda opens: opens.update({'common/mesh/MeshStl.cpp': 2}),
+                 'common/mesh/MeshStl.cpp: the count of the reader (READER_OPENS) covers 2, and 1 is left')]:
+            with self.subTest(name):
+                self.reader_opens = dict(READER_OPENS)
+                change(self.reader_opens)
+                found = self.report()
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(said), found)
+
+    def test_an_alias_declared_in_a_header_serves_the_files_that_include_it(self):
+        self.write('common/core/Streams.h', '#pragma once\nusing Input = std::basic_ifstream<char>;\n')
+        self.write('common/core/Bad.cpp', '#include "common/core/Streams.h"\nInput in(path);\n')
+        found = self.report()
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith('common/core/Bad.cpp:2: an input file stream'), found)
+
+    def test_the_counts_of_the_tree_are_those_of_its_table(self):
+        root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+        named, _ = user_file_opens.readers(root)
+        self.assertEqual(set(user_file_opens.READER_OPENS), named)
 
     def test_a_file_the_table_names_must_be_there(self):
         self.remove('common/mesh/MeshStl.cpp')

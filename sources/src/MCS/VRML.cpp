@@ -9,6 +9,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/sources/ConeBeamSource.h"
@@ -27,7 +28,7 @@ bool VRML::open(std::string path) {
   std::string why;
   const int fd = kvr::openRegularFileForWriting(path, kvr::WriteAt::emptied, &why);
   if (fd < 0) {
-    std::printf("Error, cannot write the vrml file %s: it %s\n", path.c_str(), why.c_str());
+    std::printf("Error, cannot write the vrml file %s: it %s\n", kvr::quotedPath(path).c_str(), why.c_str());
     return false;
   }
   file_ = ::fdopen(fd, "w");

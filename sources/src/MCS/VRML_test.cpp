@@ -20,6 +20,21 @@ TEST(VRML, RefusesAPathWithoutTheWrlExtension) {
   EXPECT_FALSE(boost::filesystem::exists(folder.file("scene.txt")));
 }
 
+// A file that cannot be made is named by its ends, however deep its folder.
+TEST(VRML, RefusalQuotesADeepPathByItsEnds) {
+  kvr::test::TempDir folder;
+  const std::string path = folder.file(std::string(200, 'a') + "/" + std::string(200, 'b') + "/scene.wrl");
+  VRML vrml;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(vrml.open(path));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("Error, cannot write the vrml file \"", 0), 0u) << said;
+  EXPECT_NE(said.find("/scene.wrl\""), std::string::npos) << said;
+  EXPECT_EQ(said.find(std::string(100, 'b')), std::string::npos) << said;
+  EXPECT_LT(said.size(), 250u) << said;
+  EXPECT_FALSE(vrml.isOpen());
+}
+
 // A world box and a one-triangle mesh through the engine, then a point and a segment.
 TEST(VRML, SmallSceneText) {
   kvr::test::TempDir folder;
