@@ -64,6 +64,7 @@ bool CompositeMaterial::setFormula(const std::string& formula) {
   composition.clear();
   for (const auto& [symbol, fraction] : fractions) composition.emplace_back(std::make_shared<Element>(symbol), fraction);
   valid = true;
+  whyInvalid_.clear();
   return true;
 }
 
