@@ -202,6 +202,18 @@ TEST_F(Catalogue, AMaterialFileThatCannotBeReadIsNamedAndAMissingOneIsNot) {
   });
 }
 
+// An entry of a long line, a file pasted where a symbol belongs, is quoted by its ends.
+TEST_F(Catalogue, AnEntryOfALongLineIsQuotedByItsEnds) {
+  kvr::test::writeFile(temp.file("steel"), R"({"type": "composed", "composition": [{"name": ")" +
+                                               std::string(900000, 'X') + R"(", "massFraction": 1}]})");
+  inFolder(temp.path(), [&] {
+    const std::string why = catalogue.getMaterialFromFormula("steel")->whyInvalid();
+    EXPECT_NE(why.find("entry 1 of its composition, {\"massFraction\":1,\"name\":\"XXXX"), std::string::npos) << why;
+    EXPECT_NE(why.find("XXX\"}, names no element of the table"), std::string::npos) << why;
+    EXPECT_LT(why.size(), 300u);
+  });
+}
+
 TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
   kvr::test::writeFile(builtin(), "h\ncsvBuiltinWater;H2O;1\n");
   catalogue.loadCompositeFile(builtin(), false);
