@@ -4,6 +4,7 @@
 #include "common/image/MemoryImage.h"
 #include "common/mesh/MeshManager.h"
 #include "renderer/noise/Noise.h"
+#include "world/elements/BadMaterialDocuments_test.h"
 #include "world/elements/PeriodicTable.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "common/testsupport/TempDir.h"
@@ -676,6 +677,44 @@ TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class MaterialDocuments : public ::testing::TestWithParam<elements::test::BadMaterialDocument> {};
+
+// A body whose material names a document of no matter in the working folder
+// is refused before the run, naming the material and its file: rendered, it
+// would leave images equal to the flat field.
+TEST_P(MaterialDocuments, WithoutMatterAreRefusedBeforeTheRun) {
+  kvr::test::TempDir dir;
+  std::string body;
+  const std::string project = smallProject(dir, 1, 1, [&body](World& w) {
+    body = w.sampleComponents[0].name;
+    w.sampleComponents[0].objectSample.setMaterialFormula("steel");
+  });
+  kvr::test::writeFile((dir.path() / "steel").string(), GetParam().document);
+  const std::string fault = elements::test::badMaterialDocumentFault(fs::canonical(dir.path()).string(), GetParam());
+  const CmdResult r = runCmd({QString::fromStdString(project)}, QString::fromStdString(dir.path().string()));
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Object " + body + ": steel is not a valid composition: " + fault), std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MaterialDocuments, ::testing::ValuesIn(elements::test::kBadMaterialDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A filter is refused for the same, naming the document.
+TEST(CmdProgram, AFilterOfAMaterialWithoutMatterIsRefusedNamingItsFile) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1, 1, [](World& w) { w.filters = {Filter{"steel", 0.001, 7850}}; });
+  const elements::test::BadMaterialDocument& empty = elements::test::kBadMaterialDocuments[0];
+  kvr::test::writeFile((dir.path() / "steel").string(), empty.document);
+  const CmdResult r = runCmd({QString::fromStdString(project)}, QString::fromStdString(dir.path().string()));
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find(elements::test::badMaterialDocumentFault(fs::canonical(dir.path()).string(), empty)),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+}
 
 // Values a run can compute with, which are used with a warning naming the key.
 struct WarnedCase {

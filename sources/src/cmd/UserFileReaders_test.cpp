@@ -16,7 +16,9 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "world/World.h"
+#include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
+#include "world/records/JsonText.h"
 #include "world/records/DataBase.h"
 #include "common/image/TiffClaims_test.h"
 #include "common/testsupport/LimitedChild.h"
@@ -114,14 +116,24 @@ std::string edfHeaderText(std::uint64_t width, std::uint64_t height) {
 
 using Write = std::function<void(const Reader&, const fs::path&)>;
 
+// How the reader ends with a file of a layout.
+enum class Ends {
+  read,
+  // Within the reader's bytes, beyond another of its bounds (the memory its
+  // document takes parsed): refused, naming what it holds, for the cost of
+  // its text.
+  refusedUnparsed,
+  // Within every bound, but of no use to the program (a material of no
+  // matter): refused once parsed, naming the file, within the memory a file
+  // read at its bound may take.
+  refusedParsed,
+};
+
 // A well-formed file at the reader's own bound, in one layout.
 struct Layout {
   const char* name;
   Write write;
-  // Within the reader's bytes, beyond another of its bounds (the memory its
-  // document takes parsed): refused, naming what it holds, for the cost of
-  // its text.
-  bool refused = false;
+  Ends ends = Ends::read;
 };
 
 struct Fixture {
@@ -242,7 +254,7 @@ const Layout kRecordLayouts[] = {
      [](const Reader& reader, const fs::path& file) {
        writeJsonToBound(file, "\"name\": \"lens\",\n", reader.limits.maxBytes, "{\"k\": 1}");
      },
-     true},
+     Ends::refusedUnparsed},
 };
 
 // A detector whose curve is that of an MTF table at its bound, saved in the
@@ -284,6 +296,32 @@ const std::string kMaterialMembers = R"("type": "composed", "name": "Fe", "frien
 void materialDocumentAtBound(const Reader& reader, const fs::path& file) {
   const std::string document = "{" + kMaterialMembers.substr(0, kMaterialMembers.size() - 2) + "}";
   kvr::test::writeFile(file.string(), document + std::string(reader.limits.maxBytes - document.size(), '\n'));
+}
+
+// Up to the bound, a composition of some 4,000,000 entries that are no
+// components: none may cost an Element before the composition is known to be one.
+void materialDocumentOfEmptyEntries(const Reader& reader, const fs::path& file) {
+  writeToBound(file, R"({"type": "composed", "name": "steel", "composition": [{})", reader.limits.maxBytes,
+               [](std::uint64_t) { return std::string(",\n{}"); },
+               [](std::uint64_t room) { return "]}" + spaces(room - 2); });
+}
+
+// As many components as the reader's measure of the document and of the
+// Elements it makes allows: read, within the memory.
+void materialDocumentOfTheMostComponents(const Reader& reader, const fs::path& file) {
+  const std::string head = R"({"type": "composed", "name": "steel", "composition": [)";
+  const std::string component = R"({"name": "H", "massFraction": 1})";
+  const auto measure = [](const std::string& text) {
+    const jsontext::Shape shape = jsontext::shapeOf(text);
+    return shape.memory() + double(CompositeMaterial::kBytesPerComponent) * double(shape.containers);
+  };
+  const double one = measure(head + component + "]}");
+  const double each = measure(head + component + ",\n" + component + "]}") - one;
+  const auto components = std::uint64_t((double(reader.limits.maxParsed) - one) / each);
+  std::ofstream out(file.string(), std::ios::binary);
+  out << head << component;
+  for (std::uint64_t i = 1; i < components; ++i) out << ",\n" << component;
+  out << "]}";
 }
 
 void elementTableAtBound(const Reader& reader, const fs::path& file) {
@@ -382,7 +420,7 @@ Fixture with(Fixture f, const Change& change) {
 const std::map<std::string, Fixture>& fixtures() {
   static const std::map<std::string, Fixture> table = {
       {"project file",
-       fixture({{"one long array", projectAtBound}, {"many small objects", projectOfSmallParts, true}},
+       fixture({{"one long array", projectAtBound}, {"many small objects", projectOfSmallParts, Ends::refusedUnparsed}},
                {{"the curve of an MTF table at its bound", projectWithTheCurveOfATableAtItsBound},
                 {"the most parts a project holds", projectOfTheMostParts}})},
       {"STL mesh", with(fixture({{"a sparse binary mesh", meshAtBound}}, {}, kWrittenByHand), [](Fixture& f) {
@@ -436,7 +474,10 @@ const std::map<std::string, Fixture>& fixtures() {
                       [](const Reader& reader, const fs::path& file) {
                         writeJsonToBound(file, kMaterialMembers + "\n", reader.limits.maxBytes, "{\"k\": 1}");
                       },
-                      true}},
+                      Ends::refusedUnparsed},
+                     {"a composition of empty entries", materialDocumentOfEmptyEntries, Ends::refusedParsed},
+                     {"the most components the reader measures within its bound",
+                      materialDocumentOfTheMostComponents}},
                     {}, kWrittenByHand),
             [](Fixture& f) { f.namedByName = true; })},
       {"element tables",
@@ -536,9 +577,12 @@ TEST_P(UserFileReaders, HoldHostileFiles) {
     const bool forMemory = fixture_.mayNeedMoreMemory && end.message.find(" of memory, ") != std::string::npos;
     const bool forOthers =
         fixture_.readsOthers && end.message.find(std::string(reader_->limits.kind)) == std::string::npos;
-    if (layout.refused) {
+    if (layout.ends == Ends::refusedUnparsed) {
       EXPECT_FALSE(end.read) << "within every bound of its kind: make it a layout that is read";
       EXPECT_LT(end.growth, kFewMegabytes + reader_->limits.maxBytes) << end.message;
+    } else if (layout.ends == Ends::refusedParsed) {
+      EXPECT_FALSE(end.read) << "a file of no use to the program was read";
+      EXPECT_LT(end.growth, kMemory / 4 * 3) << end.message;
     } else {
       EXPECT_TRUE(end.read || forMemory || forOthers) << end.message;
     }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -89,14 +90,24 @@ void checkReach(const ObjectSample& object, const std::string& prefix, const std
                         .arg(scaleText, number(reach), number(limit)));
 }
 
+// " The material file /data/steel is not a material document: ...", after a
+// sentence saying that the material is not valid; "" when there is no more to say.
+std::string whyInvalid(const std::shared_ptr<CompositeMaterial>& material) {
+  if (!material || material->whyInvalid().empty()) return "";
+  std::string why = material->whyInvalid();
+  why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+  return " " + why + ".";
+}
+
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
   const std::string prefix = text(QObject::tr("Object ")) + kvr::excerpt(name) + ": ";
   const std::string material = object.getMaterialName();
   if (!material.empty()) {
     const auto m = object.getMaterial();
     if (!m || !m->isValid())
-      errors["objectSample.materialName" + name] =
-          prefix + kvr::excerpt(material) + text(QObject::tr(" is not a valid composition"));
+      errors["objectSample.materialName" + name] = prefix + kvr::excerpt(material) +
+                                                   text(QObject::tr(" is not a valid composition")) +
+                                                   (m && !m->whyInvalid().empty() ? ": " + m->whyInvalid() : "");
   } else {
     errors["objectSample.materialName" + name] = prefix + text(QObject::tr(" no composition specified"));
   }
@@ -406,7 +417,7 @@ std::map<std::string, std::string> World::getErrors() const {
   if (!scintillator || !scintillator->isValid())
     errors["scintillator.formula"] = text(QObject::tr("Scintillator composition : ")) +
                                      kvr::excerpt(detector.scintillator.formula) +
-                                     text(QObject::tr(" is not a valid value."));
+                                     text(QObject::tr(" is not a valid value.")) + whyInvalid(scintillator);
   checkImpossibleValues(*this, errors);
   return errors;
 }

@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "world/elements/BadMaterialDocuments_test.h"
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
 #include "common/mesh/Mesh.h"
@@ -18,6 +19,8 @@
 #include <ostream>
 
 namespace {
+
+using elements::test::BadMaterialDocument;
 
 // The periodic table of the generated resources folder.
 class SetUpErrors : public ::testing::Test {
@@ -459,6 +462,31 @@ INSTANTIATE_TEST_SUITE_P(SetUpErrors, BodyReadFromItsFile,
                                            ReachCase{"TurnedBeyond", 1.6, 45, 1.6 * std::sqrt(0.5)},
                                            ReachCase{"Beyond", 1.01, 0, 1.01}),
                          [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+
+class MaterialDocuments : public SetUpErrors, public ::testing::WithParamInterface<BadMaterialDocument> {};
+
+// A body or a scintillator whose material names a document of no matter is
+// refused, the message naming the material and its file: the desktop program
+// shows these messages and the console program refuses the run with them.
+TEST_P(MaterialDocuments, WithoutMatterAreRefusedNamingTheMaterialAndItsFile) {
+  kvr::test::TempDir folder;
+  kvr::test::writeFile(folder.file("steel"), GetParam().document);
+  const elements::test::InWorkingFolder working(folder.path());
+  const std::string fault = elements::test::badMaterialDocumentFault(working.path(), GetParam());
+  World w = loaded();
+  SampleComponent box = waterBox();
+  box.objectSample.setMaterialFormula("steel");
+  w.sampleComponents.push_back(box);
+  w.detector.scintillator.formula = "steel";
+  const auto errors = w.getErrors();
+  ASSERT_EQ(errors.size(), 2u) << keysOf(errors);
+  EXPECT_EQ(errors.at("objectSample.materialNameBox"), "Object Box: steel is not a valid composition: " + fault);
+  EXPECT_EQ(errors.at("scintillator.formula"),
+            "Scintillator composition : steel is not a valid value. T" + fault.substr(1) + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpErrors, MaterialDocuments, ::testing::ValuesIn(elements::test::kBadMaterialDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Warnings: values a run computes with, named with their key.
 

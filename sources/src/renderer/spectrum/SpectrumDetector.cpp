@@ -24,7 +24,8 @@ std::shared_ptr<CompositeMaterial> materialOf(const std::string& formula, const 
   auto material = PeriodicTable::getInstance(true).getMaterialFromFormula(formula, "", -1.0, false);
   if (!material->isValid())
     KVR_THROW(std::invalid_argument, std::string("Spectrum::init: the ") + what + " formula \"" +
-                                         kvr::excerpt(formula) + "\" is not a chemical formula nor a material file");
+                                         kvr::excerpt(formula) + "\" is not a chemical formula nor a material file" +
+                                         (material->whyInvalid().empty() ? "" : ": " + material->whyInvalid()));
   return material;
 }
 

@@ -2,7 +2,9 @@
 // catalogue and the cache live for the process, so every test uses names of its own
 // and starts from a catalogue without user entries.
 
+#include "BadMaterialDocuments_test.h"
 #include "CompositeMaterial.h"
+#include "FormulaCache.h"
 #include "common/core/Log.h"
 #include "common/core/UserFiles.h"
 #include "MaterialTestSupport_test.h"
@@ -11,10 +13,17 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace {
+
+using elements::test::BadMaterialDocument;
+using elements::test::badMaterialDocumentFault;
 
 class Catalogue : public elements::test::LoadedTable {
 protected:
@@ -136,17 +145,72 @@ TEST_F(Catalogue, MaterialDocumentIsOpenedOnlyByAPlainFileName) {
   });
 }
 
-// A document of another kind picked by its name is refused naming the file.
-TEST_F(Catalogue, MaterialDocumentOfAnotherKindIsRefusedNamingIt) {
-  kvr::test::writeFile(temp.file("copper.json"), R"({"type":"atom","name":"Cu"})");
+class BadDocuments : public Catalogue, public ::testing::WithParamInterface<BadMaterialDocument> {};
+
+// A file that holds no matter under a material's name gives a material that
+// is not valid and says why, naming the file; it is not cached, so that the
+// file mended is read at the next look-up.
+TEST_P(BadDocuments, GiveAnInvalidMaterialNamingTheFile) {
+  kvr::test::writeFile(temp.file("steel"), GetParam().document);
   inFolder(temp.path(), [&] {
-    try {
-      catalogue.getMaterialFromFormula("copper.json");
-      ADD_FAILURE() << "read";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "The material file copper.json is not a material document: Can't read json, "
-                             "type==composed expected , instead type=\"atom\"");
-    }
+    const std::string fault = badMaterialDocumentFault(boost::filesystem::current_path().string(), GetParam());
+    kvr::log::CaptureSink capture;
+    const auto refused = catalogue.getMaterialFromFormula("steel");
+    EXPECT_FALSE(refused->isValid());
+    EXPECT_EQ(refused->whyInvalid(), fault);
+    EXPECT_TRUE(refused->getComposition().empty());
+    std::string told = fault;
+    told[0] = 'T';
+    EXPECT_TRUE(capture.contains(told));
+
+    kvr::test::writeFile(temp.file("steel"),
+                         R"({"type": "composed", "name": "steel", "composition": [{"name": "Fe", "massFraction": 0.98},
+                            {"name": "C", "massFraction": 0.02}]})");
+    const auto mended = catalogue.getMaterialFromFormula("steel");
+    EXPECT_TRUE(mended->isValid());
+    EXPECT_EQ(mended->whyInvalid(), "");
+    EXPECT_EQ(mended->getAtomicNumbers(), (std::vector<int>{26, 6}));
+    formulacache::forgetAllBut("", mended);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadDocuments, ::testing::ValuesIn(elements::test::kBadMaterialDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name held by what is no document, or by one beyond its bounds, is said
+// so naming the file; a name that no file holds is a formula that does not
+// parse, no more.
+TEST_F(Catalogue, AMaterialFileThatCannotBeReadIsNamedAndAMissingOneIsNot) {
+  namespace fs = boost::filesystem;
+  fs::create_directories(temp.path() / "folderSteel");
+  ASSERT_EQ(::mkfifo(temp.file("pipeSteel").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", temp.path() / "zeroSteel");
+  fs::create_symlink("gone", temp.path() / "linkSteel");
+  kvr::test::writeFile(temp.file("hugeSteel"), "");
+  fs::resize_file(temp.file("hugeSteel"), std::uint64_t(1) << 30);
+  inFolder(temp.path(), [&] {
+    const std::string folder = fs::current_path().string();
+    EXPECT_EQ(catalogue.getMaterialFromFormula("missingSteel")->whyInvalid(), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"folderSteel", " is a folder, not a file"},
+        {"pipeSteel", " is a named pipe (FIFO), not a regular file"},
+        {"zeroSteel", " is a device, not a regular file"},
+        {"linkSteel", " is a link to gone, which does not exist"},
+        {"hugeSteel", " is not a material document: it is 1.1 GB long, and one is at most 16 MB"}};
+    for (const auto& [name, says] : cases)
+      EXPECT_EQ(catalogue.getMaterialFromFormula(name)->whyInvalid(), "the material file " + folder + "/" + name + says);
+  });
+}
+
+// An entry of a long line, a file pasted where a symbol belongs, is quoted by its ends.
+TEST_F(Catalogue, AnEntryOfALongLineIsQuotedByItsEnds) {
+  kvr::test::writeFile(temp.file("steel"), R"({"type": "composed", "composition": [{"name": ")" +
+                                               std::string(900000, 'X') + R"(", "massFraction": 1}]})");
+  inFolder(temp.path(), [&] {
+    const std::string why = catalogue.getMaterialFromFormula("steel")->whyInvalid();
+    EXPECT_NE(why.find("entry 1 of its composition, {\"massFraction\":1,\"name\":\"XXXX"), std::string::npos) << why;
+    EXPECT_NE(why.find("XXX\"}, names no element of the table"), std::string::npos) << why;
+    EXPECT_LT(why.size(), 300u);
   });
 }
 

@@ -1,11 +1,16 @@
 #include "CompositeMaterial.h"
 
+#include "PeriodicTable.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "world/records/RecordHash.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <string_view>
 
 template <class F>
 double CompositeMaterial::weightedSum(F valueOfElement) const {
@@ -59,6 +64,7 @@ bool CompositeMaterial::setFormula(const std::string& formula) {
   composition.clear();
   for (const auto& [symbol, fraction] : fractions) composition.emplace_back(std::make_shared<Element>(symbol), fraction);
   valid = true;
+  whyInvalid_.clear();
   return true;
 }
 
@@ -83,18 +89,61 @@ void CompositeMaterial::write(QJsonObject& json) const {
   json["composition"] = array;
 }
 
+namespace {
+
+// "entry 3 of its composition, {"name": "Xx", "massFraction": 1}, ".
+std::string entryText(int index, const QJsonValue& entry) {
+  const QByteArray json = QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact);
+  return "entry " + std::to_string(index + 1) + " of its composition, " +
+         kvr::excerpt(std::string_view(json.constData() + 1, std::size_t(json.size()) - 2)) + ", ";
+}
+
+[[noreturn]] void refuseComposition(const std::string& why) { KVR_THROW_SILENT(std::invalid_argument, why); }
+
+// Every entry an element of the table with a mass fraction, and some mass
+// among them; checked whole before a component is made, so that a document of
+// millions of entries that are no components costs no more than its text.
+void checkComposition(const QJsonValue& value) {
+  if (!value.isArray()) refuseComposition("it has no \"composition\" array of elements with their mass fractions");
+  const QJsonArray entries = value.toArray();
+  if (entries.isEmpty()) refuseComposition("its composition holds no element");
+  const PeriodicTable& table = PeriodicTable::getInstance(true);
+  double mass = 0;
+  for (int i = 0; i < entries.size(); ++i) {
+    const QJsonValue entry = entries.at(i);
+    const QJsonObject component = entry.toObject();
+    const QJsonValue symbol = component.value(QLatin1String("name"));
+    const QJsonValue fraction = component.value(QLatin1String("massFraction"));
+    if (!entry.isObject() || !symbol.isString() || !fraction.isDouble())
+      refuseComposition(entryText(i, entry) + "is not an element's \"name\" with its \"massFraction\"");
+    if (table.getAtomicNumber(symbol.toString().toStdString()) <= 0)
+      refuseComposition(entryText(i, entry) + "names no element of the table");
+    const double f = fraction.toDouble();
+    if (!std::isfinite(f) || f < 0)
+      refuseComposition(entryText(i, entry) + "has a mass fraction that is not a finite number, 0 or more");
+    mass += f;
+  }
+  if (!(mass > 0)) refuseComposition("the mass fractions of its composition are all 0: it holds no matter");
+}
+
+}  // namespace
+
 void CompositeMaterial::read(const QJsonObject& json) {
   const QString type = json["type"].toString();
   if (type != "composed")
     KVR_THROW(std::invalid_argument,
               "Can't read json, type==composed expected , instead type=\"" + kvr::excerpt(type.toStdString()) + "\"");
+  const QJsonValue entries = json["composition"];
+  checkComposition(entries);
   name = json["name"].toString().toStdString();
   friendlyName = json.contains("friendlyName") ? json["friendlyName"].toString().toStdString() : name;
   bUserDefinition = json.contains("bUserDefinition") && json["bUserDefinition"].toBool(false);
-  for (const auto& entry : json["composition"].toArray()) {
-    const QJsonObject component = entry.toObject();
-    composition.emplace_back(std::make_shared<Element>(component["name"].toString().toStdString()),
-                             component["massFraction"].toDouble(0.0));
+  const QJsonArray components = entries.toArray();
+  composition.reserve(composition.size() + std::size_t(components.size()));
+  for (int i = 0; i < components.size(); ++i) {
+    const QJsonObject component = components.at(i).toObject();
+    composition.emplace_back(std::make_shared<Element>(component.value(QLatin1String("name")).toString().toStdString()),
+                             component.value(QLatin1String("massFraction")).toDouble());
   }
 }
 

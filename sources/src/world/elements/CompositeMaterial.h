@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ public:
   explicit CompositeMaterial(bool userDefinition) : Material("H"), bUserDefinition(userDefinition) {}
 
   bool isValid() const { return valid; }
+  // Why the material is not valid when that is more than a formula that does
+  // not parse: "the material file /data/steel is not a material document: its
+  // composition holds no element". Empty otherwise.
+  const std::string& whyInvalid() const { return whyInvalid_; }
+  void setInvalid(std::string why) {
+    valid = false;
+    whyInvalid_ = std::move(why);
+  }
   bool isUserDefinition() const { return bUserDefinition; }
   bool isBuiltin() const { return !bUserDefinition; }
   std::vector<int> getAtomicNumbers() const;
@@ -41,8 +50,17 @@ public:
   double getDensity() const override { return density; }
   // {"type": "composed", "name", "friendlyName", "bUserDefinition", "composition": [{name, massFraction}]}
   void write(QJsonObject& json) const override;
-  // Appends the document's components; throws std::invalid_argument for another type.
+  // Appends the document's components. Throws std::invalid_argument, the
+  // material unchanged, for another type, and for a composition that holds no
+  // matter or an entry that is not an element of the table with a mass
+  // fraction (a finite number, 0 or more), naming the entry: a material
+  // without matter would leave its samples out of every image.
   void read(const QJsonObject& json) override;
+  // What each component read from a document takes: its Element made with
+  // std::make_shared (the control block, the element, what the allocator adds)
+  // and its slot in the composition. A reader counts it before reading.
+  static constexpr std::size_t kBytesPerComponent =
+      2 * sizeof(void*) + sizeof(Element) + 32 + sizeof(std::pair<std::shared_ptr<Element>, double>);
   std::size_t hash() const override;
   Composition getComposition() const { return composition; }
 
@@ -62,6 +80,7 @@ private:
   double weightedSum(F valueOfElement) const;
 
   bool valid = true;
+  std::string whyInvalid_;
   Composition composition;
   bool bUserDefinition;
   double density = -1.0;

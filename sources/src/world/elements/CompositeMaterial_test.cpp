@@ -176,7 +176,8 @@ TEST_F(LoadedTable, ElementAndOneElementCompositeAgreeThroughTheMaterialInterfac
 
 TEST_F(LoadedTable, JsonReadDefaultsAndRefusals) {
   CompositeMaterial material(true);
-  material.read(QJsonObject{{"type", "composed"}, {"name", "Fe"}});
+  const QJsonArray iron{QJsonObject{{"name", "Fe"}, {"massFraction", 1}}};
+  material.read(QJsonObject{{"type", "composed"}, {"name", "Fe"}, {"composition", iron}});
   EXPECT_EQ(material.friendlyName, "Fe");
   EXPECT_FALSE(material.isUserDefinition());
 
@@ -184,6 +185,13 @@ TEST_F(LoadedTable, JsonReadDefaultsAndRefusals) {
   EXPECT_THROW(material.read(QJsonObject{{"type", "atom"}, {"name", "Cu"}}), std::invalid_argument);
   EXPECT_TRUE(capture.contains("Can't read json, type==composed expected , instead type=\"atom\""));
   EXPECT_EQ(material.name, "Fe");
+  // A composition refused at its last entry leaves the material as it was.
+  const QJsonArray lastUnknown{QJsonObject{{"name", "Cu"}, {"massFraction", 1}},
+                               QJsonObject{{"name", "Xx"}, {"massFraction", 1}}};
+  EXPECT_THROW(material.read(QJsonObject{{"type", "composed"}, {"name", "CuXx"}, {"composition", lastUnknown}}),
+               std::invalid_argument);
+  EXPECT_EQ(material.name, "Fe");
+  EXPECT_EQ(material.getAtomicNumbers(), std::vector<int>{26});
 
   Element element("H");
   EXPECT_THROW(element.read(QJsonObject{{"type", "composed"}}), std::invalid_argument);

@@ -16,6 +16,10 @@
 
 #include <QJsonDocument>
 
+#include <boost/filesystem/operations.hpp>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -63,34 +67,56 @@ namespace {
 
 const kvr::TextLimits& kMaterialDocument = kvr::bounds::materialDocument;
 
-// A material document named by a plain file name in the working folder, else null.
-// Project files name materials, so a path with folders is never opened.
-std::shared_ptr<CompositeMaterial> readMaterialFile(const std::string& fileName) {
-  if (!formulacache::isPlainFileName(fileName)) return nullptr;
+// What a material name gives as the name of a file: the file's material, or
+// why the file of that name is none; neither when there is no such file.
+struct FromFile {
+  std::shared_ptr<CompositeMaterial> material;
+  std::string fault;  // "the material file /data/steel is not a material document: ..."
+};
+
+// The fault, said once in the log; `refused` names the file, then why.
+FromFile refusedFile(const std::string& refused) {
+  KVR_LOG(warning) << "The material file " << refused;
+  return {nullptr, "the material file " + refused};
+}
+
+// A material document named by a plain file name in the working folder.
+// Project files name materials, so a path with folders is never opened. The
+// file is named by its whole path in what is said of it: the working folder
+// is not always the one the user thinks of.
+FromFile readMaterialFile(const std::string& fileName) {
+  if (!formulacache::isPlainFileName(fileName)) return {};
+  boost::system::error_code error;
+  const boost::filesystem::path folder = boost::filesystem::current_path(error);
+  const boost::filesystem::path file = error ? boost::filesystem::path(fileName) : folder / fileName;
   std::string bytes;
   try {
-    bytes = kvr::readRegularFile(fileName, kMaterialDocument);
+    bytes = kvr::readRegularFile(file, kMaterialDocument);
   } catch (const kvr::FileRefused& refused) {
-    if (refused.ofAnotherKind()) KVR_LOG(warning) << "The material file " << refused.what();
-    return nullptr;
+    // No file of that name: the name is a formula that does not parse, no more.
+    if (!refused.ofAnotherKind() && refused.systemCause() == std::strerror(ENOENT)) return {};
+    return refusedFile(refused.what());
   }
   auto material = std::make_shared<CompositeMaterial>(false);
-  // A document of another kind is refused naming the file, which the
-  // material's own words do not.
   try {
     QJsonParseError parse{};
-    material->read(jsontext::parse(fileName, bytes, kMaterialDocument, parse).object());
+    // Each component the document holds is an object of its own: the reading
+    // makes an Element of each, counted with what Qt holds of the text.
+    const QJsonDocument document =
+        jsontext::parse(file, bytes, kMaterialDocument, parse, double(CompositeMaterial::kBytesPerComponent));
+    std::string().swap(bytes);
+    if (parse.error != QJsonParseError::NoError)
+      return refusedFile(kvr::excerpt(file.string()) + " is not a material document: " +
+                         parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset));
+    material->read(document.object());
   } catch (const kvr::FileRefused& refused) {
-    KVR_LOG(warning) << "The material file " << refused.what();
-    return nullptr;
+    return refusedFile(refused.what());
   } catch (const std::bad_alloc&) {
-    KVR_LOG(warning) << "The material file " << kvr::noMemoryFor(fileName, kMaterialDocument).what();
-    return nullptr;
+    return refusedFile(kvr::noMemoryFor(file, kMaterialDocument).what());
   } catch (const std::invalid_argument& e) {
-    KVR_THROW_SILENT(std::invalid_argument, "The material file " + kvr::excerpt(fileName) +
-                                                " is not a material document: " + kvr::messageForUser(e.what()));
+    return refusedFile(kvr::excerpt(file.string()) + " is not a material document: " + kvr::messageForUser(e.what()));
   }
-  return material;
+  return {material, {}};
 }
 
 }  // namespace
@@ -113,9 +139,11 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::getMaterialFromFormula(const s
   auto material = makeMaterial(name, formula, userDefinition, density);
   if (!material->isValid()) {
     KVR_LOG(info) << "Can't parse formula: " << kvr::excerpt(formula) << " for material: " << kvr::excerpt(name);
-    auto fromFile = readMaterialFile(name);
-    if (!fromFile) return material;
-    material = std::move(fromFile);
+    FromFile fromFile = readMaterialFile(name);
+    // Not cached: the file is read again at the next look-up, once mended.
+    if (!fromFile.fault.empty()) material->setInvalid(std::move(fromFile.fault));
+    if (!fromFile.material) return material;
+    material = std::move(fromFile.material);
   }
   cache[name] = material;
   return material;

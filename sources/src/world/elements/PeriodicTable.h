@@ -70,7 +70,10 @@ public:
   // The material cached under name (the formula when name is empty); else a new one
   // from the formula, cached when valid. A formula that does not parse may be the
   // plain file name of a material document in the working folder. Never null; see
-  // CompositeMaterial::isValid. Safe from any thread.
+  // CompositeMaterial::isValid. A file of that name that holds no material (of
+  // another kind, beyond its bounds, a composition without matter) gives a
+  // material not valid, not cached, that tells why (CompositeMaterial::whyInvalid),
+  // naming the file. Safe from any thread.
   std::shared_ptr<CompositeMaterial> getMaterialFromFormula(const std::string& formula, std::string name = "",
                                                             double density = -1,
                                                             bool userDefinition = false) const;

@@ -260,9 +260,9 @@ Shape shapeOf(std::string_view text) {
 }
 
 QJsonDocument parse(const boost::filesystem::path& path, std::string_view text, const kvr::TextLimits& limits,
-                    QJsonParseError& error) {
+                    QJsonParseError& error, double madePerContainer) {
   const Shape shape = shapeOf(text);
-  const double memory = shape.memory();
+  const double memory = shape.memory() + madePerContainer * double(shape.containers);
   const std::string holds = "it holds " + std::to_string(shape.containers) + " objects and arrays with " +
                             std::to_string(shape.elements) + " keys and values, which take about " +
                             sizeText(memory) + " of memory to read";

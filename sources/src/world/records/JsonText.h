@@ -78,9 +78,11 @@ Shape shapeOf(std::string_view text);
 // memory than limits.maxParsed, or more than is left, is refused unparsed
 // with kvr::FileRefused (of another kind): "is not a project file: it holds
 // 500,000 objects and arrays with 2,000,000 keys and values, which take 410 MB
-// of memory to read, and one takes at most 192 MB". A text that is no JSON
-// gives a null document with `error` set.
+// of memory to read, and one takes at most 192 MB". `madePerContainer`: what
+// the reader makes of each object or array that holds anything, beyond Qt's
+// own, counted with it. A text that is no JSON gives a null document with
+// `error` set.
 QJsonDocument parse(const boost::filesystem::path& path, std::string_view text, const kvr::TextLimits& limits,
-                    QJsonParseError& error);
+                    QJsonParseError& error, double madePerContainer = 0);
 
 }  // namespace jsontext

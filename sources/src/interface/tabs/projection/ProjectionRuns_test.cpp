@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@
 #include "runs/SeriesText.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "world/ResultFiles.h"
+#include "world/elements/BadMaterialDocuments_test.h"
 
 namespace {
 
@@ -1052,6 +1054,27 @@ TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
   for (const auto& entry : world.getErrors()) expected += QString::fromStdString(entry.second) + "\n";
   EXPECT_EQ(dialogs.asked()[0].text, expected);
   EXPECT_EQ(processing->count(), 0);
+}
+
+// A body whose material names a document of no matter: the run is refused
+// before it starts, the box naming the material and its file.
+TEST_F(ProjectionRunTest, AMaterialDocumentWithoutMatterIsRefusedNamingItsFile) {
+  kvr::test::TempDir folder;
+  const elements::test::InWorkingFolder working(folder.path());
+  for (const elements::test::BadMaterialDocument& bad : elements::test::kBadMaterialDocuments) {
+    SCOPED_TRACE(bad.name);
+    kvr::test::writeFile(folder.file("steel"), bad.document);
+    world.sampleComponents[0].objectSample.setMaterialFormula("steel");
+    dialogs.answerMessageBox(QMessageBox::Ok, "Parameter error");
+    tab->runSimulation();
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().text.toStdString(),
+              "Object Sphere: steel is not a valid composition: " +
+                  elements::test::badMaterialDocumentFault(working.path(), bad) + "\n");
+  }
+  EXPECT_EQ(dialogs.asked().size(), std::size(elements::test::kBadMaterialDocuments));
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(tab->renderersStarted(), 0);
 }
 
 // The console program's refusals of what only a run can tell, with the same texts.
