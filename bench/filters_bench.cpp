@@ -16,6 +16,9 @@
 //                  signal sent in separate runs at 10, 30, 50, 70 and 90 % of
 //                  first_image_s (target: below one second at any moment).
 // A run that fails is the benchmark's error, with the console's last line.
+// When the benchmark runs once (bench/BenchOnce.h), the project of the most
+// foils must also pass Pelorix_cmd --info: every row's project is one the
+// program opens.
 //
 // --cmd=PATH measures another build's program (the one before a change):
 //   build/bench/filters_bench --cmd=/elsewhere/build/bin/Pelorix_cmd
@@ -42,6 +45,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -98,11 +102,14 @@ std::string makeProject(const fs::path& folder, int count, bool line) {
   return path;
 }
 
-// Pelorix_cmd on the project into `output`, its console into `console`.
-pid_t start(const std::string& project, const fs::path& output, const fs::path& console) {
+// Pelorix_cmd on the project into `output`, its console into `console`,
+// with the options `more`.
+pid_t start(const std::string& project, const fs::path& output, const fs::path& console,
+            const std::vector<std::string>& more = {}) {
   fs::remove_all(output);
   const std::string out = output.string();
   std::vector<std::string> words{program, project, "--projectionDirectory", out, "--Nthreads", "2"};
+  words.insert(words.end(), more.begin(), more.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
@@ -177,6 +184,24 @@ BENCHMARK(BM_ConsoleSetUp)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// Why Pelorix_cmd --info refuses the project of the most foils; empty when
+// it passes.
+std::string largestProjectRefusal() {
+  const fs::path root = fs::temp_directory_path() / fs::unique_path("filters-bench-%%%%%%%%");
+  const fs::path console = root / "console.txt";
+  const pid_t child = start(makeProject(root / "project", kMostFoils, false), root / "out", console, {"--info"});
+  int status = 0;
+  while (::waitpid(child, &status, 0) != child) {
+  }
+  std::string refusal;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    refusal = lastLine(console);
+    if (refusal.empty()) refusal = "it ended without a word";
+  }
+  fs::remove_all(root);
+  return refusal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +214,14 @@ int main(int argc, char** argv) {
   }
   int count = int(rest.size());
   benchmark::Initialize(&count, rest.data());
+  if (bench::once()) {
+    const std::string refusal = largestProjectRefusal();
+    if (!refusal.empty()) {
+      std::printf("ERROR OCCURRED: the project of %d foils does not pass Pelorix_cmd --info: %s\n", kMostFoils,
+                  refusal.c_str());
+      return 1;
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   return 0;
 }
