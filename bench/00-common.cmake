@@ -4,9 +4,9 @@ find_package(benchmark REQUIRED)
 # sizes: ONCE gives the arguments that choose them (a --benchmark_filter of
 # each benchmark's smallest row, the program's own options), and
 # PELORIX_BENCH_ONCE (bench/BenchOnce.h) shrinks what its benchmarks build and
-# takes one iteration of each. A benchmark that no longer runs (an error, a
-# crash, a filter that matches nothing) fails the test; its figures mean
-# nothing. DISPLAY: the program shows windows on the X server the test command
+# takes one iteration of those that set their count (the others run for the
+# least time, 1 ms). A benchmark that no longer runs (an error, a crash, a
+# filter that matches nothing) fails the test; its figures mean nothing. DISPLAY: the program shows windows on the X server the test command
 # runs under (label "display"); where DISPLAY is unset the test is skipped.
 function(pelorix_add_benchmark name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;ONCE" ${ARGN})
@@ -19,7 +19,7 @@ function(pelorix_add_benchmark name)
   if(NOT ARG_ONCE)
     message(FATAL_ERROR "pelorix_add_benchmark(${name}): ONCE names the arguments of its smallest rows")
   endif()
-  add_test(NAME bench_${name} COMMAND ${name} ${ARG_ONCE} --benchmark_min_time=0)
+  add_test(NAME bench_${name} COMMAND ${name} ${ARG_ONCE} --benchmark_min_time=0.001)
   set(labels bench)
   if(ARG_DISPLAY)
     list(APPEND labels display)
