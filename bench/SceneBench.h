@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchOnce.h"
 #include "SphereStl.h"
 #include "WindowBench.h"
 #include "common/testsupport/TestIsolation.h"
@@ -40,15 +41,19 @@ inline const Scene kScenes[] = {
     {"3000 small opaque parts", 3000, "cylinder_1mm.stl", 0.001, 1.0},
 };
 
+// The scene's objects: ten when the benchmark runs once.
+inline int objectCount(const Scene& scene) { return bench::sized(scene.count, std::min(scene.count, 10)); }
+
 // The objects in a grid of ten along z, as square as the count allows in x and y.
 inline QJsonArray components(const Scene& scene) {
-  const int layers = std::min(scene.count, 10);
-  const int perLayer = (scene.count + layers - 1) / layers;
+  const int count = objectCount(scene);
+  const int layers = std::min(count, 10);
+  const int perLayer = (count + layers - 1) / layers;
   int columns = 1;
   while (columns * columns < perLayer) ++columns;
   const double step = 1.2 * scene.size;
   QJsonArray list;
-  for (int i = 0; i < scene.count; ++i) {
+  for (int i = 0; i < count; ++i) {
     const int inLayer = i % perLayer;
     const double x = (inLayer % columns - 0.5 * (columns - 1)) * step;
     const double y = (inLayer / columns - 0.5 * (columns - 1)) * step;
@@ -73,7 +78,8 @@ inline QString makeProject(const QString& root, const Scene& scene) {
   const QString folder = root + "/scene";
   const QString path =
       copyOfTheExample(folder, "scene", [&scene](QJsonObject& o) { o["sampleComponents"] = components(scene); });
-  if (std::string(scene.mesh) == "huge.stl") writeSphereStl((folder + "/data/huge.stl").toStdString(), 0.5f, 1001, 1000);
+  if (std::string(scene.mesh) == "huge.stl")
+    writeSphereStl((folder + "/data/huge.stl").toStdString(), 0.5f, bench::sized(1001, 11), bench::sized(1000, 10));
   return path;
 }
 

@@ -1,4 +1,5 @@
-pelorix_add_benchmark(fft_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fft_bench.cpp LIBS kvr_fft)
+pelorix_add_benchmark(fft_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fft_bench.cpp LIBS kvr_fft
+  ONCE --benchmark_filter=side:256/threads:1/real:0|SeparableFilter/side:1024/threads:1/)
 # FFTW (Debian libfftw3-dev), when present, only as the yardstick of this
 # benchmark: no program links it. Without it the comparison is left out.
 find_path(PELORIX_FFTW_INCLUDE fftw3.h)

@@ -4,7 +4,9 @@
 // dark, so that the images cost little) whose one filter is replaced by N
 // foils of 1 nm, aluminium, copper and beryllium in turn, under the
 // example's reflexion tube (60 kV: 60 energy samples) or a monochromatic line
-// (1000 samples).
+// (1000 samples). N is 5,000, or 49,996: the most a project holds beside the
+// example's sphere and rod, each a sample part with its mesh file
+// (kvr::bounds::projectParts counts them all).
 //
 // BM_ConsoleSetUp/N/line:
 //   first_image_s  from Pelorix_cmd's start to its first image on disk: the
@@ -13,6 +15,10 @@
 //   signal_ms      the longest time from a SIGTERM to the program's end, the
 //                  signal sent in separate runs at 10, 30, 50, 70 and 90 % of
 //                  first_image_s (target: below one second at any moment).
+// A run that fails is the benchmark's error, with the console's last line.
+// When the benchmark runs once (bench/BenchOnce.h), the project of the most
+// foils must also pass Pelorix_cmd --info: every row's project is one the
+// program opens.
 //
 // --cmd=PATH measures another build's program (the one before a change):
 //   build/bench/filters_bench --cmd=/elsewhere/build/bin/Pelorix_cmd
@@ -26,7 +32,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchOnce.h"
 #include "FilterFoils.h"
+#include "common/core/UserFiles.h"
 
 #include <boost/filesystem.hpp>
 
@@ -37,7 +45,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +60,10 @@ namespace fs = boost::filesystem;
 namespace {
 
 std::string program = PELORIX_CMD;
+
+// The example's sphere and its rod: two sample parts, each with a mesh file.
+constexpr int kExampleRecords = 4;
+constexpr int kMostFoils = int(kvr::bounds::projectParts) - kExampleRecords;
 
 using Clock = std::chrono::steady_clock;
 
@@ -88,23 +102,35 @@ std::string makeProject(const fs::path& folder, int count, bool line) {
   return path;
 }
 
-// Pelorix_cmd on the project into `output`, its console thrown away.
-pid_t start(const std::string& project, const fs::path& output) {
+// Pelorix_cmd on the project into `output`, its console into `console`,
+// with the options `more`.
+pid_t start(const std::string& project, const fs::path& output, const fs::path& console,
+            const std::vector<std::string>& more = {}) {
   fs::remove_all(output);
   const std::string out = output.string();
   std::vector<std::string> words{program, project, "--projectionDirectory", out, "--Nthreads", "2"};
+  words.insert(words.end(), more.begin(), more.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t child = -1;
   const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed) throw std::runtime_error("cannot start " + program + ": " + std::strerror(failed));
   return child;
+}
+
+// The last line of the console's output.
+std::string lastLine(const fs::path& console) {
+  std::ifstream in(console.string());
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  return last;
 }
 
 // Whether the child has ended; its status in `status`.
@@ -115,10 +141,10 @@ void BM_ConsoleSetUp(benchmark::State& state) {
   const bool line = state.range(1) != 0;
   const fs::path root = fs::temp_directory_path() / fs::unique_path("filters-bench-%%%%%%%%");
   const std::string project = makeProject(root / "project", count, line);
-  const fs::path output = root / "out";
+  const fs::path output = root / "out", console = root / "console.txt";
   for (auto _ : state) {
     const Clock::time_point begun = Clock::now();
-    const pid_t child = start(project, output);
+    const pid_t child = start(project, output, console);
     double firstImage = -1;
     int status = 0;
     while (!ended(child, status)) {
@@ -127,7 +153,8 @@ void BM_ConsoleSetUp(benchmark::State& state) {
     }
     const double run = secondsSince(begun);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || firstImage < 0) {
-      state.SkipWithError("the console run failed");
+      const std::string why = "the console run failed: " + lastLine(console);
+      state.SkipWithError(why.c_str());
       break;
     }
     state.counters["first_image_s"] = firstImage;
@@ -135,7 +162,7 @@ void BM_ConsoleSetUp(benchmark::State& state) {
 
     double worst = 0;
     for (const double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-      const pid_t interrupted = start(project, output);
+      const pid_t interrupted = start(project, output, console);
       std::this_thread::sleep_for(std::chrono::duration<double>(at * firstImage));
       const Clock::time_point sent = Clock::now();
       ::kill(interrupted, SIGTERM);
@@ -151,11 +178,29 @@ BENCHMARK(BM_ConsoleSetUp)
     ->ArgNames({"filters", "line"})
     ->Args({5000, 0})
     ->Args({5000, 1})
-    ->Args({50000, 0})
-    ->Args({50000, 1})
+    ->Args({kMostFoils, 0})
+    ->Args({kMostFoils, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Why Pelorix_cmd --info refuses the project of the most foils; empty when
+// it passes.
+std::string largestProjectRefusal() {
+  const fs::path root = fs::temp_directory_path() / fs::unique_path("filters-bench-%%%%%%%%");
+  const fs::path console = root / "console.txt";
+  const pid_t child = start(makeProject(root / "project", kMostFoils, false), root / "out", console, {"--info"});
+  int status = 0;
+  while (::waitpid(child, &status, 0) != child) {
+  }
+  std::string refusal;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    refusal = lastLine(console);
+    if (refusal.empty()) refusal = "it ended without a word";
+  }
+  fs::remove_all(root);
+  return refusal;
+}
 
 }  // namespace
 
@@ -169,6 +214,14 @@ int main(int argc, char** argv) {
   }
   int count = int(rest.size());
   benchmark::Initialize(&count, rest.data());
+  if (bench::once()) {
+    const std::string refusal = largestProjectRefusal();
+    if (!refusal.empty()) {
+      std::printf("ERROR OCCURRED: the project of %d foils does not pass Pelorix_cmd --info: %s\n", kMostFoils,
+                  refusal.c_str());
+      return 1;
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kAfterMs = 2000;
+const int kAfterMs = bench::sized(2000, 300);  // 0.3 s when the benchmark runs once
 constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
@@ -68,6 +68,10 @@ void BM_WindowWithFilters(benchmark::State& state) {
       StallMeter meter;
       window.openProjectFile(project.path);
       state.counters["open_longest_ms"] = longestUntilFigures(meter, document, 0, kTimeoutMs, kAfterMs);
+    }
+    if (document.world().filters.size() != std::size_t(state.range(0))) {
+      state.SkipWithError("the project was not opened with its filters");
+      break;
     }
     {
       StallMeter meter;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "BenchOnce.h"
 #include "BenchLog.h"
 #include "EventLoopTurns.h"
 #include "StallMeter.h"
@@ -57,7 +58,7 @@ double residentMiB() {
 
 void BM_OpenLogLongestStall(benchmark::State& state) {
   const bool cached = state.range(0) != 0;
-  BenchLog log(100);
+  BenchLog log(bench::sized(100, 1));
   double longestMs = 0, newestMs = 0, viewerMiB = -1;
   for (auto _ : state) {
     settleOnDisk(log.path(), !cached);
@@ -104,7 +105,7 @@ void BM_ViewerPassAfter100Lines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 
-BENCHMARK(BM_OpenLogLongestStall)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLogLongestStall)->Arg(1)->Arg(0)->Iterations(bench::sized(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewerPassAfter100Lines)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 // during one read (Linux /proc, peak reset before the read), "mesh_MiB" the
 // bytes the mesh itself holds (lists and poly data), "facets/s" the rate.
 
+#include "BenchOnce.h"
 #include "common/mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr uint32_t facetCount = 2000000;
+// Twenty thousand when the benchmark runs once.
+const uint32_t facetCount = bench::sized<uint32_t>(2000000, 20000);
 
 // A strip of triangles; every facet differs so nothing can be shared by accident.
 void writeBinaryStl(const fs::path& path, uint32_t count) {
@@ -104,7 +106,7 @@ BENCHMARK_DEFINE_F(LargeStl, BinaryRead)(benchmark::State& state) {
   state.counters["facets/s"] = benchmark::Counter(double(facetCount) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_REGISTER_F(LargeStl, BinaryRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_REGISTER_F(LargeStl, BinaryRead)->Unit(benchmark::kMillisecond)->Iterations(bench::sized(3, 1));
 
 }  // namespace
 

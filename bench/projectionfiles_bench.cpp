@@ -44,6 +44,7 @@
 
 #include <algorithm>
 
+#include "BenchOnce.h"
 #include "BlankSeries.h"
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
@@ -60,6 +61,10 @@
 
 namespace {
 
+// The folders' images; a few when the benchmarks run once.
+const int kFolderImages = bench::sized(3600, 36), kSeriesImages = bench::sized(720, 12),
+          kBeside = bench::sized(20, 2);
+
 void BM_ProjectionFilesAnswered(benchmark::State& state) {
   const bool listing = state.range(0) != 0;
   QTemporaryDir root;
@@ -68,8 +73,8 @@ void BM_ProjectionFilesAnswered(benchmark::State& state) {
   world.projectLoaded = true;
   world.projectionsDirectory = root.path().toStdString() + "/projections";
   world.width = world.height = kBlankImageSide;
-  world.n = 3600;
-  world.Nrefs = world.Ndarks = 20;
+  world.n = kFolderImages;
+  world.Nrefs = world.Ndarks = kBeside;
   writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks);
   double longestMs = 0, listedMs = 0;
   bool present = false;
@@ -102,8 +107,8 @@ void BM_ChangeGateLooks(benchmark::State& state) {
   world.projectionsDirectory = root.path().toStdString() + "/projections";
   world.reconstructionDirectory = root.path().toStdString() + "/reconstruction";
   world.width = world.height = kBlankImageSide;
-  world.n = 3600;
-  world.Nrefs = world.Ndarks = 20;
+  world.n = kFolderImages;
+  world.Nrefs = world.Ndarks = kBeside;
   // The other files are named as a user's scans: none is a result.
   writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks, series ? "" : "scan_");
   // The series' record beside it, as a run leaves it: only its name is looked at here.
@@ -123,15 +128,16 @@ void BM_ChangeGateLooks(benchmark::State& state) {
 void BM_MadeFromCheck(benchmark::State& state) {
   QTemporaryDir root;
   const std::string folder = root.path().toStdString() + "/projections";
-  writeBlankSeries(folder, 720, 0, 0);
+  writeBlankSeries(folder, kSeriesImages, 0, 0);
   std::vector<boost::filesystem::path> radiographs;
-  for (int i = 0; i < 720; ++i) radiographs.push_back(boost::filesystem::path(folder) / seriesFileName("proj_", i, ".tif"));
-  const std::string stack = root.path().toStdString() + "/processedProjs_64x64x720.raw";
+  for (int i = 0; i < kSeriesImages; ++i) radiographs.push_back(boost::filesystem::path(folder) / seriesFileName("proj_", i, ".tif"));
+  const std::string size = "64 64 " + std::to_string(kSeriesImages);
+  const std::string stack = root.path().toStdString() + "/processedProjs_64x64x" + std::to_string(kSeriesImages) + ".raw";
   writeBlankSeries(root.path().toStdString(), 1, 0, 0);
   boost::filesystem::copy_file(root.path().toStdString() + "/proj_0000.tif", stack);
-  const auto sources = [&radiographs] {
+  const auto sources = [&radiographs, &size] {
     kvr::MadeFrom made;
-    made.setting("size", "64 64 720").setting("rampFilter", 0.2f).inputs(kvr::inputs::kRadiographs, radiographs);
+    made.setting("size", size).setting("rampFilter", 0.2f).inputs(kvr::inputs::kRadiographs, radiographs);
     return made;
   };
   kvr::writeRecord(kvr::recordPathOf(stack), sources().output(stack));
@@ -169,8 +175,8 @@ void BM_SeriesCheck(benchmark::State& state) {
   const std::string written = root.path().toStdString() + "/projections";
   world.projectionsDirectory = written;
   world.width = world.height = kBlankImageSide;
-  world.n = 720;
-  world.Nrefs = world.Ndarks = 20;
+  world.n = kSeriesImages;
+  world.Nrefs = world.Ndarks = kBeside;
   writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks);
   {
     runs::SeriesRecorder record(world, world.projectionsDirectory, "bench");
@@ -206,7 +212,7 @@ void BM_SeriesCheck(benchmark::State& state) {
 void BM_ContentDigest(benchmark::State& state) {
   QTemporaryDir root;
   const std::string file = root.path().toStdString() + "/stack.raw";
-  constexpr std::size_t kBytes = std::size_t(256) << 20;
+  const std::size_t kBytes = std::size_t(bench::sized(256, 1)) << 20;
   {
     std::ofstream out(file, std::ios::binary);
     std::vector<char> block(std::size_t(1) << 20);
@@ -236,8 +242,8 @@ void BM_ContentDigest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SeriesCheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
-BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_MadeFromCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
-BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SeriesCheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(50, 1));
+BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(10, 1));
+BENCHMARK(BM_MadeFromCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(50, 1));
+BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(20, 1));
+BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(5, 1));

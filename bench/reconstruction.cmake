@@ -1,6 +1,7 @@
 pelorix_add_benchmark(reconstruction_bench SOURCES reconstruction_bench.cpp
   YardstickNative.cpp YardstickAvx2.cpp YardstickAvx2NoGather.cpp
-  LIBS pelorix_reconstruction)
+  LIBS pelorix_reconstruction
+  ONCE --benchmark_filter=threads:1/|Memory1024)
 # The yardstick is the plain loop at its best on this machine: -O3, the
 # processor's own instructions (or its AVX2 alone, with and without gathers),
 # no fused multiply-adds so that it makes the same sums as the back-projection,

@@ -17,6 +17,7 @@
 //
 // Where the time goes is in the README (Benchmarks).
 
+#include "BenchOnce.h"
 #include "reconstruction/BackprojectionKernelCPU.h"
 #include "reconstruction/BackprojectionPlan.h"
 #include "reconstruction/BackprojectionRow.h"
@@ -161,10 +162,15 @@ void BM_BackprojectionVsYardstickAvx2(benchmark::State& state) {
                 {{"yardstick", bench::yardstickAvx2}, {"nogather", bench::yardstickAvx2NoGather}});
 }
 
+// A 64^3 volume from 16 projections on one thread when the benchmark runs once.
 void scans(benchmark::internal::Benchmark* b) {
   b->ArgNames({"size", "projections", "threads"});
-  for (const auto& [size, projections] : {std::pair(256, 64), std::pair(512, 128)})
-    for (int threads : {1, 8}) b->Args({size, projections, threads});
+  if (bench::once()) {
+    b->Args({64, 16, 1});
+  } else {
+    for (const auto& [size, projections] : {std::pair(256, 64), std::pair(512, 128)})
+      for (int threads : {1, 8}) b->Args({size, projections, threads});
+  }
   b->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 }
 BENCHMARK(BM_BackprojectionVsYardstick)->Apply(scans);
@@ -172,9 +178,10 @@ BENCHMARK(BM_BackprojectionVsYardstickAvx2)->Apply(scans);
 
 // A slab of `depth` slices from the middle of a 512^3 volume, 128 projections,
 // on 1 and 8 threads: giga-updates per second of the fastest unit, checked bit
-// for bit against the portable loop.
+// for bit against the portable loop (a 64^3 volume from 16 projections when
+// the benchmark runs once).
 void BM_BackprojectionSlabDepth(benchmark::State& state) {
-  const Scan& scan = scanOf(512, 128);
+  const Scan& scan = scanOf(bench::sized(512, 64), bench::sized(128, 16));
   const int n = scan.n;
   const int64_t depth = state.range(0), z0 = (n - depth) / 2;
   omp_set_num_threads(int(state.range(1)));
@@ -202,7 +209,7 @@ BENCHMARK(BM_BackprojectionSlabDepth)
     ->ArgNames({"depth", "threads"})
     ->ArgsProduct({{1, 16, 24, 31, 32, 64}, {1, 8}})
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(bench::sized(5, 1))
     ->Unit(benchmark::kMillisecond);
 
 // Buffers of a 1024^3 reconstruction from 1440 projections of 1024 x 1024,

@@ -3,6 +3,7 @@
 // and without phase contrast, on one thread and on all threads. With T
 // threads a series of T projections runs, one per thread, as in a full run.
 
+#include "BenchOnce.h"
 #include "renderer/Renderer.h"
 #include "renderer/RendererTestSupport_test.h"
 #include "common/testsupport/TempDir.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
+// 128 x 128 pixels and some 2000 triangles when the benchmark runs once.
 World benchWorld(const std::string& project, bool phase) {
-  World world = render::test::lineSourceWorld(1024, true, project);
+  World world = render::test::lineSourceWorld(bench::sized(1024, 128), true, project);
   world.detector.screen.pixelSize_X = 1e-6;  // fringes of ~2 um: phase contrast where allowed
   world.detector.screen.pixelSize_Y = 1e-6;
   world.source.energy = 30000.0;
@@ -27,7 +29,8 @@ World benchWorld(const std::string& project, bool phase) {
   world.disableNoise = false;
   world.disablePhaseSim = !phase;
   // 2 * 224 * 224 = 100 352 triangles.
-  world.sampleComponents.push_back(render::test::waterObject(raster::test::makeSphere({}, 0.2f, 224, 224)));
+  const int facets = bench::sized(224, 32);
+  world.sampleComponents.push_back(render::test::waterObject(raster::test::makeSphere({}, 0.2f, facets, facets)));
   return world;
 }
 

@@ -92,6 +92,7 @@
 #include <vector>
 
 #include "BenchLog.h"
+#include "BenchOnce.h"
 #include "BlankSeries.h"
 #include "EventLoopTurns.h"
 #include "WindowBench.h"
@@ -125,11 +126,12 @@ struct Options {
 };
 Options options;
 
-constexpr int kRunSize = 1024;
-constexpr int kRunProjections = 720;
+// When the benchmark runs once: 64 x 64 pixels, 4 projections, a few steps.
+const int kRunSize = bench::sized(1024, 64);
+const int kRunProjections = bench::sized(720, 4);
 constexpr int kActionIntervalMs = 250;
 constexpr int kMenuOpenMs = 150;
-constexpr int kDragSteps = 50;
+const int kDragSteps = bench::sized(50, 3);
 constexpr qint64 kReportedDispatchNs = 50'000'000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
@@ -277,8 +279,9 @@ QString makeProject(const QString& root) {
   });
   const std::string mesh = (folder + "/data/sphere_d1mm.stl").toStdString();
   // Exactly a million triangles: 501 rings of 1000 facets.
-  writeSphereStl(mesh, stlExtent(mesh), 501, 1000);
-  writeBlankSeries((folder + "/projections").toStdString(), 3600, 20, 20);
+  writeSphereStl(mesh, stlExtent(mesh), bench::sized(501, 11), bench::sized(1000, 10));
+  writeBlankSeries((folder + "/projections").toStdString(), bench::sized(3600, 10), bench::sized(20, 2),
+                   bench::sized(20, 2));
   return path;
 }
 
@@ -501,7 +504,7 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
   QStringList asked;
   const dialogs::ScopedHandlers answers(answeringHandlers(asked));
   const QString project = makeProject(root.path());
-  const benchlog::BenchLog log(100);
+  const benchlog::BenchLog log(bench::sized(100, 1));
   for (auto _ : state) {
     QTimer turns;  // a turn of the event loop at every pass, even inside a modal dialog's loop
     turns.setInterval(0);
@@ -532,7 +535,7 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
     const auto act = [&user] { user.act(); };
     phases.enter("idle");
     user.withSlider = false;
-    turnFor(6 * kActionIntervalMs * 3, act);
+    turnFor(6 * kActionIntervalMs * bench::sized(3, 1), act);
     user.closeMenu();
 
     // The run, stopped after the projections asked for.

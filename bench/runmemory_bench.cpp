@@ -1,7 +1,7 @@
 // The desktop program's resident memory over Run/Stop cycles in one process:
 // the projection tab's worker (RendererWorker on a thread of its own, started
 // as workers::startOnThread starts it) on the bundled example at 1024 x 1024
-// pixels, stopped once it has saved --images=K images (20 by default), its
+// pixels (64 x 64 when the benchmark runs once), stopped once it has saved --images=K images (20 by default), its
 // images then removed, ten times (--cycles=N).
 //
 // Counters: rss_before_MB, before the first run (the example loaded);
@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchOnce.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
@@ -74,18 +75,20 @@ World exampleWorld(const fs::path& to) {
   world.setPaths(resources, to.string());
   if (world.readProjectFile((to / "water_sphere_cone.vexa").string()) != ReadStatus(0))
     throw std::runtime_error("the example project cannot be read");
-  world.width = world.height = 1024;
+  world.width = world.height = bench::sized(1024, 64);
   world.projectionsDirectory = (to / "projections").string();
   return world;
 }
 
 // One Run/Stop cycle: the worker is stopped from this (the GUI) thread once
-// it has saved enough images, as the Stop button stops it.
-void runAndStop(const World& world) {
+// it has saved enough images, as the Stop button stops it. Returns the run's
+// error, if any.
+QString runAndStop(const World& world) {
   auto* worker = new RendererWorker(world);
   worker->setAcquisitionFolder(world.projectionsDirectory);
   bool ended = false;
   int saved = 0;
+  QString failed;
   QObject context;
   QThread* thread = workers::startOnThread(worker, [&](RendererWorker* w) {
     QObject::connect(w, &RendererWorker::progress, &context, [&, w] {
@@ -93,7 +96,7 @@ void runAndStop(const World& world) {
     });
     QObject::connect(w, &RendererWorker::finished, &context, [&] { ended = true; });
     QObject::connect(w, &RendererWorker::error, &context, [&](const QString& message) {
-      std::fprintf(stderr, "run failed: %s\n", message.toUtf8().constData());
+      failed = message;
       ended = true;
     });
   });
@@ -102,6 +105,7 @@ void runAndStop(const World& world) {
   delete worker;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   fs::remove_all(world.projectionsDirectory);
+  return failed;
 }
 
 void BM_RunStopCycles(benchmark::State& state) {
@@ -113,7 +117,11 @@ void BM_RunStopCycles(benchmark::State& state) {
   double after = before;
   for (auto _ : state) {
     for (int i = 1; i <= cycles; ++i) {
-      runAndStop(world);
+      const QString failed = runAndStop(world);
+      if (!failed.isEmpty()) {
+        state.SkipWithError(("run " + std::to_string(i) + " failed: " + failed.toStdString()).c_str());
+        break;
+      }
       after = residentMegabytes();
       const double heap = heapInUseMegabytes();
       std::printf("after run %d: %.0f MB resident, %.0f MB in use through malloc\n", i, after, heap);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchOnce.h"
 #include "interface/viewers/scene3d/SurfaceFormat.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "world/sample/ObjectSample.h"
@@ -117,7 +118,9 @@ void BM_FrameWithTracks(benchmark::State& state) {
 // drawn_triangles, those of the mesh as drawn.
 void BM_FrameOfAMillionTriangles(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  vtkSmartPointer<vtkPolyData> data = sphereMesh(708, 708);
+  // Some 250,000 triangles when the benchmark runs once: still more than a
+  // view draws in full at every frame.
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(bench::sized(708, 360), bench::sized(708, 360));
   Viewer3D_V2 viewer;
   QElapsedTimer clock;
   clock.start();
@@ -155,7 +158,7 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state) {
 // opacity each line of the mesh was drawn with (0.5 for the object).
 void BM_DoubleClickFrameOfATranslucentWireframe(benchmark::State& state) {
   static const double kDolly[] = {1.0, 2.5, 8.0};
-  vtkSmartPointer<vtkPolyData> data = sphereMesh(810, 810);
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(bench::sized(810, 360), bench::sized(810, 360));
   Viewer3D_V2 viewer;
   ObjectSample translucent;
   translucent.color = {0.9f, 0.6f, 0.3f, 0.5f};
@@ -191,11 +194,11 @@ BENCHMARK(BM_DoubleClickFrameOfATranslucentWireframe)
     ->Args({2, 800})
     ->Args({0, 1280})
     ->Args({1, 1280})
-    ->Iterations(3)
+    ->Iterations(bench::sized(3, 1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameWithMeshes)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithMeshes)->Arg(bench::sized(20, 2))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -46,10 +46,10 @@
 
 namespace {
 
-constexpr int kDragMs = 2000;
+const int kDragMs = bench::sized(2000, 200);
 constexpr int kDragPixels = 200;
 constexpr int kHandTickMs = 4;
-constexpr int kAfterMs = 3000;
+const int kAfterMs = bench::sized(3000, 300);  // 0.3 s when the benchmark runs once
 constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }

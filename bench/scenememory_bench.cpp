@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kAfterMs = 3000;
+const int kAfterMs = bench::sized(3000, 300);  // 0.3 s when the benchmark runs once
 constexpr int kTimeoutMs = 40 * 60 * 1000;
 
 double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }

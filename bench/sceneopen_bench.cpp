@@ -76,7 +76,7 @@ namespace {
 
 constexpr int kTickMs = 10;
 constexpr qint64 kStallNs = 500'000'000;
-constexpr int kAfterMs = 3000;
+const int kAfterMs = bench::sized(3000, 300);  // 0.3 s when the benchmark runs once
 constexpr int kTimeoutMs = 15 * 60 * 1000;
 // A frame in full detail that a move stopped never ends: the benchmark goes on after this.
 constexpr int kFullDetailTimeoutMs = 60 * 1000;
@@ -168,7 +168,7 @@ struct Opening {
 Opening openUntilShown(ShownWindow& shown, Ticks& ticks, const QString& project, const Scene& scene) {
   Viewer3D_V2& viewer = shown.viewer;
   Opening o;
-  const auto expected = static_cast<std::size_t>(scene.count);
+  const auto expected = static_cast<std::size_t>(objectCount(scene));
   const FrameEnds frames(viewer.renderWindow(), [&] {
     if (listed)
       std::printf("  frame ended at %.0f ms (%s, %zu objects)\n", ms(ticks.now() - o.start),

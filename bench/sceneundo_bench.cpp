@@ -42,7 +42,7 @@
 
 namespace {
 
-constexpr int kAfterMs = 3000;
+const int kAfterMs = bench::sized(3000, 300);  // 0.3 s when the benchmark runs once
 constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }

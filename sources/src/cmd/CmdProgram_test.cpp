@@ -172,6 +172,7 @@ TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("Spectrum::saveSpectrums"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Wrote the spectrum files"), std::string::npos) << output;
   }
   EXPECT_EQ(kvr::test::readFile(dir.file("old_full.dat")), full);
   std::set<std::string> names;
@@ -1368,6 +1369,30 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        290}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A spectrum report ends naming the two files it wrote, each by its ends in a
+// short line, and how long it took, with --info or without; a report without
+// a prefix writes no file and says none.
+TEST(CmdProgram, ASpectrumReportEndsNamingTheFilesItWrote) {
+  kvr::test::TempDir dir;
+  const fs::path folder = deepFolder(dir);
+  const QString project = QString::fromStdString(kExamples + "/water_sphere_cone/water_sphere_cone.vexa");
+  const QString prefix = QString::fromStdString((folder / "spec").string());
+  const std::regex said("Wrote the spectrum files " + quotedBelow(folder, "spec_full.dat") + " and " +
+                        quotedBelow(folder, "spec_components.dat") + R"( in [0-9]+\.[0-9] s)");
+  for (const QStringList& extra : {QStringList{}, QStringList{"--info"}}) {
+    const CmdResult r = runCmd(QStringList{project, "--spectrumPrefix", prefix} + extra);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 20000);
+    const std::vector<std::string> lines = consoleLines(r.output);
+    ASSERT_FALSE(lines.empty()) << r.output;
+    EXPECT_TRUE(std::regex_match(lines.back(), said)) << lines.back();
+    EXPECT_LE(lines.back().size(), 250u) << lines.back();
+    EXPECT_TRUE(fs::exists(folder / "spec_full.dat") && fs::exists(folder / "spec_components.dat"));
+  }
+  const CmdResult report = runCmd({project, "--info"});
+  EXPECT_EQ(report.exitCode, 0) << report.output;
+  EXPECT_EQ(report.output.find("Wrote "), std::string::npos) << report.output;
+}
 
 // The stack a developer needs is one option away.
 TEST(CmdProgram, TheStackOfAFailureIsShownAtTheDebugLevel) {

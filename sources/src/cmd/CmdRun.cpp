@@ -41,17 +41,19 @@ bool passes(const std::map<std::string, std::string>& errors) {
 }  // namespace
 
 int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
+  const auto started = std::chrono::steady_clock::now();
   // Figures of a set-up that cannot be computed ("Counts = inf") would be
   // taken for the run's.
   world.projectLoaded = true;
   // The checks' spectrum is the one reported.
   runs::SpectrumOnce figures(world);
   std::map<std::string, std::string> errors = runs::setupErrors(world, figures);
+  const std::string prefix = options.spectrumPrefix.value_or("");
+  const std::string full = prefix + "_full.dat", components = prefix + "_components.dat";
   if (options.spectrumPrefix) {
     // Outputs, as the images are: a link at their names is replaced, so what
     // it names is no concern of the run's.
-    const std::string files = runs::specialOutputsFault(
-        {*options.spectrumPrefix + "_full.dat", *options.spectrumPrefix + "_components.dat"}, false);
+    const std::string files = runs::specialOutputsFault({full, components}, false);
     if (!files.empty()) errors["spectrumFiles"] = files;
   }
   if (!passes(errors)) return kInvalidSetUp;
@@ -83,8 +85,10 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
     KVR_LOG(info) << "\t\t Counts = " << c.counts;
   }
   if (options.spectrumPrefix) {
-    spectrum.saveSpectrums(*options.spectrumPrefix + "_full.dat", kvr::LinkAtTarget::replace);
-    spectrum.saveComponents(*options.spectrumPrefix + "_components.dat", kvr::LinkAtTarget::replace);
+    spectrum.saveSpectrums(full, kvr::LinkAtTarget::replace);
+    spectrum.saveComponents(components, kvr::LinkAtTarget::replace);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    KVR_LOG(info) << spectrumFilesSummary(full, components, took.count());
   }
   return 0;
 }

@@ -49,3 +49,8 @@ std::string stoppedRunText(const SeriesCounts& written, std::uint64_t bytes, con
   return "the acquisition into " + kvr::excerpt(folder) + " stopped after " + seriesCountsText(written) + " " +
          imagesAndBytes(written, bytes);
 }
+
+std::string spectrumFilesSummary(const std::string& full, const std::string& components, double seconds) {
+  return "Wrote the spectrum files " + kvr::excerpt(full) + " and " + kvr::excerpt(components) + " in " +
+         elapsedText(seconds);
+}

@@ -30,3 +30,7 @@ std::string runSummary(const SeriesCounts& written, std::uint64_t bytes, const s
 // references and 0 darks (12 images, 3 MB)": what failed, for the line after
 // the error itself.
 std::string stoppedRunText(const SeriesCounts& written, std::uint64_t bytes, const std::string& folder);
+
+// "Wrote the spectrum files /p/spec_full.dat and /p/spec_components.dat in
+// 0.2 s": each file quoted by its ends.
+std::string spectrumFilesSummary(const std::string& full, const std::string& components, double seconds);
