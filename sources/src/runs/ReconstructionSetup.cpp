@@ -357,6 +357,15 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
       KVR_LOG(warning) << "The projections folder cannot be locked during the reconstruction: " << e.what();
     }
   }
+  // What a reconstruction killed outright left half-written: its mean
+  // images, its preprocessed stack, its volume. The lock keeps every other
+  // reconstruction of the project out meanwhile.
+  if (lock) {
+    const World& w = *world_;
+    removeUnfinishedResultFiles(folder, ResultKind::Projections);
+    removeUnfinishedResultFiles(w.temporaryDirectory(), ResultKind::Temporary);
+    removeUnfinishedResultFiles(outputFolder(), ResultKind::Reconstructions);
+  }
   Built built = assemble(sliceId, control);
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;
