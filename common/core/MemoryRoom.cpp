@@ -165,6 +165,11 @@ MemoryFacts memoryFactsNow() {
 
 MemoryRoom memoryRoom() { return memoryRoomOf(memoryFactsNow()); }
 
+double threadReservation(MemoryBound bound) {
+  if (bound != MemoryBound::addressSpace && bound != MemoryBound::data) return 0;
+  return 72.0 * (1 << 20);
+}
+
 std::string boundName(MemoryBound bound) {
   switch (bound) {
     case MemoryBound::machine: return "the machine";

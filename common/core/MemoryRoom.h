@@ -45,6 +45,12 @@ MemoryFacts memoryFactsNow();
 // memoryRoomOf(memoryFactsNow()).
 MemoryRoom memoryRoom();
 
+// What each thread a process starts reserves of its address space besides
+// what it holds: its stack (8 MiB by default) and the 64 MiB arena malloc
+// reserves for it on a 64-bit system. Limits of the address space or of the
+// data count them; the machine and a control group count only the pages used.
+double threadReservation(MemoryBound bound);
+
 // The bound for a message: "the machine", "the address-space limit (ulimit -v)", ...
 std::string boundName(MemoryBound bound);
 

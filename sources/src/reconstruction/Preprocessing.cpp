@@ -110,6 +110,10 @@ void Reconstruction::preprocessing() {
   }
   if (fs::exists(processedProjectionsPath, statusError))
     KVR_LOG(info) << "The preprocessed stack is made again: " << done.reason;
+  // Asked before the mean images take their memory, and for the
+  // back-projection too: a run that cannot end is refused before its first
+  // hour of work.
+  checkMemory(true, kvr::memoryRoom());
   KVR_LOG(debug) << "Do preprocess: " << kvr::excerpt(processedProjectionsPath);
   if (!fs::exists(tmpDirectory, statusError)) {
     boost::system::error_code createError;

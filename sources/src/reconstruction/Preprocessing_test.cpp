@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace fs = boost::filesystem;
@@ -200,42 +201,57 @@ TEST_F(Preprocessing, RejectsAnEmptyDarkList) {
   EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
 }
 
-// Each image of the series is held to the first projection's size before
-// its pixels are allocated; the message names the file and both sizes.
+// Each image of the series is held to the first projection's size by its
+// header, when the inputs are set; the message names the file and both sizes.
 TEST_F(Preprocessing, RejectsDarkImagesOfAnotherSize) {
   darks = recon::test::writeSeries(dir.path() / "dark", "dark", {std::vector<float>(4, 0.0f)}, 2, 2);
-  auto e = engine({constant(2.0f)});
   try {
-    e->preprocessing();
+    engine({constant(2.0f)});
     FAIL() << "no exception";
   } catch (const std::invalid_argument& error) {
     EXPECT_EQ(std::string(error.what()), "Tiff image file " + darks.getPath(0).string() +
                                              ": it holds 2 x 2 pixels, not the 8 x 6 expected (the size of the "
-                                             "first projection, " + e->projectionFiles.getPath(0).filename().string() +
-                                             ")");
+                                             "first projection, proj_1000.tif)");
   }
 }
 
-// The first projection sets the size by its header alone: one of another
-// size than the series is never read whole (here its pixels are noise no
-// decoder takes), and each image is refused for its own header.
-TEST_F(Preprocessing, TheFirstProjectionSetsTheSizeByItsHeaderAlone) {
-  const ImageFileList projections =
-      recon::test::writeSeries(dir.path() / "proj", "proj", {constant(2.0f), constant(2.0f)}, kW, kH);
-  kvr::test::writeClaim(projections.getPath(0).string(), 2048, 2048, COMPRESSION_ADOBE_DEFLATE,
-                        kvr::test::noise(32000));
-  auto e = std::make_shared<Reconstruction>();
-  e->tmpDirectory = dir.file("tmp");
-  e->setInputs(projections, std::vector<glm::mat4>(2, glm::mat4(1.0f)), flats, darks);
-  EXPECT_EQ(e->width, 2048);
-  EXPECT_EQ(e->height, 2048);
-  try {
-    e->preprocessing();
-    FAIL() << "no exception";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_EQ(std::string(error.what()), "Tiff image file " + flats.getPath(0).string() +
-                                             ": it holds 8 x 6 pixels, not the 2048 x 2048 expected (the size of the "
-                                             "first projection, " + projections.getPath(0).filename().string() + ")");
+// The first projection sets the size by its header alone, and every image's
+// header is read before any image's pixels: here every image's pixels are
+// noise no decoder takes, and a fault in the header of the last image of a
+// list is refused, naming that image, before any of them is read.
+TEST_F(Preprocessing, EveryHeaderIsReadBeforeAnyImagesPixels) {
+  const auto claims = [&](const std::string& prefix, int count) {
+    ImageFileList list = recon::test::writeSeries(dir.path() / prefix, prefix,
+                                                  std::vector<std::vector<float>>(size_t(count), constant(2.0f)), kW, kH);
+    for (const fs::path& path : list.paths)
+      kvr::test::writeClaim(path.string(), 2048, 2048, COMPRESSION_ADOBE_DEFLATE, kvr::test::noise(32000));
+    return list;
+  };
+  const std::string expected = ": it holds 8 x 6 pixels, not the 2048 x 2048 expected (the size of the first "
+                               "projection, proj_1000.tif)";
+  const struct {
+    const char* list;
+    bool notAnImage;  // else a sound image of another size
+    std::string said;  // after the file's name
+  } cases[] = {{"proj", false, expected}, {"ref", false, expected}, {"dark", false, expected}, {"ref", true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + (c.notAnImage ? ", not an image" : ", another size"));
+    std::map<std::string, ImageFileList> lists{{"proj", claims("proj", 3)}, {"ref", claims("ref", 2)},
+                                               {"dark", claims("dark", 2)}};
+    const std::string last = lists[c.list].paths.back().string();
+    if (c.notAnImage)
+      kvr::test::writeFile(last, "not an image");
+    else
+      recon::test::writeFloatTiff(last, constant(1.0f), kW, kH);
+    auto e = std::make_shared<Reconstruction>();
+    e->tmpDirectory = dir.file("tmp");
+    try {
+      e->setInputs(lists["proj"], std::vector<glm::mat4>(3, glm::mat4(1.0f)), lists["ref"], lists["dark"]);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& error) {
+      const std::string said = error.what();
+      EXPECT_NE(said.find(last + c.said), std::string::npos) << said;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "ReconstructionMemory.h"
 
 #include <omp.h>
 
@@ -34,6 +35,7 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   const ExpectedImageSize seriesSize{first->sizeX, first->sizeY, true,
                                      "the size of the first projection, " + firstName};
   for (ImageFileList* list : {&projectionFiles, &referenceFiles, &darkFiles}) list->expected = seriesSize;
+  readEveryHeader();
   pixelSizeX = float(first->pixelSizeX);
   pixelSizeY = float(first->pixelSizeY);
   nProjections = int64_t(projectionFiles.size());
@@ -41,6 +43,25 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   std::snprintf(name, sizeof name, "/processedProjs_%lldx%lldx%lld.raw", static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(nProjections));
   processedProjectionsPath = tmpDirectory + name;
+}
+
+void Reconstruction::readEveryHeader() const {
+  for (size_t i = 0; i < projectionFiles.size(); ++i) {
+    // A projection is never skipped: one that cannot be read fails the run.
+    if (!projectionFiles.header(i))
+      KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: projection " +
+                                           kvr::excerpt(projectionFiles.getPath(i).string()) +
+                                           " is not an image the reconstruction reads");
+  }
+  // A reference or dark image of no known kind is skipped, with a warning,
+  // when the mean images are made.
+  for (const ImageFileList* list : {&referenceFiles, &darkFiles})
+    for (size_t i = 0; i < list->size(); ++i) list->header(i);
+}
+
+void Reconstruction::checkMemory(bool preprocessing, const kvr::MemoryRoom& room) const {
+  const std::string refusal = recon::memoryRefusal(recon::memorySteps(*this, preprocessing, room.bound), room);
+  if (!refusal.empty()) KVR_THROW(std::runtime_error, refusal);
 }
 
 void Reconstruction::setSubStepCount(int n) {
@@ -81,6 +102,7 @@ void Reconstruction::subStepDone() {
 
 void Reconstruction::backprojection() {
   if (isCanceled()) return;
+  checkMemory(false, kvr::memoryRoom());
   if (useGPU) {
     backprojectionGPU();
   } else {

@@ -14,6 +14,7 @@
 // skips that work.
 
 #include "common/core/DurationText.h"
+#include "common/core/MemoryRoom.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "common/core/RunControl.h"
@@ -96,8 +97,10 @@ public:
   Reconstruction& operator=(const Reconstruction&) = delete;
 
   // Stores the lists and matrices, then takes W, H and the pixel sizes from the
-  // first projection's header (no pixel is read) and names the
-  // processed-projections file in tmpDirectory.
+  // first projection's header and names the processed-projections file in
+  // tmpDirectory. Every image's header is read and held to that size here,
+  // before any image's pixels: a fault of the last one's header is refused
+  // before a run allocates or reads anything.
   void setInputs(ImageFileList projections, std::vector<glm::mat4> projectionMatrices, ImageFileList references,
                  ImageFileList darks);
   void setOutputPrefix(const std::string& prefix) { outputPrefix = prefix; }
@@ -134,6 +137,12 @@ public:
   // The geometry lines of the back-projection's settings block.
   void logBackprojectionGeometry() const;
 
+  // Throws std::runtime_error naming what needs how much (recon::memoryRefusal)
+  // when the steps to come, the preprocessing too when `preprocessing`, need
+  // more memory than `room` leaves. The preprocessing and the back-projection
+  // ask kvr::memoryRoom() so before they allocate.
+  void checkMemory(bool preprocessing, const kvr::MemoryRoom& room) const;
+
   // Thread count of the CPU loops: Nthreads, or every available thread for -1.
   int threadCount() const;
   std::string volumePath() const;
@@ -159,6 +168,8 @@ private:
   // The pixels of an image the engine reads as float32 (the renderer's files);
   // std::invalid_argument for any other voxel type, which would be read past its end.
   static const float* float32Pixels(const MemoryImage& image, const std::string& path);
+  // setInputs' reading of every header, after the first projection's.
+  void readEveryHeader() const;
   // false when cancelled while computing (nothing is written then).
   bool meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean);
   void reportProgress(float fraction);

@@ -21,6 +21,7 @@ add_library(pelorix_reconstruction STATIC
   Reconstruction.cpp
   ReconstructionDevice.cpp
   ReconstructionFilters.cpp
+  ReconstructionMemory.cpp
   StepTimes.cpp)
 target_include_directories(pelorix_reconstruction PUBLIC ${PELORIX_SOURCES_DIR})
 # The back-projection's vector loops must pick the pixels its portable loop and
@@ -66,4 +67,5 @@ pelorix_add_tests(pelorix_reconstruction_tests
     GpuPreprocessingRun_test.cpp
     PreprocessingStackHost_test.cpp
     ReconstructionGpu_test.cpp
+    ReconstructionMemory_test.cpp
   LIBS pelorix_reconstruction)

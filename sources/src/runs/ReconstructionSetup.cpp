@@ -8,6 +8,7 @@
 #include "common/image/InputKinds.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
+#include "reconstruction/ReconstructionMemory.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/SetUpLooks.h"
 #include "world/World.h"
@@ -21,6 +22,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -355,13 +357,28 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
       KVR_LOG(warning) << "The projections folder cannot be locked during the reconstruction: " << e.what();
     }
   }
+  // What a reconstruction killed outright left half-written: its mean
+  // images, its preprocessed stack, its volume. The lock keeps every other
+  // reconstruction of the project out meanwhile.
+  if (lock) {
+    const World& w = *world_;
+    removeUnfinishedResultFiles(folder, ResultKind::Projections);
+    removeUnfinishedResultFiles(w.temporaryDirectory(), ResultKind::Temporary);
+    removeUnfinishedResultFiles(outputFolder(), ResultKind::Reconstructions);
+  }
   Built built = assemble(sliceId, control);
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
   for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
-  engine->preprocessing();
-  engine->backprojection();
+  try {
+    engine->preprocessing();
+    engine->backprojection();
+  } catch (const std::bad_alloc&) {
+    // Each step asked for the memory it takes; one that failed all the same
+    // is told in words, not as "std::bad_alloc".
+    KVR_THROW(std::runtime_error, recon::outOfMemoryText(*engine));
+  }
   // Until the new volume takes the name whole, the volume there and its
   // record stay together as they were: a run stopped or failed before then
   // leaves them so. Once it has, the record is the new volume's.

@@ -1,6 +1,10 @@
 #include "runs/ReconstructionSetup.h"
 
+#include "common/core/Log.h"
+#include "common/core/UserMessage.h"
+#include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 
 #include "renderer/wave/FresnelGeometry.h"
@@ -12,6 +16,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <fstream>
 
@@ -409,6 +414,54 @@ TEST_F(ReconstructionSetupTest, AnotherProjectsStackOrVolumeInASharedFolderIsNev
   writeImages(4, 1, 1);
   const std::string again = ReconstructionSetup(world).run(-1, control);
   EXPECT_EQ(again, engine->volumePath());
+}
+
+// The temporary files of unfinished writes directly in `folder`.
+std::vector<std::string> unfinishedWrites(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (kvr::isTemporaryFileName(entry.path().filename().string())) found.push_back(entry.path().string());
+  return found;
+}
+
+// A reconstruction killed outright (SIGKILL, as the kernel's memory killer
+// ends a process) leaves the file it was writing under its temporary name:
+// the preprocessed stack in the scratch folder, the volume in the
+// reconstructions folder. The next run removes it, with a log line naming
+// it, and ends with its files whole.
+TEST_F(ReconstructionSetupTest, TheNextRunRemovesWhatAKilledRunLeftHalfWritten) {
+  world.setNcpu(1, false);
+  writeImages(4, 1, 1);
+  const struct {
+    const char* step;
+    std::string folder;
+  } cases[] = {{"Preprocessing radiographs", world.temporaryDirectory()},
+               {"Backprojection", world.reconstructionDirectory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+        [this, step = std::string(c.step)]() -> std::string {
+          RunControl killed;
+          killed.setProgressCallback([&step](const RunProgress& p) {
+            if (p.step.rfind(step, 0) == 0 && p.fraction > 0.0) std::raise(SIGKILL);
+          });
+          ReconstructionSetup(world).run(-1, killed);
+          return "it was not killed";
+        },
+        {});
+    ASSERT_TRUE(end.inTime);
+    ASSERT_EQ(end.signal, SIGKILL) << end.said;
+    const std::vector<std::string> left = unfinishedWrites(c.folder);
+    ASSERT_EQ(left.size(), 1u);
+    kvr::log::CaptureSink log;
+    ASSERT_FALSE(ReconstructionSetup(world).run(-1, control).empty());
+    EXPECT_TRUE(unfinishedWrites(c.folder).empty());
+    const std::string name = fs::path(left.front()).filename().string();
+    bool said = false;
+    for (const auto& record : log.records())
+      said = said || (record.message.rfind("Removed ", 0) == 0 && record.message.find(name) != std::string::npos);
+    EXPECT_TRUE(said) << name;
+  }
 }
 
 }  // namespace

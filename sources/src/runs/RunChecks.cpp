@@ -46,10 +46,6 @@ namespace {
 // A TIFF header with its tags and the strip offsets of a large image.
 constexpr double kHeaderBytes = 16384;
 
-// The stack of a thread (8 MiB by default) and the 64 MiB arena malloc
-// reserves for it on a 64-bit system.
-constexpr double kThreadReservedBytes = 72.0 * (1 << 20);
-
 // Free bytes of the disk that holds the folder once it is created; -1 when
 // no parent of it can be asked.
 double freeSpaceFor(const std::string& folder) {
@@ -364,15 +360,6 @@ double bytesWith(const MemoryShape& m, double crossings) {
   return double(m.threads) * perThread + m.pixels * kSharedBytesPerPixel;
 }
 
-// What each thread the run starts reserves of the address space besides
-// what it holds: its stack and its own malloc arena. Limits of the address
-// space or of the data count them; the machine and a control group count
-// only the pages used.
-double threadReservation(kvr::MemoryBound bound) {
-  if (bound != kvr::MemoryBound::addressSpace && bound != kvr::MemoryBound::data) return 0;
-  return kThreadReservedBytes;
-}
-
 // `memoryBytes` as the machine's room when not negative, else the process's room now.
 kvr::MemoryRoom roomFor(double memoryBytes) {
   return memoryBytes >= 0 ? kvr::MemoryRoom{kvr::MemoryBound::machine, memoryBytes, 0} : kvr::memoryRoom();
@@ -384,7 +371,7 @@ void addMemoryError(const World& world, const kvr::MemoryRoom& room, double mapB
                     std::map<std::string, std::string>& errors) {
   if (room.bound == kvr::MemoryBound::none) return;
   const MemoryShape shape = memoryShape(world);
-  const double reserved = double(shape.threads) * threadReservation(room.bound);
+  const double reserved = double(shape.threads) * kvr::threadReservation(room.bound);
   const double free = room.free();
   // The map is read whole and resampled onto the detector before a thread starts.
   const double mapRead = mapBytes > 0 ? mapBytes + shape.pixels * kSharedBytesPerPixel : 0;

@@ -274,6 +274,8 @@ RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind 
     if (error) {
       KVR_LOG(error) << "Error while removing " << kvr::quotedPath(file) << ": " << error.message();
       report.failed.push_back(kvr::excerpt(file.string()) + ": " + error.message());
+    } else {
+      KVR_LOG(info) << "Removed " << kvr::quotedPath(file) << ": the temporary file of a write that never finished";
     }
   }
   return report;
