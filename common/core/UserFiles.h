@@ -47,8 +47,10 @@ constexpr TextLimits elementTable{16000000, 64000, "an element table"};
 constexpr TextLimits crossSectionRecords{64000000, kNone, "a cross-section file"};
 // A few hundred lines of a few dozen columns.
 constexpr TextLimits spectrumTable{64000000, 1000000, "a spectrum table"};
-// What a run wrote of its inputs and outputs: far beyond any run's.
-constexpr TextLimits record{std::uint64_t(64) << 20, kNone, "a record"};
+// What a run wrote of its inputs and outputs: far beyond any run's. Parsed,
+// a line takes its entry (some 100 bytes) and its names: a record of many
+// short lines takes ten times its bytes and is refused unparsed.
+constexpr TextLimits record{std::uint64_t(64) << 20, kNone, "a record", 192000000};
 // Binary STL of the most triangles read (100,000,000 of 50 bytes after an
 // 84-byte header); ASCII STL by the same count of triangles and by its lines.
 // What a mesh costs in memory is held to the memory left before it is taken.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace fs = boost::filesystem;
 
@@ -91,12 +92,23 @@ bool findEdfValue(const std::string& header, const std::string& key, std::string
   return true;
 }
 
-EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height) {
+EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height,
+                          std::string* fault) {
   std::string widthText, heightText;
   if (!findEdfValue(header, "Dim_1 = ", widthText) || !findEdfValue(header, "Dim_2 = ", heightText))
     return EdfSizeStatus::MissingKey;
-  if (!parseDimension(widthText, width) || !parseDimension(heightText, height)) return EdfSizeStatus::BadValue;
+  for (const auto& [key, text, value] : {std::tie("Dim_1", widthText, width), std::tie("Dim_2", heightText, height)}) {
+    if (parseDimension(text, value)) continue;
+    if (fault)
+      *fault = std::string("its ") + key + " = " + kvr::excerpt(text) + " is no whole number from 0 to " +
+               std::to_string(std::numeric_limits<std::int32_t>::max());
+    return EdfSizeStatus::BadValue;
+  }
   return EdfSizeStatus::Ok;
+}
+
+std::string edfSizeRefusal(const std::string& path, const std::string& fault) {
+  return "Failed to read edf image size from file " + path + (fault.empty() ? "" : ": " + fault);
 }
 
 bool parseEdfNumber(const std::string& text, double& value) {
@@ -132,8 +144,9 @@ ImageHeader edfHeaderOf(std::ifstream& in, const fs::path& path, const ExpectedI
   if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + kvr::excerpt(name));
   const std::string header = readEdfHeaderText(in);
   ImageHeader found;
-  if (readEdfSize(header, found.sizeX, found.sizeY) != EdfSizeStatus::Ok)
-    KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
+  std::string fault;
+  if (readEdfSize(header, found.sizeX, found.sizeY, &fault) != EdfSizeStatus::Ok)
+    KVR_THROW(std::invalid_argument, edfSizeRefusal(name, fault));
   if (const std::string wrong = sizeMismatch(found.sizeX, found.sizeY, expected); !wrong.empty())
     KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + wrong);
   const double pixelSize = edfPixelSize(header, path);

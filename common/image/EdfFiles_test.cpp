@@ -91,7 +91,8 @@ TEST_P(EdfHeaders, ReadOrRefuse) {
     const std::string message = messageOf([&] { readFromEdfFile(path); });
     EXPECT_EQ(message.rfind(c.error, 0), 0u) << message;
     if (c.error == kSize || c.error == kData) {
-      EXPECT_EQ(message.substr(message.size() - path.size()), path);
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_EQ(message.rfind(c.error == kSize ? c.error + path : c.error, 0), 0u) << message;
     }
     return;
   }
@@ -122,6 +123,24 @@ TEST_F(EdfFiles, ReaderErrorsNameThePath) {
   const std::string tiny = dir.file("tiny.edf");
   kvr::test::writeFile(tiny, "Dim_1 = 1 ;Dim_2 = 1 ;");
   EXPECT_EQ(messageOf([&] { readFromEdfFile(tiny); }).rfind(kData, 0), 0u);
+}
+
+// A size the header holds but no int can: refused by both readers of the
+// header, naming the file and the field.
+TEST_F(EdfFiles, SizesBeyondAnIntAreRefusedNamingFileAndField) {
+  const std::string path = dir.file("huge.edf");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Dim_1 = 3 ;\nDim_2 = 2147483648 ;\n", "its Dim_2 = 2147483648 is no whole number from 0 to 2147483647"},
+      {"Dim_1 = 99999999999999999999999 ;\nDim_2 = 1 ;\n",
+       "its Dim_1 = 99999999999999999999999 is no whole number from 0 to 2147483647"},
+      {"Dim_1 = 3 ;\nDim_2 = -1 ;\n", "its Dim_2 = -1 is no whole number from 0 to 2147483647"}};
+  for (const auto& [header, fault] : cases) {
+    kvr::test::writeFile(path, edfBytes(header, 6));
+    const std::string refusal = std::string(kSize) + path + ": " + fault;
+    EXPECT_EQ(messageOf([&] { readFromEdfFile(path); }), refusal);
+    int width = 0, height = 0;
+    EXPECT_EQ(messageOf([&] { getImageSize(path, width, height); }), refusal);
+  }
 }
 
 // A pipe at an image's name would hold the open for ever, waiting for a

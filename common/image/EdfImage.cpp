@@ -28,14 +28,16 @@ std::map<std::string, std::string> parseHeaderKeys(const std::string& header) {
   return keys;
 }
 
-// std::stoi with the messages that callers of the record rely on.
-int toInt(const std::string& text) {
+// A size of the header read as std::stoi reads it; a value it cannot read is
+// refused with the exception std::stoi throws, naming the file and the field.
+int sizeValue(const std::string& path, const std::string& key, const std::string& text) {
+  const std::string field = "Invalid EDF file : " + kvr::excerpt(path) + ": its " + key + " = " + kvr::excerpt(text);
   try {
     return std::stoi(text);
   } catch (const std::invalid_argument&) {
-    throw std::invalid_argument("invalid stoi argument");
+    throw std::invalid_argument(field + " does not begin with a whole number");
   } catch (const std::out_of_range&) {
-    throw std::out_of_range("stoi argument out of range");
+    throw std::out_of_range(field + " lies beyond the range of a 32-bit integer");
   }
 }
 
@@ -88,8 +90,8 @@ void EdfImage::read(std::string path) {
     std::cerr << "Invalid EDF file : " << kvr::excerpt(path) << "\n";
     return;
   }
-  const int newWidth = toInt(keys["Dim_1"]);
-  const int newHeight = toInt(keys["Dim_2"]);
+  const int newWidth = sizeValue(path, "Dim_1", keys["Dim_1"]);
+  const int newHeight = sizeValue(path, "Dim_2", keys["Dim_2"]);
   if (!validSize(newWidth, newHeight)) {
     std::cerr << "Invalid EDF file : " << kvr::excerpt(path) << "\n";
     return;

@@ -70,19 +70,24 @@ TEST_F(EdfRecord, RefusedFilesLeaveTheRecordUnchanged) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "1. Trying to read an invalid file : " + dir.file("missing.edf") + "\n");
 }
 
-TEST_F(EdfRecord, SizesThatAreNoIntegersThrow) {
+// Refused with the exceptions of std::stoi, naming the file and the field.
+TEST_F(EdfRecord, SizesThatAreNoIntegersThrowNamingFileAndField) {
   try {
     readRecord("Dim_1 = abc ;\nDim_2 = 2 ;}");
     FAIL();
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "invalid stoi argument");
+    EXPECT_EQ(e.what(), "Invalid EDF file : " + path + ": its Dim_1 = abc does not begin with a whole number");
   }
-  try {
-    readRecord("Dim_1 = 99999999999 ;\nDim_2 = 2 ;}");
-    FAIL();
-  } catch (const std::out_of_range& e) {
-    EXPECT_STREQ(e.what(), "stoi argument out of range");
+  for (const std::string value : {"2147483648", "-2147483649", "99999999999"}) {
+    try {
+      readRecord("Dim_1 = 3 ;\nDim_2 = " + value + " ;}");
+      ADD_FAILURE() << value;
+    } catch (const std::out_of_range& e) {
+      EXPECT_EQ(e.what(), "Invalid EDF file : " + path + ": its Dim_2 = " + value +
+                              " lies beyond the range of a 32-bit integer");
+    }
   }
+  EXPECT_EQ(record.getWidth(), 0) << "the record is left unchanged";
 }
 
 TEST_F(EdfRecord, WriteThenReadKeepsSizeAndClampedValues) {

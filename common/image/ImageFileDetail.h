@@ -47,8 +47,15 @@ bool findEdfValue(const std::string& header, const std::string& key, std::string
 enum class EdfSizeStatus { Ok, MissingKey, BadValue };
 
 // Dim_1 and Dim_2: decimal digits with an optional leading "+", at most
-// 2147483647 each so that every caller can hold them in an int.
-EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height);
+// 2147483647 each so that every caller can hold them in an int. For a bad
+// value, `fault` (when given) names the field and what it holds: "its Dim_2 =
+// 2147483648 is no whole number from 0 to 2147483647".
+EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height,
+                          std::string* fault = nullptr);
+
+// The refusal of an EDF file whose size the header does not give: "Failed to
+// read edf image size from file <path>", then the fault of a bad value.
+std::string edfSizeRefusal(const std::string& path, const std::string& fault);
 
 // A whole text that stream extraction reads as one double, or nan/inf/infinity.
 bool parseEdfNumber(const std::string& text, double& value);

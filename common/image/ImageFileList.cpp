@@ -75,10 +75,10 @@ void edfImageSize(const fs::path& path, int& width, int& height) {
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
   std::uint64_t sizeX = 0, sizeY = 0;
-  switch (readEdfSize(readEdfHeaderText(in), sizeX, sizeY)) {
-    case EdfSizeStatus::MissingKey:
-      KVR_THROW_SILENT(std::invalid_argument, "Failed to read edf image size from file " + name);
-    case EdfSizeStatus::BadValue: KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
+  std::string fault;
+  switch (readEdfSize(readEdfHeaderText(in), sizeX, sizeY, &fault)) {
+    case EdfSizeStatus::MissingKey: KVR_THROW_SILENT(std::invalid_argument, edfSizeRefusal(name, ""));
+    case EdfSizeStatus::BadValue: KVR_THROW(std::invalid_argument, edfSizeRefusal(name, fault));
     case EdfSizeStatus::Ok: break;
   }
   width = static_cast<int>(sizeX);

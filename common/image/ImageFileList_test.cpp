@@ -66,7 +66,9 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
       {notTiff, "Failed to open tiff image file for reading " + notTiff, false},
       {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exist", false},
       {noKey, "Failed to read edf image size from file " + noKey, false},
-      {badValue, "Failed to read edf image size from file " + badValue, true},
+      {badValue,
+       "Failed to read edf image size from file " + badValue + ": its Dim_2 = x is no whole number from 0 to 2147483647",
+       true},
       {pipe, "Tiff image file " + pipe + " is a named pipe (FIFO), not a regular file" + kPutAFile, false},
       {zeros, "EDF image file " + zeros + " is a device, not a regular file" + kPutAFile, false},
   };

@@ -4,6 +4,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/ForbiddenReads.h"
+#include "common/core/MemoryRoom.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserMessage.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include <fstream>
@@ -76,13 +78,24 @@ std::optional<std::string> unescaped(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> fields(const std::string& line) {
+std::vector<std::string> fields(std::string_view line) {
   std::vector<std::string> out;
   std::size_t start = 0;
-  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    out.push_back(line.substr(start, tab - start));
-  out.push_back(line.substr(start));
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+    out.emplace_back(line.substr(start, tab - start));
+  out.emplace_back(line.substr(start));
   return out;
+}
+
+// Hands each line of `text` to `take`, without its line break, as
+// std::getline would give them; stops when `take` says no more.
+template <class Take>
+void eachLine(std::string_view text, const Take& take) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (!take(text.substr(start, end - start))) return;
+    start = end + 1;
+  }
 }
 
 // Where a record lies: its folder as the reader (or writer) names it, and
@@ -131,6 +144,11 @@ public:
   }
 
   bool empty() const { return named_.empty(); }
+  // The longest name of the folder a relative name is resolved against;
+  // whether a relative name with folders of its own is looked at both ways
+  // (and kept in the memo below).
+  std::size_t folderLength() const { return std::max(named_.native().size(), real_.native().size()); }
+  bool linked() const { return linked_; }
 
 private:
   static bool sameFolder(const fs::path& a, const fs::path& b) {
@@ -144,6 +162,74 @@ private:
   // Per folder a name leads to: whether both ways reach the same one.
   mutable std::map<std::string, bool> sameFolder_;
 };
+
+// What a string of `length` characters takes beyond its object: nothing
+// within its own short buffer, else its characters and a terminator in a
+// chunk of the allocator (8 bytes of its own, in steps of 16).
+double stringHeap(std::size_t length) { return length <= 15 ? 0.0 : double((length + 1 + 8 + 15) / 16 * 16); }
+
+// The lines of a record by kind, and what the record takes in memory once
+// parsed, its lists reserved whole, counted without parsing it: each line
+// its entry, each field its string (an escaped field is no shorter than its
+// text), a relative name the record's folder before it. A record of many
+// short lines takes ten times its bytes: the bound of its size alone would
+// let one take gigabytes.
+struct RecordShape {
+  std::size_t lines = 0, settings = 0, inputs = 0, outputs = 0;
+  double memory = 0;
+};
+
+RecordShape shapeOf(std::string_view text, const RecordPlace& place) {
+  RecordShape shape;
+  const auto pathHeap = [&place](std::string_view path) {
+    if (path.empty() || path.front() == '/' || place.empty()) return stringHeap(path.size());
+    double heap = stringHeap(place.folderLength() + 1 + path.size());
+    // A folder of its own, looked at both ways once: a node of the memo.
+    if (place.linked() && path.find('/') != std::string_view::npos)
+      heap += 64 + sizeof(std::pair<const std::string, bool>) + stringHeap(path.size());
+    return heap;
+  };
+  eachLine(text, [&](std::string_view line) {
+    ++shape.lines;
+    std::string_view field[8];
+    std::size_t count = 0;
+    for (std::size_t start = 0; count < 8;) {
+      const std::size_t tab = std::min(line.find('\t', start), line.size());
+      field[count++] = line.substr(start, tab - start);
+      if (tab == line.size()) break;
+      start = tab + 1;
+    }
+    const std::string_view digest = count > 2 ? field[count - 2] : std::string_view();
+    if (field[0] == "setting") {
+      ++shape.settings;
+      shape.memory += sizeof(std::pair<std::string, std::string>) + stringHeap(field[1].size()) +
+                      (count > 2 ? stringHeap(field[2].size()) : 0.0);
+    } else if (field[0] == "input") {
+      ++shape.inputs;
+      shape.memory += sizeof(MadeFrom::Input) + stringHeap(field[1].size()) + stringHeap(digest.size()) +
+                      pathHeap(field[count - 1]);
+    } else if (field[0] == "output") {
+      ++shape.outputs;
+      shape.memory += sizeof(FileIdentity) + stringHeap(digest.size()) + pathHeap(field[count - 1]);
+    }
+    return true;
+  });
+  return shape;
+}
+
+std::string megabytes(double bytes) { return std::to_string(std::uint64_t(bytes + 999999) / 1000000) + " MB"; }
+
+// Why a record of `text` in `folder` would take more memory than a record
+// may, after "it" in a message; empty when it would not.
+std::string recordMemoryBeyondBound(const RecordShape& shape) {
+  if (shape.memory <= double(bounds::record.maxParsed)) return {};
+  return "its " + std::to_string(shape.lines) + " lines take " + megabytes(shape.memory) +
+         " of memory to read, and a record takes at most " + megabytes(double(bounds::record.maxParsed));
+}
+
+std::string recordMemoryBeyondBound(std::string_view text, const fs::path& folder) {
+  return recordMemoryBeyondBound(shapeOf(text, RecordPlace(folder)));
+}
 
 std::string identityText(const FileIdentity& f, const RecordPlace& place) {
   const std::string path = escaped(place.name(f.path));
@@ -331,38 +417,45 @@ std::string MadeFrom::text(const fs::path& folder) const {
 }
 
 std::optional<MadeFrom> MadeFrom::parse(const std::string& text, const fs::path& folder) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || (line != kHeader && line != kHeaderV1)) return std::nullopt;
-  const bool withDigest = line == kHeader;
+  const std::size_t firstEnd = std::min(text.find('\n'), text.size());
+  const std::string_view header(text.data(), firstEnd);
+  if (header != kHeader && header != kHeaderV1) return std::nullopt;
+  const bool withDigest = header == kHeader;
   const std::size_t inputFields = withDigest ? 8 : 7;
   const RecordPlace place(folder);
+  const std::string_view body = std::string_view(text).substr(std::min(firstEnd + 1, text.size()));
   MadeFrom made;
+  const RecordShape shape = shapeOf(body, place);
+  made.settings_.reserve(shape.settings);
+  made.inputs_.reserve(shape.inputs);
+  made.outputs_.reserve(shape.outputs);
   // A record cut short (a full disk) lacks its last line.
-  bool ended = false;
-  while (std::getline(in, line)) {
-    if (ended) return std::nullopt;
+  bool ended = false, wellFormed = true;
+  eachLine(body, [&](std::string_view line) {
     const std::vector<std::string> f = fields(line);
+    wellFormed = !ended;
+    if (!wellFormed) return false;
     if (f[0] == "end" && f.size() == 1) {
       ended = true;
     } else if (f[0] == "setting" && f.size() == 3) {
       const auto name = unescaped(f[1]), value = unescaped(f[2]);
-      if (!name || !value) return std::nullopt;
-      made.settings_.emplace_back(*name, *value);
+      wellFormed = name && value;
+      if (wellFormed) made.settings_.emplace_back(*name, *value);
     } else if (f[0] == "input" && f.size() == inputFields) {
       const auto kind = unescaped(f[1]);
-      const auto file = identityFrom(f, 2, withDigest, place);
-      if (!kind || !file) return std::nullopt;
-      made.inputs_.push_back({*kind, *file});
+      auto file = identityFrom(f, 2, withDigest, place);
+      wellFormed = kind && file;
+      if (wellFormed) made.inputs_.push_back({*kind, std::move(*file)});
     } else if (f[0] == "output") {
-      const auto file = identityFrom(f, 1, withDigest, place);
-      if (!file) return std::nullopt;
-      made.outputs_.push_back(*file);
+      auto file = identityFrom(f, 1, withDigest, place);
+      wellFormed = bool(file);
+      if (wellFormed) made.outputs_.push_back(std::move(*file));
     } else {
-      return std::nullopt;
+      wellFormed = false;
     }
-  }
-  if (!ended) return std::nullopt;
+    return wellFormed;
+  });
+  if (!wellFormed || !ended) return std::nullopt;
   return made;
 }
 
@@ -511,6 +604,12 @@ std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
   }
   if (!read) return unreadable("cannot be read");
   try {
+    // What the lines take once parsed is asked for before it is taken.
+    const RecordShape shape = shapeOf(text, RecordPlace(recordFolder(record)));
+    if (const std::string beyond = recordMemoryBeyondBound(shape); !beyond.empty())
+      return unreadable("is too large to be a record (" + beyond + ")");
+    if (const std::string shortfall = roomShortfall(shape.memory); !shortfall.empty())
+      return unreadable("cannot be read: its " + std::to_string(shape.lines) + " lines need " + shortfall);
     std::optional<MadeFrom> made = MadeFrom::parse(text, recordFolder(record));
     if (!made) return unreadable("cannot be read");
     return made;
@@ -602,6 +701,8 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
     KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": it would be " +
                                       std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
                                       std::to_string(kMostRecordBytes / 1000000) + " MB");
+  if (const std::string beyond = recordMemoryBeyondBound(text, recordFolder(record)); !beyond.empty())
+    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": " + beyond);
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
 }
 
@@ -622,7 +723,7 @@ bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
   MadeFrom complete = made;
   complete.takeDigests();
   const std::string text = complete.text(recordFolder(record));
-  if (text.size() > kMostRecordBytes) return false;
+  if (text.size() > kMostRecordBytes || !recordMemoryBeyondBound(text, recordFolder(record)).empty()) return false;
   const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};

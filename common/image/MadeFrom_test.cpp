@@ -1,4 +1,5 @@
 #include "MadeFrom.h"
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -327,6 +328,27 @@ TEST_F(MadeFromTest, ARecordBeyondWhatIsReadBackIsNotWritten) {
   }
   EXPECT_FALSE(kvr::overwriteRecord(path, larger));
   EXPECT_EQ(kvr::test::readFile(path.string()), text);
+}
+
+// What the lines of a record take once parsed is asked for before it is
+// taken: a record of many short lines is refused unparsed, for the memory
+// left, naming what it needs, in a child whose data limit leaves less.
+TEST_F(MadeFromTest, ARecordOfMoreLinesThanTheMemoryLeftIsRefusedUnparsed) {
+  const fs::path path = dir.path() / "short-lines.key";
+  std::string text = "Pelorix made-from 2\n";
+  for (int i = 0; i < 500000; ++i) text += "setting\ta\t1\n";
+  writeFile(path.string(), text + "end\n");
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+      [&] {
+        std::string why;
+        return kvr::readRecord(path, &why) ? std::string("read") : why;
+      },
+      {0, 16u << 20});
+  ASSERT_TRUE(end.inTime);
+  EXPECT_EQ(end.said.rfind("cannot be read: its 500002 lines need 32 MB of memory, the data limit", 0), 0u)
+      << end.said;
+  EXPECT_LT(end.peakGrowth, std::uint64_t(16) << 20);
+  EXPECT_TRUE(kvr::readRecord(path)) << "read where the memory is left";
 }
 
 // A project folder holding a series and a file made from it in a folder

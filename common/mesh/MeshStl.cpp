@@ -177,32 +177,79 @@ bool Mesh::readStl(const boost::filesystem::path& path) {
   return readBinaryStl(file.fd(), head, std::uint64_t(std::max<off_t>(status.st_size, 0)));
 }
 
+namespace {
+
+// The facet being read from an ASCII file: its line, and the vertices read of it.
+struct OpenFacet {
+  std::size_t line = 0;  // 0: no facet is open
+  int vertices = 0;
+  MeshTriangle corners{};
+};
+
+// Why a facet is refused, after "it" in a message; `how` it ends, then
+// after how many vertices when `counted`.
+std::string facetFault(const OpenFacet& facet, const std::string& how, bool counted = true) {
+  const std::string vertices = std::to_string(facet.vertices) + (facet.vertices == 1 ? " vertex" : " vertices");
+  return "its facet of line " + std::to_string(facet.line) + " " + how + (counted ? " after " + vertices : "") +
+         ", and a facet of an ASCII STL file is three vertex lines closed by an endfacet line";
+}
+
+}  // namespace
+
+// Each facet is read from its own lines: "facet" opens it, "endfacet" closes
+// it, and the three vertex lines between them are its triangle. A facet of
+// any other count of vertices, or one left open, is refused naming its line:
+// grouping the vertices in threes across facets would shift every later
+// triangle by the vertices a short one lacks.
 bool Mesh::readAsciiStl(int fd, std::string head) {
   StlLines lines(fd, std::move(head));
-  MeshTriangle pending{};
-  int corner = 0;
+  OpenFacet facet;
+  // A refused file leaves nothing of what was read before its fault.
+  const auto refuse = [this](std::string why) {
+    readFault_ = std::move(why);
+    triangles.clear();
+    points.clear();
+    return true;
+  };
   std::string_view line;
-  // Vertices group in threes across the whole file, whatever facet lines say.
   while (!abortRequested && lines.next(line)) {
     std::string_view words[4];
     const int count = splitWords(line, words, 4);
-    if (count == 0 || words[0] != "vertex") continue;
+    if (count == 0) continue;
+    const std::string lineNumber = std::to_string(lines.number());
+    if (words[0] == "facet" || words[0] == "endsolid") {
+      if (facet.line != 0)
+        return refuse(facetFault(facet, "is cut short at line " + lineNumber + " by " + std::string(words[0])));
+      if (words[0] == "facet") facet = OpenFacet{lines.number()};
+      continue;
+    }
+    if (words[0] == "endfacet") {
+      if (facet.line == 0) continue;  // a second endfacet line closes nothing more
+      if (facet.vertices != 3) return refuse(facetFault(facet, "ends at line " + lineNumber));
+      if (triangles.size() == triangles.capacity() && !roomForMore()) return refuse(readFault_);
+      triangles.push_back(facet.corners);
+      facet = OpenFacet{};
+      continue;
+    }
+    if (words[0] != "vertex") continue;
+    if (facet.line == 0) return refuse("its line " + lineNumber + " is a vertex outside any facet: " + kvr::excerpt(line));
+    if (facet.vertices == 3) return refuse(facetFault(facet, "has a fourth vertex at line " + lineNumber, false));
     glm::vec4 p(0.0f, 0.0f, 0.0f, 1.0f);
-    if (count < 4 || !parseFloat(words[1], p.x) || !parseFloat(words[2], p.y) || !parseFloat(words[3], p.z)) {
-      readFault_ = "its line " + std::to_string(lines.number()) + " is not a vertex of three numbers: " +
-                   kvr::excerpt(line);
-      return true;
-    }
-    if (points.size() == points.capacity() && !roomForMore()) return true;
-    pending[corner] = static_cast<uint32_t>(points.size());
+    if (count < 4 || !parseFloat(words[1], p.x) || !parseFloat(words[2], p.y) || !parseFloat(words[3], p.z))
+      return refuse("its line " + lineNumber + " is not a vertex of three numbers: " + kvr::excerpt(line));
+    if (points.size() == points.capacity() && !roomForMore()) return refuse(readFault_);
+    facet.corners[facet.vertices++] = static_cast<uint32_t>(points.size());
     points.push_back(p);
-    if (++corner == 3) {
-      triangles.push_back(pending);
-      corner = 0;
-    }
   }
-  readFault_ = lines.fault();
-  return !readFault_.empty();
+  if (!lines.fault().empty()) return refuse(lines.fault());
+  // An abort keeps the whole facets read so far: no point without its triangle.
+  if (abortRequested) {
+    points.resize(3 * triangles.size());
+    return false;
+  }
+  if (facet.line != 0)
+    return refuse(facetFault(facet, "is cut short by the end of the file at line " + std::to_string(lines.number())));
+  return false;
 }
 
 // The lists grow by steps, each held first against the most triangles a

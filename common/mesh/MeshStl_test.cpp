@@ -89,8 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Exporters often start binary headers with "solid".
         DetectionCase{"BinaryHeaderSolid", binaryHeaderedTwoFacets("solid part\nendsolid"), true, 2},
         DetectionCase{"BinaryHeaderSolidworks", binaryHeaderedTwoFacets("solidworks export\nfacet"), true, 2},
-        // The rule is the rule: such a header makes the file ASCII, with no vertex lines.
-        DetectionCase{"BinaryHeaderSolidThenFacet", binaryHeaderedTwoFacets("solid x\nfacet y"), true, 0},
+        // The rule is the rule: such a header makes the file ASCII, whose
+        // facet of line 2 never ends.
+        DetectionCase{"BinaryHeaderSolidThenFacet", binaryHeaderedTwoFacets("solid x\nfacet y"), false, 0,
+                      "its facet of line 2 is cut short by the end of the file at line 2 after 0 vertices, and a "
+                      "facet of an ASCII STL file is three vertex lines closed by an endfacet line"},
         // An empty ASCII solid is too short for a binary file; the refusal
         // says how an ASCII file must begin.
         DetectionCase{"EmptyAsciiSolid", "solid empty\nendsolid empty\n", false, 0,
@@ -106,19 +109,69 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- ASCII content
 
-TEST_F(StlFile, AsciiGroupsVerticesInThreesAcrossFacetsAndSkipsOtherLines) {
+TEST_F(StlFile, AsciiReadsEachFacetFromItsOwnLinesAndSkipsOtherLines) {
   std::string text = "solid s\nfacet normal 0 0 1\n\n  comment anything\n";
-  for (int i = 0; i < 7; ++i) text += kvr::test::vertexLine(glm::vec3(i, 2 * i, -i));
-  text += "endfacet\nsolid again\nendsolid s\n";
-  ASSERT_EQ(readAs("seven.stl", text), "");
+  for (int i = 0; i < 6; ++i) {
+    text += kvr::test::vertexLine(glm::vec3(i, 2 * i, -i));
+    if (i % 3 == 2) text += "endloop\nendfacet\nendfacet\nsolid again\n" + std::string(i < 3 ? "facet\n" : "");
+  }
+  text += "endsolid s\n";
+  ASSERT_EQ(readAs("six.stl", text), "");
   ASSERT_EQ(mesh_.triangles.size(), 2u);
-  ASSERT_EQ(mesh_.points.size(), 7u);
+  ASSERT_EQ(mesh_.points.size(), 6u);
   EXPECT_EQ(mesh_.triangles[1], (MeshTriangle{3, 4, 5}));
-  EXPECT_EQ(mesh_.points[6], glm::vec4(6, 12, -6, 1));
-  // The left-over seventh point is in the poly data, in no cell.
-  EXPECT_EQ(mesh_.polyData->GetNumberOfPoints(), 7);
+  EXPECT_EQ(mesh_.points[5], glm::vec4(5, 10, -5, 1));
   EXPECT_EQ(mesh_.polyData->GetNumberOfPolys(), 2);
 }
+
+// A facet of any count of vertices but three, or one left open, is refused
+// naming its line: grouping vertices in threes across facets would shift
+// every later triangle.
+struct FacetCase {
+  const char* name;
+  std::string facets;  // the lines after "solid s"
+  std::string why;
+};
+
+const std::string kFacetRule =
+    ", and a facet of an ASCII STL file is three vertex lines closed by an endfacet line";
+
+std::string facet(int vertices, bool closed = true) {
+  std::string text = "facet normal 0 0 1\nouter loop\n";
+  for (int i = 0; i < vertices; ++i) text += "vertex " + std::to_string(i) + " 1 2\n";
+  return text + (closed ? "endloop\nendfacet\n" : "");
+}
+
+class StlFacet : public StlFile, public ::testing::WithParamInterface<FacetCase> {};
+
+TEST_P(StlFacet, IsRefusedNamingItsLine) {
+  const std::string result = readAs("facets.stl", "solid s\n" + GetParam().facets);
+  EXPECT_EQ(result, failedText(GetParam().why));
+  EXPECT_FALSE(mesh_.loaded);
+  EXPECT_TRUE(mesh_.points.empty());
+  EXPECT_TRUE(mesh_.triangles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, StlFacet,
+    ::testing::Values(
+        FacetCase{"TwoVertices", facet(2) + facet(3) + facet(3) + "endsolid s\n",
+                  "its facet of line 2 ends at line 7 after 2 vertices" + kFacetRule},
+        FacetCase{"TwoVerticesAfterOthers", facet(3) + facet(2) + facet(3),
+                  "its facet of line 9 ends at line 14 after 2 vertices" + kFacetRule},
+        FacetCase{"FourVertices", facet(3) + facet(4), "its facet of line 9 has a fourth vertex at line 14" + kFacetRule},
+        FacetCase{"NoVertex", facet(0), "its facet of line 2 ends at line 5 after 0 vertices" + kFacetRule},
+        FacetCase{"CutMidFacet", facet(3) + facet(1, false),
+                  "its facet of line 9 is cut short by the end of the file at line 11 after 1 vertex" + kFacetRule},
+        FacetCase{"CutAfterItsVertices", facet(3, false),
+                  "its facet of line 2 is cut short by the end of the file at line 6 after 3 vertices" + kFacetRule},
+        FacetCase{"CutByTheNextFacet", facet(2, false) + facet(3),
+                  "its facet of line 2 is cut short at line 6 by facet after 2 vertices" + kFacetRule},
+        FacetCase{"CutByTheEndOfTheSolid", facet(3) + facet(2, false) + "endsolid s\n",
+                  "its facet of line 9 is cut short at line 13 by endsolid after 2 vertices" + kFacetRule},
+        FacetCase{"VertexOutsideAnyFacet", facet(3) + "vertex 1 2 3\n" + facet(3),
+                  "its line 9 is a vertex outside any facet: vertex 1 2 3"}),
+    [](const ::testing::TestParamInfo<FacetCase>& info) { return std::string(info.param.name); });
 
 class StlBadVertex : public StlFile, public ::testing::WithParamInterface<std::string> {};
 
@@ -133,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Mesh, StlBadVertex,
                          ::testing::Values("vertex 1 2", "vertex 1 2 x", "vertex 1,5 2 3", "vertex 1 2 3abc"));
 
 TEST_F(StlFile, AsciiNumbersIgnoreTheGlobalLocaleAndAcceptSigns) {
-  const std::string text = "solid s\nfacet\nvertex +1.5 -2.5e-3 3E2\nvertex 0 0 0\nvertex 0 0 0\nendsolid\n";
+  const std::string text = "solid s\nfacet\nvertex +1.5 -2.5e-3 3E2\nvertex 0 0 0\nvertex 0 0 0\nendfacet\nendsolid\n";
   ASSERT_EQ(readAs("signs.stl", text), "");
   EXPECT_EQ(mesh_.points[0], glm::vec4(1.5f, -2.5e-3f, 300.0f, 1.0f));
 }
@@ -248,9 +301,9 @@ struct CostCase {
   std::string why;  // what the reason starts with, as a regular expression
 };
 
-std::string vertexLines(int count) {
-  std::string text = "solid s\nfacet normal 0 0 1\n";
-  for (int i = 0; i < count; ++i) text += "vertex 1 2 3\n";
+std::string facetLines(int count) {
+  std::string text = "solid s\n";
+  for (int i = 0; i < count; ++i) text += "facet normal 0 0 1\nvertex 1 2 3\nvertex 1 2 3\nvertex 1 2 3\nendfacet\n";
   return text;
 }
 
@@ -285,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         CostCase{"BinaryBeyondTheMemoryLeft", binaryStl({}, "", 1000000), 84 + 50 * 1000000ull, 16u << 20,
                  R"(its 1000000 triangles need 128 MB of memory, the data limit of the process \(ulimit -d\) )"
                  "leaves the program"},
-        CostCase{"AsciiBeyondTheMemoryLeft", vertexLines(600000), 0, 16u << 20,
+        CostCase{"AsciiBeyondTheMemoryLeft", facetLines(200000), 0, 16u << 20,
                  // Refused at the step of growth the limit leaves no room for.
                  R"(its [0-9]+ triangles need [0-9.]+ MB of memory, the data limit of the process \(ulimit -d\) )"
                  "leaves the program"}),

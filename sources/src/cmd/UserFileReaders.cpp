@@ -72,13 +72,29 @@ void readImageHeader(const fs::path& file, const ExpectedImageSize& expected) {
   if (!list.header(0)) throw std::invalid_argument("no image file: " + kvr::excerpt(file.string()));
 }
 
+// The standard error stream written into `told` for the guard's lifetime,
+// given back however the scope ends: a refusal thrown past it must not leave
+// the stream on a buffer that the unwinding destroys.
+class ErrorStreamInto {
+public:
+  explicit ErrorStreamInto(std::ostringstream& told) : before_(std::cerr.rdbuf(told.rdbuf())) {}
+  ~ErrorStreamInto() { std::cerr.rdbuf(before_); }
+  ErrorStreamInto(const ErrorStreamInto&) = delete;
+  ErrorStreamInto& operator=(const ErrorStreamInto&) = delete;
+
+private:
+  std::streambuf* const before_;
+};
+
 // The record tells of its file on the standard error stream.
 void readEdfRecord(const fs::path& file, const fs::path&) {
   std::ostringstream told;
-  std::streambuf* const before = std::cerr.rdbuf(told.rdbuf());
-  const EdfImage record(file.string());
-  std::cerr.rdbuf(before);
-  if (record.data.empty() && !told.str().empty()) throw std::invalid_argument(told.str());
+  bool empty = true;
+  {
+    const ErrorStreamInto into(told);
+    empty = EdfImage(file.string()).data.empty();
+  }
+  if (empty && !told.str().empty()) throw std::invalid_argument(told.str());
 }
 
 void readRawSlice(const fs::path& file, const fs::path&) {

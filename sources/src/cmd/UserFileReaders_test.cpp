@@ -154,6 +154,14 @@ struct Fixture {
   // bound, which the reader reads; else why there is no such case.
   std::vector<Layout> savedByItsWriter;
   const char* noWriterCase = nullptr;
+  // Small files of the kind, each wrong in one place: refused cheaply, the
+  // refusal naming the file and the place.
+  struct Malformed {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    const char* place;  // words the refusal holds: "Dim_2", "line 7"
+  };
+  std::vector<Malformed> malformed;
 };
 
 // An object of `members`, then an array named "values" of `element` up to the bound.
@@ -379,7 +387,36 @@ void runRecordAtBound(const Reader& reader, const fs::path& file) {
   kvr::writeRecord(file, recordOf((reader.limits.maxBytes - one) / line + 1));
 }
 
+// A record of the shortest lines of one kind up to the bound: each line is
+// an entry of some 100 bytes once parsed.
+Write recordOfShortLines(const std::string& line) {
+  return [line](const Reader& reader, const fs::path& file) {
+    writeToBound(file, "Pelorix made-from 2\n", reader.limits.maxBytes, [line](std::uint64_t) { return line; },
+                 [](std::uint64_t room) { return "setting\tz\t" + std::string(room - 15, 'x') + "\nend\n"; });
+  };
+}
+
 void edfOtherSize(const fs::path& file) { writeSparse(file, edfHeaderText(4096, 4096), 1024 + kMiB); }
+
+// A height one beyond what a 32-bit integer holds, over a few values.
+const Fixture::Malformed kEdfHeightBeyondInt{
+    "a height beyond a 32-bit integer",
+    [](const fs::path& file) { writeSparse(file, edfHeaderText(3, std::uint64_t(1) << 31), 1024 + 24); }, "Dim_2"};
+
+// An ASCII STL file of whole facets, but for the one of `vertices` vertices
+// after `before` whole ones, cut after its vertices when `cut`.
+void asciiMeshWithFacet(const fs::path& file, int before, int vertices, bool cut) {
+  const auto facet = [](int count, bool closed) {
+    std::string text = "facet normal 0 0 1\nouter loop\n";
+    for (int i = 0; i < count; ++i) text += "vertex " + std::to_string(i) + " 1 0\n";
+    return text + (closed ? "endloop\nendfacet\n" : "");
+  };
+  std::string text = "solid part\n";
+  for (int i = 0; i < before; ++i) text += facet(3, true);
+  text += facet(vertices, !cut);
+  if (!cut) text += facet(3, true) + "endsolid part\n";
+  kvr::test::writeFile(file.string(), text);
+}
 
 const Layout kEdfAtBound{"a sparse image", [](const Reader&, const fs::path& file) {
                            writeSparse(file, edfHeaderText(4096, 4096), 1024 + 64 * kMiB);
@@ -417,6 +454,15 @@ Fixture with(Fixture f, const Change& change) {
   return f;
 }
 
+// The EDF rows: a sparse image at the bound, the writer's image, and a file
+// of another size or a size beyond an int.
+Fixture edfFixture() {
+  return with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) {
+    f.otherSize = edfOtherSize;
+    f.malformed = {kEdfHeightBeyondInt};
+  });
+}
+
 const std::map<std::string, Fixture>& fixtures() {
   static const std::map<std::string, Fixture> table = {
       {"project file",
@@ -431,6 +477,14 @@ const std::map<std::string, Fixture>& fixtures() {
            head.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
            writeSparse(file, head, 84 + 2 * 50);
          };
+         // Read in threes across facets, every triangle after such a facet
+         // would be shifted by a vertex.
+         f.malformed = {
+             {"an ASCII facet of two vertices",
+              [](const fs::path& file) { asciiMeshWithFacet(file, 1, 2, false); }, "facet of line 9 ends at line 14"},
+             {"an ASCII file cut within a facet", [](const fs::path& file) { asciiMeshWithFacet(file, 2, 2, true); },
+              "facet of line 16 is cut short by the end of the file at line 19"},
+         };
        })},
       {"TIFF image", tiffFixture(tiffAtBound, nullptr)},
       {"TIFF image of the size expected",
@@ -443,9 +497,9 @@ const std::map<std::string, Fixture>& fixtures() {
       {"TIFF header of at most a size",
        tiffFixture([](const Reader&, const fs::path& file) { writeImage(file, 512, 512); },
                    [](const fs::path& file) { writeImage(file, 1024, 1024); })},
-      {"EDF header", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
-      {"EDF image", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
-      {"EDF record", with(fixture({kEdfAtBound}, {kEdfWritten}), [](Fixture& f) { f.otherSize = edfOtherSize; })},
+      {"EDF header", edfFixture()},
+      {"EDF image", edfFixture()},
+      {"EDF record", edfFixture()},
       {"raw image",
        with(fixture({{"a sparse slice", [](const Reader&, const fs::path& file) { writeSparse(file, "", 256 * 256 * 4); }}},
                     {{"a slice of 256 x 256 pixels",
@@ -490,7 +544,11 @@ const std::map<std::string, Fixture>& fixtures() {
                     {}, kWrittenByHand),
             [](Fixture& f) { f.namedByName = true; })},
       {"tube table", fixture({{"a table of the resources", tubeTable}}, {}, "the tube tables are the resources' own")},
-      {"run record", fixture({{"the record of a run of many images", runRecordAtBound}}, {}, kWrittenAtBound)},
+      {"run record",
+       fixture({{"the record of a run of many images", runRecordAtBound},
+                {"the shortest settings", recordOfShortLines("setting\ta\t1\n"), true},
+                {"the shortest names of absent files", recordOfShortLines("output\t-\t-\t-\t-\t-\ta\n"), true}},
+               {}, kWrittenAtBound)},
       {"content digest", fixture({}, {}, "any file is digested, whoever wrote it")},
   };
   return table;
@@ -602,6 +660,14 @@ TEST_P(UserFileReaders, HoldHostileFiles) {
     const fs::path file = fresh("other");
     fixture_.otherSize(file);
     expectRefusedCheaply(readInChild(file), file);
+  }
+  for (const Fixture::Malformed& malformed : fixture_.malformed) {
+    SCOPED_TRACE(std::string("malformed: ") + malformed.name);
+    const fs::path file = fresh("malformed");
+    malformed.write(file);
+    const ProbeEnd end = readInChild(file);
+    expectRefusedCheaply(end, file);
+    EXPECT_NE(end.message.find(malformed.place), std::string::npos) << end.message;
   }
   if (fixture_.tiffClaims) tiffClaims();
 }

@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
+#include "common/core/WholeNumber.h"
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ReconstructionSetup.h"
@@ -13,6 +14,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <regex>
 
@@ -209,7 +212,11 @@ MemoryImagePtr readMergedProjection(const std::string& path) {
   const std::string file = fs::path(path).filename().string();
   if (!std::regex_match(file, match, name))
     KVR_THROW(std::invalid_argument, "Not the name of a merged projection: " + kvr::excerpt(path));
-  const std::uint64_t height = std::stoull(match[1].str());
+  // A height beyond any image's rows (2^31) is no merged projection's.
+  std::uint32_t height = 0;
+  if (parseWholeNumber(match[1].str(), height) != std::errc() || height > std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+    KVR_THROW(std::invalid_argument, "The merged projection " + kvr::excerpt(path) + ": the height " +
+                                         kvr::excerpt(match[1].str()) + " its name gives is beyond 2147483647 rows");
   boost::system::error_code error;
   const std::uint64_t bytes = fs::file_size(path, error);
   if (error)

@@ -179,6 +179,16 @@ TEST_F(ProjectionSeriesTest, MergedFileReadFromItsNameAndSize) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(runs::readMergedProjection(bad), std::invalid_argument);
   }
+  // A height no integer holds is refused naming the file, as any other.
+  const std::string huge = dir + "/proj_0001x99999999999999999999x1.raw";
+  writeFloats(huge, values(0.0f));
+  try {
+    runs::readMergedProjection(huge);
+    ADD_FAILURE() << "read";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(e.what(), "The merged projection " + huge +
+                            ": the height 99999999999999999999 its name gives is beyond 2147483647 rows");
+  }
 }
 
 // The scatter images are scaled to the counts of the analytical images: the
