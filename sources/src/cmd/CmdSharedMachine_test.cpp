@@ -245,19 +245,34 @@ TEST(CmdSharedMachine, AStandardOutputThatGoesAwayLeavesTheRunGoing) {
 }
 
 // Temporary files of the series that a killed run left behind go with the
-// next run into the folder; other files stay.
+// next run into the folder, by the mark of their names that the killed run's
+// record names, and the log says so; the user's files at temporary names
+// (one of an earlier version's pattern, one of a mark no record names) stay,
+// byte for byte, and the log says that too.
 TEST(CmdSharedMachine, TheNextRunRemovesTheUnfinishedImagesOfAKilledOne) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
   const fs::path out = dir.path() / "projections";
-  fs::create_directories(out);
-  for (const char* name : {"proj_0007.tif.4242-3.part", "ref_0001.tif.4242-4.part", "notes.txt.4242-5.part"})
-    kvr::test::writeFile((out / name).string(), "cut");
+  ASSERT_EQ(runCmd({QString::fromStdString(project)}).exitCode, 0);
+  // The first run's record names its process's mark, as a run killed outright leaves it.
+  const std::optional<kvr::MadeFrom> record = kvr::readRecord(runs::seriesRecordPath(out.string()));
+  ASSERT_TRUE(record);
+  const std::string mark = record->settingValue(runs::seriesrecord::kTemporaryNames).value_or("");
+  ASSERT_EQ(mark.size(), 16u);
+  const std::string killed[] = {"proj_0007.tif." + mark + "-3.part", "ref_0001.tif." + mark + "-4.part"};
+  const std::string users[] = {"proj_0001.tif.4242-3.part", "proj_0000.tif.0123456789abcdef-1.part",
+                               "notes.txt." + mark + "-5.part"};
+  for (const std::string& name : killed) kvr::test::writeFile((out / name).string(), "cut");
+  for (const std::string& name : users) kvr::test::writeFile((out / name).string(), "the user's");
   const CmdResult r = runCmd({QString::fromStdString(project)});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (const std::string& name : namesIn(out))
-    EXPECT_TRUE(!kvr::isTemporaryFileName(name) || name == "notes.txt.4242-5.part") << name;
-  EXPECT_TRUE(fs::exists(out / "notes.txt.4242-5.part"));
+  for (const std::string& name : killed) EXPECT_FALSE(fs::exists(out / name)) << name;
+  for (const std::string& name : users) EXPECT_EQ(kvr::test::readFile((out / name).string()), "the user's") << name;
+  EXPECT_NE(r.output.find("Deleting 2 unfinished write(s) in"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("stay (proj_0001.tif.4242-3.part): their names carry no writer's mark"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("stay (proj_0000.tif.0123456789abcdef-1.part): no record there names"), std::string::npos)
+      << r.output;
 }
 
 // A console run of `project` into `out`, ended by `signal` once `until` holds.
