@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "UserMessage.h"
+#include "WriterMark.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -42,23 +43,27 @@ std::string userName(uid_t uid) {
 using Holder = FolderLock::Holder;
 
 Holder process(const std::string& program, long pid, const std::string& host) {
-  return Holder{Holder::Known::Process, program, pid, host};
+  return Holder{Holder::Known::Process, program, pid, host, {}};
 }
 
 // A process of this host that no longer exists: the file was left by a run
 // that ended, and whoever holds the lock could not write its own name.
 bool ended(const Holder& h) { return h.host == hostName() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH; }
 
-Holder thisProcess(const std::string& program) { return process(program, long(::getpid()), hostName()); }
+Holder thisProcess(const std::string& program) {
+  Holder h = process(program, long(::getpid()), hostName());
+  h.mark = temporaryNameMark();
+  return h;
+}
 
 std::string fields(const Holder& h) {
-  return "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host + "\n";
+  return "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host + "\nmark=" + h.mark + "\n";
 }
 
 // The holder as its name file gives it, one field a line: "program=...",
 // "pid=...", "host=...".
 std::optional<Holder> parsed(const std::string& text) {
-  Holder h{Holder::Known::Process, {}, 0, {}};
+  Holder h{Holder::Known::Process, {}, 0, {}, {}};
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t at = line.find('=');
@@ -66,6 +71,8 @@ std::optional<Holder> parsed(const std::string& text) {
     const std::string key = line.substr(0, at), value = line.substr(at + 1);
     if (key == "program") h.program = value;
     if (key == "host") h.host = value;
+    if (key == "mark" && value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos)
+      h.mark = value;
     if (key == "pid" && !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
       h.pid = std::stol(value);
   }
@@ -204,6 +211,8 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
                            "): choose a folder this user may write into");
   }
   if (lockFolder()) {
+    // Held now: a name file still there was left by a run that ended holding it.
+    if (const std::optional<Holder> left = readName(path_)) leftMark_ = left->mark;
     writeName(program);
     return;
   }
@@ -279,6 +288,7 @@ void FolderLock::lockNameFile(const std::string& program) {
     }
     ::close(fd);
   }
+  if (const std::optional<Holder> left = readName(path_)) leftMark_ = left->mark;
   writeHolder(fd_, program);
 }
 

@@ -37,6 +37,10 @@ public:
   FolderLock& operator=(const FolderLock&) = delete;
 
   const std::string& folder() const { return folder_; }
+  // The mark of the writes of the run that held the folder before and ended
+  // without letting it go (killed outright), as the name file it left says;
+  // empty when no such file was there. Its unfinished writes are known by it.
+  const std::string& leftMark() const { return leftMark_; }
 
   // The name of the holder's name file inside a folder.
   static const char* fileName();
@@ -53,6 +57,9 @@ public:
     std::string program;
     long pid = 0;
     std::string host;
+    // The mark of the holder's writes (WriterMark.h); empty in a name file
+    // of an earlier version.
+    std::string mark;
 
     // "Pelorix_cmd, process 41 on host lab", and the like for the others.
     std::string text() const;
@@ -74,6 +81,7 @@ private:
 
   std::string folder_;
   std::string path_;
+  std::string leftMark_;
   int fd_ = -1;         // holding the lock: the folder's, or the name file's where a folder cannot be locked
   bool named_ = false;  // the name file is this run's
   std::unique_ptr<RemovedOnAbruptEnd> listed_;

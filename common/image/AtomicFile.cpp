@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <regex>
 
 namespace fs = boost::filesystem;
@@ -30,14 +32,14 @@ fs::path followLink(const fs::path& target, LinkAtTarget link) {
 
 fs::path temporaryBeside(const fs::path& target) {
   static std::atomic<unsigned long> counter{0};
-  const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
+  const std::string suffix = "." + temporaryNameMark() + "-" + std::to_string(++counter) + ".part";
   return target.parent_path() / (target.filename().string() + suffix);
 }
 
-// The temporary file is made here, new and never through a link: its name is
-// only as secret as a process number, and a link or a pipe put there in a
-// folder others write into would otherwise take what the writer writes. A
-// name taken goes to the next; where nothing can be made (a read-only
+// The temporary file is made here, new and never through a link: a name read
+// off the folder (or a record) is no secret, and a link or a pipe put there
+// in a folder others write into would otherwise take what the writer writes.
+// A name taken goes to the next; where nothing can be made (a read-only
 // folder), the writer's own open says why.
 fs::path madeBeside(const fs::path& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -154,10 +156,25 @@ void writeBytesAtomically(const fs::path& target, const std::string& operation, 
       std::ios::binary, link);
 }
 
+namespace {
+
+// "<final name>.<mark>-<counter>.part", and the "<process>-<counter>" of
+// earlier versions, whose names carry no mark.
+const std::regex kMarkedTemporary(R"((.+)\.([0-9a-f]{16})-\d+\.part)");
+const std::regex kEarlierTemporary(R"((.+)\.\d+-\d+\.part)");
+
+}  // namespace
+
 std::string temporaryFileTarget(const std::string& fileName) {
-  static const std::regex pattern(R"((.+)\.\d+-\d+\.part)");
   std::smatch match;
-  return std::regex_match(fileName, match, pattern) ? match.str(1) : std::string();
+  if (std::regex_match(fileName, match, kMarkedTemporary) || std::regex_match(fileName, match, kEarlierTemporary))
+    return match.str(1);
+  return std::string();
+}
+
+std::string temporaryNameMarkOf(const std::string& fileName) {
+  std::smatch match;
+  return std::regex_match(fileName, match, kMarkedTemporary) ? match.str(2) : std::string();
 }
 
 bool isTemporaryFileName(const std::string& fileName) { return !temporaryFileTarget(fileName).empty(); }

@@ -4,12 +4,16 @@
 // under the final name; a write that fails (full disk, interrupted process)
 // leaves the previous file untouched and removes its temporary one.
 //
-// Every object takes a temporary name of its own (the process id and a
+// Every object takes a temporary name of its own (the process's mark and a
 // counter), so threads and processes writing into one folder at once never
-// share a temporary file and no lock is taken. Two writers of the same final
+// share a temporary file and no lock is taken. The mark tells a temporary
+// file left by a process killed outright as that process's: a record written
+// ahead of the writes (a series' record) names it, and the next run removes
+// the files of the mark its record names, and no other. Two writers of the same final
 // name still race: the last rename wins, whole.
 
 #include "common/core/AbruptEnd.h"
+#include "common/core/WriterMark.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -87,10 +91,14 @@ void writeBytesAtomically(const boost::filesystem::path& target, const std::stri
                           std::size_t bytes, LinkAtTarget link = LinkAtTarget::follow);
 
 // True for the name of a temporary file of this writer (a file name, not a
-// path): "<final name>.<process>-<counter>.part".
+// path): "<final name>.<mark>-<counter>.part", or "<final name>.<process>-
+// <counter>.part" as earlier versions named theirs.
 bool isTemporaryFileName(const std::string& fileName);
 // The final name of such a temporary file; empty for any other name.
 std::string temporaryFileTarget(const std::string& fileName);
+// The mark such a name carries; empty for a name without one (an earlier
+// version's, any other name).
+std::string temporaryNameMarkOf(const std::string& fileName);
 
 // The reason of the last failed write of this thread, for messages: the
 // system's error text, or "the data could not be written" without one.

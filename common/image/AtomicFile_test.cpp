@@ -64,8 +64,36 @@ TEST_F(AtomicFileTest, TemporaryNamesAreDistinctAndRecognised) {
     EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
 }
 
-// The temporary name is only as secret as a process number: what another
-// user put at the next names beforehand (a link out of the folder, to a
+// A temporary name carries its process's mark, by which a record written
+// ahead of the writes tells the files a killed process left as its own; an
+// earlier version's name is still a temporary name, of no mark.
+TEST_F(AtomicFileTest, ATemporaryNameCarriesItsProcesssMark) {
+  const std::string& mark = kvr::temporaryNameMark();
+  ASSERT_EQ(mark.size(), 16u);
+  EXPECT_EQ(mark.find_first_not_of("0123456789abcdef"), std::string::npos) << mark;
+  const std::string made = kvr::AtomicFile(dir.file("proj_0001.tif")).temporary().filename().string();
+  EXPECT_EQ(kvr::temporaryNameMarkOf(made), mark) << made;
+  EXPECT_EQ(kvr::temporaryFileTarget(made), "proj_0001.tif");
+  const struct {
+    const char* name;
+    const char* target;
+    const char* mark;
+  } cases[] = {
+      {"proj_0001.tif.0123456789abcdef-7.part", "proj_0001.tif", "0123456789abcdef"},
+      {"proj_0001.tif.4242-3.part", "proj_0001.tif", ""},
+      {"proj_0001.tif.0123456789ABCDEF-7.part", "", ""},
+      {"proj_0001.tif.0123456789abcde-7.part", "", ""},
+      {"proj_0001.tif.0123456789abcdef.part", "", ""},
+      {"proj_0001.tif", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kvr::temporaryFileTarget(c.name), c.target) << c.name;
+    EXPECT_EQ(kvr::temporaryNameMarkOf(c.name), c.mark) << c.name;
+  }
+}
+
+// A temporary name is no secret once a folder or a record shows it: what
+// another user put at the next names beforehand (a link out of the folder, to a
 // device, a pipe) is passed over, never written through, and left as it is.
 TEST_F(AtomicFileTest, WhatStandsAtATemporaryNameIsPassedOver) {
   kvr::test::TempDir outside;

@@ -80,8 +80,6 @@ ALLOWED = [
      "the writer's own temporary copy, a name of this process beside the target"),
     ('common/core/RegularFile.cpp', 'const int fd = ::open(path.c_str(), flags, 0666)', 1,
      'the writer in place (openRegularFileForWriting): a regular file at the name, never through a link'),
-    ('sources/src/world/WorldResults.cpp', 'fs::remove(file', 1,
-     "a run's own unfinished writes (.part files), removed under the folder's lock before the run writes there"),
     ('common/core/AbruptEnd.cpp', '::unlink(path.c_str())', 1,
      "a run's own temporary files (.part), registered by their writers, removed when the process is ended"),
     ('sources/src/interface/shell/ProjectFiles.cpp', 'QFile::remove(path)', 1,

@@ -380,6 +380,41 @@ TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
   EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
 }
 
+// The user's own file put at an image's name after a run: the same run again
+// asks nobody, so it does not start. It names the file and the way on,
+// writes and deletes nothing (the user's file byte for byte, the earlier
+// images and their record as they were) and fails; no line says the file
+// stays while the run writes over it.
+TEST(CmdProgram, ARunThatWouldWriteOverAUsersFileIsRefusedBeforeItWrites) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const fs::path out = dir.path() / "projections";
+  ASSERT_EQ(runCmd({QString::fromStdString(project)}).exitCode, 0);
+  fs::remove(out / "proj_0001.tif");
+  kvr::test::writeFile((out / "proj_0001.tif").string(), "the user's own image");
+  // Every file of the folder as it is (the lock's own name file aside).
+  const auto files = [&out] {
+    std::map<std::string, kvr::FileIdentity> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out))
+      if (entry.path().filename().string().front() != '.')
+        found[entry.path().filename().string()] = kvr::FileIdentity::of(entry.path());
+    return found;
+  };
+  const std::map<std::string, kvr::FileIdentity> before = files();
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("The run does not start: it would write over 1 file(s) in"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("(proj_0001.tif)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Move these files elsewhere or delete them, or choose another projections folder, then "
+                          "run again."),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find(" stays"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Wrote"), std::string::npos) << r.output;
+  EXPECT_EQ(kvr::test::readFile((out / "proj_0001.tif").string()), "the user's own image");
+  EXPECT_EQ(files(), before);
+}
+
 // The project's "tmp" is trusted only as a folder of its own: a file in its
 // way blocks no run, and a link to another folder is never followed into it.
 TEST(CmdProgram, TheTemporaryFolderIsClearedOnlyWhenItIsAFolderOfTheProject) {

@@ -16,7 +16,7 @@
 #include "runs/RunChecks.h"
 #include "runs/RunFiles.h"
 #include "runs/SetupFigures.h"
-#include "world/ResultFiles.h"
+#include "runs/NewSeries.h"
 
 #include <array>
 #include <atomic>
@@ -160,14 +160,11 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
   return passes(errors);
 }
 
-// The folder created and locked against other runs; then the temporary files
-// that runs killed outright left there go, no other run being in flight.
+// The folder created and locked against other runs: no other run has a
+// write in flight there while this one cleans it up.
 std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
   runs::createFolder(folder, "Cannot create the output folder");
-  auto lock = std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd");
-  // A file that stays is logged; it takes no name the run writes.
-  removeUnfinishedResultFiles(folder, ResultKind::Projections);
-  return lock;
+  return std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd");
 }
 
 // The bytes of every file the run wrote, its band images included.
@@ -223,9 +220,11 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   // What the series this run replaces made stale goes first, as the
   // desktop program clears the folder before a run: none of it may pass
   // for the new series', and no image of the old series that this run
-  // does not write again stays beside the new ones. The images this run
-  // writes again stay until each is replaced whole, and the
-  // reconstructions stay, their records saying what they were made from.
+  // does not write again stays beside the new ones, nor a temporary file
+  // its record names. The images this run writes again stay until each is
+  // replaced whole, and the reconstructions stay, their records saying
+  // what they were made from. A file at a name this run writes that no
+  // record vouches for refuses the run: nobody is asked about it.
   run.setRemoveStale(true);
   // The record's digests of the set-up, whose cost grows with it, are taken
   // before the run can be interrupted: a signal meanwhile ends the program
@@ -236,6 +235,9 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     const AttachedRun attached(interrupts, control);
     try {
       run.acquire(outputFolder);
+    } catch (const runs::RunRefused& e) {
+      KVR_LOG(error) << e.what();
+      return kInvalidSetUp;
     } catch (...) {
       progress.endLine();
       failed = stoppedRunText(counts(), writtenBytes(run), outputFolder);

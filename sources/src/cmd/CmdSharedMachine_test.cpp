@@ -245,19 +245,34 @@ TEST(CmdSharedMachine, AStandardOutputThatGoesAwayLeavesTheRunGoing) {
 }
 
 // Temporary files of the series that a killed run left behind go with the
-// next run into the folder; other files stay.
+// next run into the folder, by the mark of their names that the killed run's
+// record names, and the log says so; the user's files at temporary names
+// (one of an earlier version's pattern, one of a mark no record names) stay,
+// byte for byte, and the log says that too.
 TEST(CmdSharedMachine, TheNextRunRemovesTheUnfinishedImagesOfAKilledOne) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
   const fs::path out = dir.path() / "projections";
-  fs::create_directories(out);
-  for (const char* name : {"proj_0007.tif.4242-3.part", "ref_0001.tif.4242-4.part", "notes.txt.4242-5.part"})
-    kvr::test::writeFile((out / name).string(), "cut");
+  ASSERT_EQ(runCmd({QString::fromStdString(project)}).exitCode, 0);
+  // The first run's record names its process's mark, as a run killed outright leaves it.
+  const std::optional<kvr::MadeFrom> record = kvr::readRecord(runs::seriesRecordPath(out.string()));
+  ASSERT_TRUE(record);
+  const std::string mark = record->settingValue(runs::seriesrecord::kTemporaryNames).value_or("");
+  ASSERT_EQ(mark.size(), 16u);
+  const std::string killed[] = {"proj_0007.tif." + mark + "-3.part", "ref_0001.tif." + mark + "-4.part"};
+  const std::string users[] = {"proj_0001.tif.4242-3.part", "proj_0000.tif.0123456789abcdef-1.part",
+                               "notes.txt." + mark + "-5.part"};
+  for (const std::string& name : killed) kvr::test::writeFile((out / name).string(), "cut");
+  for (const std::string& name : users) kvr::test::writeFile((out / name).string(), "the user's");
   const CmdResult r = runCmd({QString::fromStdString(project)});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (const std::string& name : namesIn(out))
-    EXPECT_TRUE(!kvr::isTemporaryFileName(name) || name == "notes.txt.4242-5.part") << name;
-  EXPECT_TRUE(fs::exists(out / "notes.txt.4242-5.part"));
+  for (const std::string& name : killed) EXPECT_FALSE(fs::exists(out / name)) << name;
+  for (const std::string& name : users) EXPECT_EQ(kvr::test::readFile((out / name).string()), "the user's") << name;
+  EXPECT_NE(r.output.find("Deleting 2 unfinished write(s) in"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("stay (proj_0001.tif.4242-3.part): their names carry no writer's mark"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("stay (proj_0000.tif.0123456789abcdef-1.part): no record there names"), std::string::npos)
+      << r.output;
 }
 
 // A console run of `project` into `out`, ended by `signal` once `until` holds.
@@ -387,8 +402,9 @@ TEST(CmdSharedMachine, ASecondRunIntoABusyFolderIsRefusedNamingTheHolder) {
 }
 
 // A link planted at an image's name is replaced by the image: the file it
-// points to, outside the folder, keeps its bytes. So is a file that is no
-// image, without a word.
+// points to, outside the folder, keeps its bytes, and is said no fault of
+// the set-up. (A regular file there that no record vouches for refuses the
+// run.)
 TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
@@ -397,7 +413,6 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   kvr::test::writeFile(dir.file("precious.txt"), "keep");
   fs::create_symlink(dir.path() / "precious.txt", out / "proj_0000.tif");
   fs::create_symlink(dir.path() / "precious.txt", out / "dark_0000.tif");
-  kvr::test::writeFile((out / "ref_0000.tif").string(), "not an image");
   const CmdResult r = runCmd({QString::fromStdString(project)});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // Files the run replaces are no fault of the set-up: nothing about them.
@@ -691,8 +706,9 @@ namespace {
 // Records planted or forged in a run's folders: a record never licenses a
 // deletion by itself. Each case plants them after a first run, or into a
 // folder others may write, then runs again with fewer projections; the run
-// goes, the files the records list stay with their bytes, and the log says
-// why.
+// goes, or is refused where it would write over files no record of the
+// user's vouches for, the files the records list stay with their bytes, and
+// the log says why.
 struct Planted {
   fs::path out;                  // the projections folder of the second run
   std::vector<fs::path> kept;    // must stay, as they were
@@ -706,6 +722,7 @@ struct ForgedRecord {
   std::function<Planted(const kvr::test::TempDir&, const std::string& project)> plant;
   const char* says;
   bool anotherUser = false;  // files are given to the user nobody (root only)
+  bool refused = false;      // the second run does not start, and writes nothing
 };
 
 void PrintTo(const ForgedRecord& c, std::ostream* os) { *os << c.name; }
@@ -773,7 +790,8 @@ const ForgedRecord kForgedRecords[] = {
      },
      "series.key was written by another user (user id ", true},
     // The owner's images from before records, listed with their very
-    // identity by another user's record: nothing of it is used.
+    // identity by another user's record: nothing of it is used, and no
+    // image it lists is written over either.
     {"AnotherUsersRecordListingTheOwnersImages",
      [](const kvr::test::TempDir& dir, const std::string& project) {
        const fs::path out = stickyFolder(dir);
@@ -782,9 +800,12 @@ const ForgedRecord kForgedRecords[] = {
        fs::remove(record);
        kvr::test::writeFile(record, text);
        giveToNobody(record);
-       return Planted{out, {out / "proj_0002.tif", out / "proj_0003.tif"}, {}};
+       return Planted{out,
+                      {out / "proj_0000.tif", out / "proj_0001.tif", out / "proj_0002.tif", out / "proj_0003.tif",
+                       out / "ref_0000.tif", out / "ref_0001.tif", out / "dark_0000.tif", out / "series.key"},
+                      {}};
      },
-     "series.key was written by another user (user id ", true},
+     "The run does not start: it would write over ", true, true},
     // Rendered into the project's own folder: the project file is listed.
     {"TheProjectFileListedWhenRenderingIntoTheProjectFolder",
      [](const kvr::test::TempDir& dir, const std::string& project) {
@@ -839,14 +860,14 @@ TEST_P(ForgedRecords, LicenseNoDeletion) {
   for (const fs::path& file : planted.kept) before[file] = kvr::test::readFile(file.string());
   const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory",
                               QString::fromStdString(planted.out.string())});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_EQ(r.exitCode, GetParam().refused ? 2 : 0) << r.output;
   for (const fs::path& file : planted.kept) {
     ASSERT_TRUE(fs::exists(fs::symlink_status(file))) << file;
     EXPECT_EQ(kvr::test::readFile(file.string()), before[file]) << file;
   }
   for (const fs::path& file : planted.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
-  expectWholeRun(planted.out, 2);
+  if (!GetParam().refused) expectWholeRun(planted.out, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords, ::testing::ValuesIn(kForgedRecords),

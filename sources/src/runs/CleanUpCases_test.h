@@ -5,6 +5,7 @@
 // held to. Paths are written "P/name" (the projections folder), "T/name"
 // (the project's "tmp") and "R/name" (the reconstruction folder).
 
+#include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/RunFiles.h"
@@ -44,10 +45,13 @@ inline void madeFile(const World& world, const std::string& spec, const std::vec
   kvr::writeRecord(record.empty() ? kvr::recordPathOf(file).string() : projectPath(world, record), made.output(file));
 }
 
+// What a file the user put somewhere holds.
+inline constexpr char kUsersContent[] = "the user's";
+
 inline void userFile(const World& world, const std::string& spec) {
   const std::string file = projectPath(world, spec);
   boost::filesystem::create_directories(boost::filesystem::path(file).parent_path());
-  kvr::test::writeFile(file, "the user's");
+  kvr::test::writeFile(file, kUsersContent);
 }
 
 // Another project beside this one ("<project>/other"), with its own series
@@ -96,7 +100,20 @@ struct CleanUpCase {
   // program's question, which names them; the console program keeps them.
   // Nothing goes that no record of this project vouches for.
   std::vector<std::string> askedFor;
+  // Files at names the new run writes that no record vouches for as an
+  // earlier run's: the console program, which asks nobody, refuses the run
+  // before it writes or removes anything (every file of the case stays,
+  // these byte for byte); the desktop program's question names them and its
+  // yes writes the new images over them. No log line says they stay.
+  std::vector<std::string> writtenOver = {};
 };
+
+// A temporary file of this process's writes ("<name>.<mark>-<n>.part"), as
+// one killed outright leaves it: the series' record of any run of this
+// process names the mark.
+inline std::string unfinishedWrite(const std::string& spec, int counter) {
+  return spec + "." + kvr::temporaryNameMark() + "-" + std::to_string(counter) + ".part";
+}
 
 inline void PrintTo(const CleanUpCase& c, std::ostream* out) { *out << c.name; }
 
@@ -207,6 +224,7 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        [](const World& w) {
          World longer = w;
          longer.n = 16;
+         noSeriesOfThisProject(w);
          killedRun(longer, w.projectionsDirectory, 2.0f, 13, 15);
        },
        {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0014.tif"},
@@ -284,6 +302,36 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        },
        {"P/meanDark_8x8.raw.key"},
        {"P/notes.txt", "P/scan_0001.tif", "P/meanFlat_32x32.raw", "R/rec_2x2x2.raw", "P/meanDark_8x8.raw"},
+       {}},
+      // The user's own file written at an image's name after the run: its
+      // record vouches for it no more, and the next run writes that name.
+      {"TheUsersOwnFileAtAnImagesName",
+       [](const World& w) {
+         boost::filesystem::remove(projectPath(w, "P/proj_0001.tif"));
+         userFile(w, "P/proj_0001.tif");
+       },
+       {},
+       {},
+       {},
+       {"P/proj_0001.tif"}},
+      // Files at the temporary names of this program's writes: only those
+      // whose mark the series' record names are a killed run's (a regular
+      // file of the user's own); the user's files at such names (of an
+      // earlier version's pattern, of a mark no record names, a link) and a
+      // name of no result stay.
+      {"FilesAtTemporaryNames",
+       [](const World& w) {
+         userFile(w, unfinishedWrite("P/proj_0002.tif", 3));
+         userFile(w, unfinishedWrite("P/series.key", 4));
+         userFile(w, "P/proj_0001.tif.4242-3.part");
+         userFile(w, "P/proj_0003.tif.0123456789abcdef-1.part");
+         userFile(w, unfinishedWrite("P/notes.txt", 5));
+         boost::filesystem::create_symlink(projectPath(w, unfinishedWrite("P/notes.txt", 5)),
+                                           projectPath(w, unfinishedWrite("P/ref_0000.tif", 6)));
+       },
+       {unfinishedWrite("P/proj_0002.tif", 3), unfinishedWrite("P/series.key", 4)},
+       {"P/proj_0001.tif.4242-3.part", "P/proj_0003.tif.0123456789abcdef-1.part", unfinishedWrite("P/notes.txt", 5),
+        unfinishedWrite("P/ref_0000.tif", 6)},
        {}},
   };
 }

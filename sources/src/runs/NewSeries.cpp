@@ -78,6 +78,27 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
   }
 }
 
+// A record that does not vouch for a file says it stays; what another
+// record vouches for goes all the same, and what the new run writes over
+// does not stay: the question that names it, or the refusal, says what
+// becomes of it. Such notes are dropped. (The reconstructions, which the
+// console program keeps, are no such files.)
+void dropWhatDoesNotStay(StaleBeforeANewSeries& out) {
+  // Each note's head, "<file> stays: ", as the files acted on would begin theirs.
+  std::set<std::string> heads;
+  for (const std::string& file : out.rewrittenUnrecorded) heads.insert(staysNote(file, std::string()));
+  for (const auto* list : {&out.madeFromOldSeries, &out.oldImagesNotRewritten, &out.rewrittenImages, &out.oldRecord,
+                           &out.unfinishedWrites})
+    for (const Vouched& file : *list) heads.insert(staysNote(file.file, std::string()));
+  const std::string tail = staysNote(std::string(), std::string());
+  const auto actedOn = [&heads, &tail](const std::string& note) {
+    for (std::size_t at = note.find(tail); at != std::string::npos; at = note.find(tail, at + 1))
+      if (heads.count(note.substr(0, at + tail.size()))) return true;
+    return false;
+  };
+  out.kept.erase(std::remove_if(out.kept.begin(), out.kept.end(), actedOn), out.kept.end());
+}
+
 }  // namespace
 
 std::vector<Vouched> StaleBeforeANewSeries::files(bool withAsked) const {
@@ -119,18 +140,45 @@ StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string
           RecordSweep(folders.reconstructions, ResultKind::Reconstructions, folders.projections, out.kept).madeFiles(),
           seen);
   sortOldImages(next, folders.projections, images, out, seen);
+  out.unfinishedWrites = images.unfinishedWrites();
+  dropWhatDoesNotStay(out);
   return out;
 }
 
-std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
-                                  SeriesRecorder& record, bool withAsked) {
-  record.replacing(stale.imagesWrittenOver());
+namespace {
+
+void refuseToWriteOverUnvouched(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder) {
+  if (stale.rewrittenUnrecorded.empty()) return;
+  throw RunRefused("The run does not start: it would write over " + std::to_string(stale.rewrittenUnrecorded.size()) +
+                   " file(s) in " + kvr::excerpt(projectionsFolder) +
+                   " that no record vouches for as an earlier run's images (" + someNames(stale.rewrittenUnrecorded) +
+                   "): changed since their run recorded them, copied in, or left by an earlier version. Nothing "
+                   "was written or deleted. Move these files elsewhere or delete them, or choose another "
+                   "projections folder, then run again.");
+}
+
+}  // namespace
+
+StaleBeforeANewSeries staleUnasked(const World& next, const std::string& projectionsFolder) {
+  StaleBeforeANewSeries stale = staleBeforeANewSeries(next, projectionsFolder);
+  refuseToWriteOverUnvouched(stale, projectionsFolder);
+  return stale;
+}
+
+void sayWhatStays(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder) {
   for (const std::string& note : stale.kept) KVR_LOG(warning) << note;
   if (!stale.unrecordedImages.empty())
     KVR_LOG(warning) << stale.unrecordedImages.size() << " image(s) in " << kvr::excerpt(projectionsFolder)
                      << " carry no record of the run that wrote them and stay ("
                      << someNames(stale.unrecordedImages)
                      << "): until they are deleted the folder holds images of more than one run";
+}
+
+std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
+                                  SeriesRecorder& record, bool withAsked) {
+  if (!withAsked) refuseToWriteOverUnvouched(stale, projectionsFolder);
+  record.replacing(stale.imagesWrittenOver());
+  sayWhatStays(stale, projectionsFolder);
   if (!stale.oldImagesNotRewritten.empty()) {
     try {
       record.begin();
@@ -140,11 +188,25 @@ std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std:
                                e.what());
     }
   }
-  return stale.files(withAsked);
+  // The run goes ahead: what it writes over, and what goes unasked, is said.
+  if (!stale.rewrittenUnrecorded.empty())
+    KVR_LOG(warning) << "The new series writes over " << stale.rewrittenUnrecorded.size() << " image(s) in "
+                     << kvr::excerpt(projectionsFolder) << " that no record vouches for ("
+                     << someNames(stale.rewrittenUnrecorded) << "), as the question before the run said";
+  if (!stale.unfinishedWrites.empty()) {
+    std::vector<std::string> names;
+    for (const Vouched& file : stale.unfinishedWrites) names.push_back(file.file);
+    KVR_LOG(info) << "Deleting " << names.size() << " unfinished write(s) in " << kvr::excerpt(projectionsFolder)
+                  << " (" << someNames(names)
+                  << ") that a run killed outright left: the record there names the mark their names carry";
+  }
+  std::vector<Vouched> files = stale.files(withAsked);
+  files.insert(files.end(), stale.unfinishedWrites.begin(), stale.unfinishedWrites.end());
+  return files;
 }
 
-void removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder, SeriesRecorder& record) {
-  const StaleBeforeANewSeries stale = staleBeforeANewSeries(next, projectionsFolder);
+void removeStaleBeforeANewSeries(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
+                                 SeriesRecorder& record) {
   const RemovalReport report = removeVouched(beginCleanUp(stale, projectionsFolder, record, false));
   if (report.failed.empty()) return;
   std::string failed;

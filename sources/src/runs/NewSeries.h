@@ -9,14 +9,18 @@
 //
 // Every file listed is one the removal rule takes (runs/Removal.h): a record
 // of this project vouches for it. Images under the series' names that no
-// record vouches for (written before records existed, copied in) stay with
-// both programs, said in the log; those the new run writes over are named
-// in the desktop program's question. The reconstructions, results a user
-// would miss, are removed only on the user's yes (the desktop program's
-// question names them; the console program keeps them).
+// record vouches for (written before records existed, copied in, changed
+// since their record) stay with both programs, said in the log; where the
+// new run would write over one, the desktop program's question names it and
+// the console program, which asks nobody, does not start. The
+// reconstructions, results a user would miss, are removed only on the
+// user's yes (the desktop program's question names them; the console
+// program keeps them). The temporary files a run killed outright left go
+// with the rest when its record names their mark, and no others.
 
 #include "runs/Removal.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,14 +40,21 @@ struct StaleBeforeANewSeries {
   std::vector<Vouched> reconstructions;
   // Images under the names the new run writes, replaced as it writes them
   // (not removed before): those the old series' record vouches for, with
-  // that record, and the others.
+  // that record, and those no record vouches for (changed since their
+  // record, copied in, of an earlier version), which only the yes of a
+  // question that named them lets a run write over.
   std::vector<Vouched> rewrittenImages, oldRecord;
   std::vector<std::string> rewrittenUnrecorded;
   // Images under the series' names that the new run does not write again
   // and that no record of the user's vouches for: they stay.
   std::vector<std::string> unrecordedImages;
-  // What a record lists that stays, and why ("proj_0003.tif: changed since
-  // the run wrote it"), for the log.
+  // The temporary files of writes that a run killed outright left in the
+  // projections folder, by the mark its record names
+  // (RecordSweep::unfinishedWrites): removed with the rest, unasked.
+  std::vector<Vouched> unfinishedWrites;
+  // What a record lists that stays, and why ("proj_0003.tif stays: it has
+  // changed since series.key recorded it"), and the files at temporary
+  // names that stay, for the log. Nothing the new run writes over.
   std::vector<std::string> kept;
   // The old series is that of a run killed mid-way (its record still says
   // "running"): its images are that run's, told so in the question.
@@ -60,8 +71,17 @@ struct StaleBeforeANewSeries {
   // it wrote over all of them removes those still as listed, so that no
   // half of the series the user agreed to replace stays behind.
   std::vector<Vouched> replacedOnYes() const;
-  // Nothing of an earlier run is removed or replaced.
+  // Nothing of an earlier run is removed or replaced (but unfinished
+  // writes, which nobody is asked about).
   bool nothing() const;
+};
+
+// A run that asks nobody (the console program's) refused before it writes or
+// removes anything: it would write over files that no record vouches for as
+// an earlier run's. The message names them and says how to go on.
+class RunRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
 };
 
 // The images among `files` (their records left out), as they were found.
@@ -73,19 +93,32 @@ std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files);
 // std::runtime_error naming a folder whose link leads nowhere or back to itself.
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
 
-// What the clean-up before a run removes of `stale`: files(withAsked), the
-// kept ones and the unrecorded images logged. The run's record (`record`)
-// lists the old images the run writes over as those it replaces; when
-// images of the old series go, it first replaces the old series' record
-// (SeriesRecorder::begin); std::runtime_error naming the record when it
-// cannot be written (then nothing may go).
+// The same lists for a run that asks nobody: RunRefused, naming the files by
+// their ends and the folder and saying how to go on, when the new run would
+// write over a file no record vouches for (rewrittenUnrecorded).
+StaleBeforeANewSeries staleUnasked(const World& next, const std::string& projectionsFolder);
+
+// Logs what stays of the folders: the kept notes, and the images no record
+// vouches for that the new run does not write over.
+void sayWhatStays(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder);
+
+// What the clean-up before a run removes of `stale`: files(withAsked) and
+// the unfinished writes, what stays logged (sayWhatStays), and so is what
+// goes unasked. Without the yes of a question (`withAsked` false) RunRefused
+// where the run would write over a file no record vouches for (nothing is
+// written then); with it, the log says the run writes over them. The run's
+// record (`record`) lists the old images the run writes over as those it
+// replaces; when images of the old series go, it first replaces the old
+// series' record (SeriesRecorder::begin); std::runtime_error naming the
+// record when it cannot be written (then nothing may go).
 std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
                                   SeriesRecorder& record, bool withAsked);
 
-// The console program's clean-up: beginCleanUp without the reconstructions
-// (it asks nobody), then the removal. Throws std::runtime_error naming the
-// files that could not be removed, or the record when it cannot be written
-// (nothing is removed then).
-void removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder, SeriesRecorder& record);
+// The console program's clean-up of `stale` (staleUnasked): beginCleanUp
+// without the reconstructions (it asks nobody), then the removal. Throws
+// std::runtime_error naming the files that could not be removed, or the
+// record when it cannot be written (nothing is removed then).
+void removeStaleBeforeANewSeries(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
+                                 SeriesRecorder& record);
 
 }  // namespace runs

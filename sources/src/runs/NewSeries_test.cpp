@@ -3,6 +3,7 @@
 
 #include "runs/NewSeries.h"
 
+#include "common/core/Log.h"
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/CleanUpCases_test.h"
@@ -61,6 +62,8 @@ struct StaleCase {
   const char* kept = "";
   // Whose the files the case plants are.
   enum class Owner { TheUser, AnotherUser } owner = Owner::TheUser;
+  // Images at names the new run writes that no record vouches for.
+  Names rewrittenUnrecorded = {};
 };
 
 void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
@@ -76,12 +79,19 @@ TEST_P(StaleFiles, AreThoseTheRecordsVouchFor) {
   EXPECT_EQ(names(stale.madeFromOldSeries), c.madeFromOldSeries);
   EXPECT_EQ(names(stale.oldImagesNotRewritten), c.oldImagesNotRewritten);
   EXPECT_EQ(names(stale.unrecordedImages), c.unrecordedImages);
+  EXPECT_EQ(names(stale.rewrittenUnrecorded), c.rewrittenUnrecorded);
   std::string kept;
   for (const std::string& note : stale.kept) kept += note + "\n";
   if (*c.kept == '\0')
     EXPECT_TRUE(kept.empty()) << kept;
   else
     EXPECT_NE(kept.find(c.kept), std::string::npos) << kept;
+  // Nothing the clean-up removes or the run writes over is said to stay.
+  Names actedOn = names(stale.rewrittenUnrecorded);
+  for (const auto* list : {&stale.rewrittenImages, &stale.oldRecord, &stale.madeFromOldSeries,
+                           &stale.oldImagesNotRewritten})
+    for (const std::string& name : names(*list)) actedOn.push_back(name);
+  for (const std::string& name : actedOn) EXPECT_EQ(kept.find("/" + name + " stays"), std::string::npos) << kept;
   // Images no record vouches for are never listed for a removal.
   Names all = c.madeFromOldSeries;
   all.insert(all.end(), c.oldImagesNotRewritten.begin(), c.oldImagesNotRewritten.end());
@@ -98,25 +108,42 @@ const StaleCase kStaleCases[] = {
      {"proj_0002.tif"},
      {"proj_0003.tif"},
      "proj_0003.tif stays: it has changed since series.key recorded it"},
+    // The same at a name the new run writes: it does not stay, and no line
+    // says so (the console program refuses the run, the desktop program's
+    // question names it).
+    {"AnImageChangedSinceThatTheRunWritesAgain",
+     [](NewSeries& t) {
+       fs::remove(t.file("proj_0001.tif"));
+       kvr::test::writeFile(t.file("proj_0001.tif"), "the user's own file");
+     },
+     {},
+     {"proj_0002.tif", "proj_0003.tif"},
+     {},
+     "",
+     StaleCase::Owner::TheUser,
+     {"proj_0001.tif"}},
     {"AnImageNoRecordLists",
      [](NewSeries& t) { fs::copy_file(t.file("proj_0000.tif"), t.file("proj_0007.tif")); },
      {},
      {"proj_0002.tif", "proj_0003.tif"},
      {"proj_0007.tif"}},
-    // A made file's record names its made files: never the series' images
-    // nor its record, which only the series' record and the run replace.
+      // A made file's record names its made files: never the series' images
+    // nor its record, which only the series' record and the run replace,
+    // nor a user's file. What the run replaces is said nowhere to stay.
     {"AMadeFilesRecordListingTheSeries",
      [](NewSeries& t) {
        kvr::test::writeFile(t.file("meanFlat_8x8.raw"), "mean");
+       kvr::test::writeFile(t.file("notes.txt"), "the user's");
        kvr::MadeFrom made;
        made.input("reference images", t.file("ref_0000.tif"));
        made.output(t.file("meanFlat_8x8.raw")).output(t.file("series.key")).output(t.file("proj_0001.tif"));
+       made.output(t.file("notes.txt"));
        kvr::writeRecord(t.file("meanFlat_8x8.raw.key"), made);
      },
      {"meanFlat_8x8.raw", "meanFlat_8x8.raw.key"},
      {"proj_0002.tif", "proj_0003.tif"},
      {},
-     "proj_0001.tif stays: meanFlat_8x8.raw.key lists it, but such a record never stands for it"},
+     "notes.txt stays: meanFlat_8x8.raw.key lists it, but it is no file this program writes"},
     {"AnotherUsersSeriesRecord",
      [](NewSeries& t) {
        const passwd* nobody = ::getpwnam("nobody");
@@ -126,7 +153,9 @@ const StaleCase kStaleCases[] = {
      {},
      {"proj_0002.tif", "proj_0003.tif"},
      "series.key was written by another user (user id ",
-     StaleCase::Owner::AnotherUser},
+     StaleCase::Owner::AnotherUser,
+     // Nothing vouches for the images the new run writes either.
+     {"dark_0000.tif", "proj_0000.tif", "proj_0001.tif", "ref_0000.tif"}},
     // A link the user put at the folder is honoured: the images kept on
     // another disk are the series', as in a real folder.
     {"AProjectionsFolderThatIsALink",
@@ -177,12 +206,14 @@ const StaleCase kRunImageCases[] = {
      {},
      {"proj_0002.tif", "proj_0003.tif"},
      {"proj_0003_component_000.tif"}},
-    // A run killed outright: the images it wrote after its record was last
-    // written are its own, not of an earlier run, and go with the rest.
+    // A run killed outright (the first into the folder): the images it
+    // wrote after its record was last written are its own, not of an
+    // earlier run, and go with the rest.
     {"ImagesOfAKilledRun",
      [](NewSeries& t) {
        World longer = t.world;
        longer.n = 6;
+       fs::remove_all(t.folder);
        runs::test::killedRun(longer, t.folder, 2.0f, 3, 5);
      },
      {},
@@ -208,13 +239,40 @@ TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
   const runs::test::CleanUpCase& c = GetParam();
   kvr::test::TempDir project;
   const World world = runs::test::fourProjectionWorld(project);
-  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  const std::string folder = world.projectionsDirectory;
+  runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
   c.plant(world);
-  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
-  runs::removeStaleBeforeANewSeries(world, world.projectionsDirectory, record);
-  for (const std::string& file : c.gone) EXPECT_FALSE(fs::exists(runs::test::projectPath(world, file))) << file;
+  const auto there = [&world](const std::string& file) {
+    return fs::exists(fs::symlink_status(runs::test::projectPath(world, file)));
+  };
+  runs::SeriesRecorder record(world, folder, "Pelorix_cmd");
+  if (!c.writtenOver.empty()) {
+    // Refused before anything is written or removed, naming what it would write over and the way on.
+    const kvr::FileIdentity seriesRecord = kvr::FileIdentity::of(runs::seriesRecordPath(folder));
+    try {
+      runs::staleUnasked(world, folder);
+      ADD_FAILURE() << "the run was not refused";
+    } catch (const runs::RunRefused& e) {
+      const std::string said = e.what();
+      for (const std::string& file : c.writtenOver)
+        EXPECT_NE(said.find(fs::path(file).filename().string()), std::string::npos) << said;
+      EXPECT_NE(said.find("then run again"), std::string::npos) << said;
+    }
+    EXPECT_EQ(kvr::FileIdentity::of(runs::seriesRecordPath(folder)), seriesRecord);
+    for (const auto* list : {&c.gone, &c.kept, &c.askedFor})
+      for (const std::string& file : *list) EXPECT_TRUE(there(file)) << file;
+    for (const std::string& file : c.writtenOver)
+      EXPECT_EQ(kvr::test::readFile(runs::test::projectPath(world, file)), runs::test::kUsersContent) << file;
+    return;
+  }
+  const kvr::log::CaptureSink log;
+  runs::removeStaleBeforeANewSeries(runs::staleUnasked(world, folder), folder, record);
+  for (const std::string& file : c.gone) EXPECT_FALSE(there(file)) << file;
   for (const auto* list : {&c.kept, &c.askedFor})
-    for (const std::string& file : *list) EXPECT_TRUE(fs::exists(runs::test::projectPath(world, file))) << file;
+    for (const std::string& file : *list) EXPECT_TRUE(there(file)) << file;
+  // No line says a file stays that goes.
+  for (const std::string& file : c.gone)
+    EXPECT_FALSE(log.contains(fs::path(file).filename().string() + " stays")) << file;
   // The desktop program's question is worded from this list, and its yes removes the rest.
   const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(world, world.projectionsDirectory);
   const Names asked = names(stale.files(true));

@@ -341,6 +341,38 @@ ReconstructionSetup::Built ReconstructionSetup::assemble(int sliceId, RunControl
   return built;
 }
 
+namespace {
+
+// The unfinished writes of a reconstruction killed outright, in each folder
+// it writes into: the files at temporary names whose mark a record there, or
+// the name file the projections folder's lock found left (`leftMark`), gives
+// to a run of the user's. Every other such file stays, said in the log.
+void removeUnfinishedWrites(const World& world, const std::string& projections, const std::string& leftMark) {
+  std::optional<ProjectFolders> found;
+  try {
+    found = ProjectFolders::of(world, projections);
+  } catch (const std::exception& e) {
+    KVR_LOG(warning) << "No unfinished write is looked for: " << e.what();
+    return;
+  }
+  const ProjectFolders& folders = *found;
+  std::vector<std::string> kept;
+  std::vector<Vouched> unfinished;
+  for (const ResultKind kind : {ResultKind::Projections, ResultKind::Temporary, ResultKind::Reconstructions}) {
+    std::vector<Vouched> here = RecordSweep(folders.of(kind), kind, folders.projections, kept).unfinishedWrites(leftMark);
+    unfinished.insert(unfinished.end(), here.begin(), here.end());
+  }
+  for (const std::string& line : kept) KVR_LOG(info) << line;
+  if (unfinished.empty()) return;
+  std::vector<std::string> names;
+  for (const Vouched& file : unfinished) names.push_back(file.file);
+  KVR_LOG(info) << "Deleting " << names.size() << " unfinished write(s) (" << someNames(names)
+                << ") that a reconstruction killed outright left: the mark their names carry is its own";
+  removeVouched(unfinished);
+}
+
+}  // namespace
+
 std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   // Held until the volume is written: no run replaces the series meanwhile.
   std::unique_ptr<kvr::FolderLock> lock;
@@ -360,12 +392,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   // What a reconstruction killed outright left half-written: its mean
   // images, its preprocessed stack, its volume. The lock keeps every other
   // reconstruction of the project out meanwhile.
-  if (lock) {
-    const World& w = *world_;
-    removeUnfinishedResultFiles(folder, ResultKind::Projections);
-    removeUnfinishedResultFiles(w.temporaryDirectory(), ResultKind::Temporary);
-    removeUnfinishedResultFiles(outputFolder(), ResultKind::Reconstructions);
-  }
+  if (lock) removeUnfinishedWrites(*world_, folder, lock->leftMark());
   Built built = assemble(sliceId, control);
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;

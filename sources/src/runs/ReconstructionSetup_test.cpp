@@ -453,14 +453,24 @@ TEST_F(ReconstructionSetupTest, TheNextRunRemovesWhatAKilledRunLeftHalfWritten) 
     ASSERT_EQ(end.signal, SIGKILL) << end.said;
     const std::vector<std::string> left = unfinishedWrites(c.folder);
     ASSERT_EQ(left.size(), 1u);
+    // A file of the user's at a name of that shape, of a mark no run of
+    // this folder left, is none of the killed run's: it stays.
+    const std::string users = c.folder + "/rec_4x4x4.raw.0123456789abcdef-1.part";
+    kvr::test::writeFile(users, "the user's");
     kvr::log::CaptureSink log;
     ASSERT_FALSE(ReconstructionSetup(world).run(-1, control).empty());
-    EXPECT_TRUE(unfinishedWrites(c.folder).empty());
+    EXPECT_EQ(unfinishedWrites(c.folder), std::vector<std::string>{users});
+    EXPECT_EQ(kvr::test::readFile(users), "the user's");
     const std::string name = fs::path(left.front()).filename().string();
-    bool said = false;
-    for (const auto& record : log.records())
-      said = said || (record.message.rfind("Removed ", 0) == 0 && record.message.find(name) != std::string::npos);
+    bool said = false, stays = false;
+    for (const auto& record : log.records()) {
+      said = said || (record.message.rfind("Deleting ", 0) == 0 && record.message.find(name) != std::string::npos);
+      stays = stays || (record.message.find("stay") != std::string::npos &&
+                        record.message.find("0123456789abcdef") != std::string::npos);
+    }
     EXPECT_TRUE(said) << name;
+    EXPECT_TRUE(stays) << "the user's file stays unsaid";
+    fs::remove(users);
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
+#include "common/image/AtomicFile.h"
 #include "common/image/InputKinds.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesRecorder.h"
 #include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -49,6 +51,8 @@ bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projec
     return now.present && kvr::sameFile(in.file, now);
   });
 }
+
+std::string staysNote(const std::string& path, const std::string& why) { return kvr::excerpt(path) + " stays: " + why; }
 
 bool isPlainFile(const std::string& path) {
   struct stat status {};
@@ -95,14 +99,14 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
   const bool ours = seriesImage ? isSeriesRunImageName(name)
                                 : isResultFileName(name, names_) && !isSeriesRunImageName(name) && !endsWith(name, ".key");
   if (!ours) {
-    kept_.push_back(kvr::excerpt(path) + " stays: " + nameOf(record) + " lists it, but " +
-                    (isResultFileName(name, names_) ? "such a record never stands for it"
-                                                    : "it is no file this program writes"));
+    kept_.push_back(staysNote(path, nameOf(record) + " lists it, but " +
+                                        (isResultFileName(name, names_) ? "such a record never stands for it"
+                                                                        : "it is no file this program writes")));
     return std::nullopt;
   }
   kvr::FileIdentity now = kvr::FileIdentity::of(path);
   if (!kvr::sameFile(listed, now)) {
-    kept_.push_back(kvr::excerpt(path) + " stays: it has changed since " + nameOf(record) + " recorded it");
+    kept_.push_back(staysNote(path, "it has changed since " + nameOf(record) + " recorded it"));
     return std::nullopt;
   }
   // The same content: a record that lists it again (a run replacing it) needs no new digest.
@@ -169,6 +173,64 @@ std::vector<Vouched> RecordSweep::seriesImages(bool* killedRun) const {
   return out;
 }
 
+namespace {
+
+// The marks of temporary names that the user's own records in `folder`, of
+// names of `names`, say their writers' were.
+std::set<std::string> recordedTemporaryMarks(const ProjectFolder& folder, ResultKind names) {
+  std::set<std::string> marks;
+  // Another user's record is said so where what it lists is looked at.
+  std::vector<std::string> unsaid;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!endsWith(name, ".key") || !isResultFileName(name, names)) continue;
+    if (const std::optional<kvr::MadeFrom> made = ownRecordAt(folder.file(name), unsaid))
+      if (std::optional<std::string> mark = made->settingValue(seriesrecord::kTemporaryNames)) marks.insert(*mark);
+  }
+  return marks;
+}
+
+}  // namespace
+
+std::vector<Vouched> RecordSweep::unfinishedWrites(const std::string& leftMark) const {
+  std::vector<Vouched> out;
+  if (!here_.exists()) return out;
+  std::vector<std::string> unfinished;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(here_.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string(), target = kvr::temporaryFileTarget(name);
+    if (!target.empty() && isResultFileName(target, names_)) unfinished.push_back(here_.file(name));
+  }
+  if (unfinished.empty()) return out;
+  std::sort(unfinished.begin(), unfinished.end());
+  std::set<std::string> marks = recordedTemporaryMarks(here_, names_);
+  if (!leftMark.empty()) marks.insert(leftMark);
+  std::vector<std::string> unmarked, ofNoRecord, notTheUsers;
+  for (const std::string& path : unfinished) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    const std::string mark = kvr::temporaryNameMarkOf(nameOf(path));
+    if (mark.empty())
+      unmarked.push_back(path);
+    else if (!marks.count(mark))
+      ofNoRecord.push_back(path);
+    else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+      notTheUsers.push_back(path);
+    else
+      out.push_back(Vouched{path, MadeKind::UnfinishedWrite, kvr::FileIdentity::of(path)});
+  }
+  const std::pair<const std::vector<std::string>*, const char*> stay[] = {
+      {&unmarked, "their names carry no writer's mark of this program (a user's files, or an earlier version's)"},
+      {&ofNoRecord, "no record there names the process whose mark their names carry"},
+      {&notTheUsers, "they are no regular files of the user's (a link, another user's file)"}};
+  for (const auto& [files, why] : stay)
+    if (!files->empty())
+      kept_.push_back(std::to_string(files->size()) + " file(s) at temporary names in " + kvr::excerpt(here_.path) +
+                      " stay (" + someNames(*files) + "): " + why);
+  return out;
+}
+
 std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, std::vector<std::string>& kept) {
   const RecordSweep sweep(folders.of(kind), kind, folders.projections, kept);
   std::vector<Vouched> out;
@@ -199,6 +261,7 @@ bool holdsResultsToMiss(const std::vector<Vouched>& files) {
       case MadeKind::Preview:
       case MadeKind::OtherMade:
       case MadeKind::Record:
+      case MadeKind::UnfinishedWrite:
         break;
     }
     return false;

@@ -43,6 +43,7 @@ enum class MadeKind {
   Preview,            // the preview images of the project
   OtherMade,          // made by this project, of no kind above
   Record,             // a record, going with the files it stands for
+  UnfinishedWrite,    // a temporary file a run killed outright left, by the mark its record names
 };
 
 // The kind of the files a record stands for (its outputs), from its settings
@@ -87,6 +88,18 @@ public:
   // the very file the record names. None, said in `kept`, otherwise.
   std::optional<Vouched> vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
                                  bool seriesImage = false) const;
+  // The temporary files of writes that never finished here
+  // ("<name>.<mark>-<counter>.part", a name of `names` before it) that a
+  // record of the user's here names the writer of (seriesrecord::
+  // kTemporaryNames: the process of a run killed outright): regular files
+  // of the user's own, directly here. Every other file at such a name stays
+  // (a user's file, one of an earlier version, whose name carries no mark,
+  // one of a mark no record here names), said in `kept`. For a run that
+  // holds the folder's lock: no write of another run is in flight.
+  // `leftMark`, when given, is one more writer's mark known for the user's:
+  // that of the run whose name file the folder's lock found left behind
+  // (kvr::FolderLock::leftMark, a run killed outright while it held it).
+  std::vector<Vouched> unfinishedWrites(const std::string& leftMark = {}) const;
 
 private:
   void take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const;
@@ -150,6 +163,9 @@ enum class OwnRecord {
 // Whether `made` is a record of this project's results, as `how` asks: the
 // one rule of both, removal and the write guard.
 bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projections, OwnRecord how);
+
+// What the log is told of a file a record lists that stays: "<file> stays: <why>".
+std::string staysNote(const std::string& path, const std::string& why);
 
 // Whether a regular file stands at `path` itself (a link there is no file of
 // the folder's).

@@ -194,8 +194,8 @@ TEST_P(EditCleanUp, RemovesNothingARunKeeps) {
   for (const ResultKind kind : {ResultKind::Reconstructions, ResultKind::Temporary, ResultKind::Scatter,
                                 ResultKind::Projections, ResultKind::Preview})
     EXPECT_TRUE(runs::removeVouched(runs::vouchedFor(folders, kind)).complete());
-  for (const std::string& file : c.kept)
-    EXPECT_TRUE(fs::exists(fs::symlink_status(projectPath(world, file)))) << file;
+  for (const auto* list : {&c.kept, &c.writtenOver})
+    for (const std::string& file : *list) EXPECT_TRUE(fs::exists(fs::symlink_status(projectPath(world, file)))) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, EditCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),

@@ -91,8 +91,12 @@ void RenderRun::acquire(const std::string& folder) {
     ~KeepWritten() { into = record.files(); }
   } keep{record, written_};
   const std::string prefix = folder + "/";
+  // A run that would write over a file no record vouches for is refused
+  // here, before its record or anything else is written.
+  const std::optional<StaleBeforeANewSeries> stale =
+      removeStale_ ? std::optional<StaleBeforeANewSeries>(staleUnasked(world_, folder)) : std::nullopt;
   try {
-    if (removeStale_) removeStaleBeforeANewSeries(world_, folder, record);
+    if (stale) removeStaleBeforeANewSeries(*stale, folder, record);
     render(prefix, &record);
   } catch (...) {
     try {

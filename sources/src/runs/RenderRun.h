@@ -37,8 +37,10 @@ public:
   void setProgram(const std::string& program) { program_ = program; }
   // Whether acquire first removes what the series it replaces made stale
   // (removeStaleBeforeANewSeries, its record replacing the old series' one
-  // before any image goes). The desktop program clears the folder itself,
-  // once the user has said yes.
+  // before any image goes), asking nobody: a run that would write over a
+  // file no record vouches for is refused (RunRefused) before it writes
+  // anything. The desktop program clears the folder itself, once the user
+  // has said yes.
   void setRemoveStale(bool remove) { removeStale_ = remove; }
   // The earlier series' images the run writes over, which the user agreed
   // to replace (StaleBeforeANewSeries::imagesWrittenOver, asked before the

@@ -77,7 +77,7 @@ public:
   // done by then.
   void reRunEndedBeforeItsFirstImage(const World& next) {
     runs::SeriesRecorder record(next, folder, "Pelorix_cmd");
-    runs::removeStaleBeforeANewSeries(next, folder, record);
+    runs::removeStaleBeforeANewSeries(runs::staleUnasked(next, folder), folder, record);
   }
   // The folder as cp -r or an archive of whole seconds leaves it: every
   // file another with the same bytes, modified at a whole second.

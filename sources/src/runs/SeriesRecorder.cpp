@@ -1,5 +1,6 @@
 #include "runs/SeriesRecorder.h"
 
+#include "common/image/AtomicFile.h"
 #include "common/image/ImageMark.h"
 #include "common/image/InputKinds.h"
 #include "runs/RunFiles.h"
@@ -68,6 +69,7 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
   head_.setting("program", program)
       .setting("started", localTime(std::time(nullptr)))
       .setting(seriesrecord::kRun, run_)
+      .setting(seriesrecord::kTemporaryNames, kvr::temporaryNameMark())
       .setting("source", sourceSummary(world))
       .setting("setup", setup::seriesDigest(world))
       .setting("poses", seriesrecord::kPosesAsPlaced)

@@ -5,7 +5,8 @@
 // of its set-up (SeriesJudge.h) read of it.
 //
 // The record is written before the run's first image, naming the run by an
-// id that every image of the run carries inside (kvr::ImageMark); it then
+// id that every image of the run carries inside (kvr::ImageMark) and the
+// mark its temporary files carry in their names (kvr::AtomicFile); it then
 // lists each image written (at most once a second) and ends "whole",
 // "interrupted" or "failed". The images of an earlier series that the run
 // writes over stay listed, as that series' ("images it replaces"), until
@@ -49,6 +50,9 @@ struct Kind {
 inline constexpr std::array<Kind, 3> kKinds{{{"proj_", "projections"}, {"ref_", "references"}, {"dark_", "darks"}}};
 // The run's id, which its images' marks name.
 inline constexpr char kRun[] = "run";
+// The mark of its process's temporary names (kvr::temporaryNameMark): the
+// temporary files of that mark that a run killed outright left are its own.
+inline constexpr char kTemporaryNames[] = "temporary names";
 // How many band images each radiograph and reference image has (0: none saved).
 inline constexpr char kBands[] = "bands";
 inline constexpr char kState[] = "state";

@@ -112,8 +112,3 @@ struct RemovalReport {
 // Called after each file with the count done and the count to do.
 using RemovalProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Deletes only the temporary files of writes of that kind that never finished
-// ("proj_0007.tif.<process>-<counter>.part", left by a run killed outright):
-// for a run about to write into `folder` while it holds the folder's lock, so
-// that no other run's images are in flight there.
-RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind kind);

@@ -5,7 +5,6 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
-#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -252,31 +251,4 @@ bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing))
     if (results.take(it->path().filename().string())) return true;
   return static_cast<bool>(listing);
-}
-
-RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind kind) {
-  RemovalReport report;
-  report.folder = folder;
-  boost::system::error_code status;
-  if (folder.empty() || !fs::is_directory(folder, status)) return report;
-  std::vector<fs::path> unfinished;
-  // A folder that goes away meanwhile ends the listing instead of throwing
-  // where nothing would catch it.
-  boost::system::error_code listing;
-  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
-    const std::string target = kvr::temporaryFileTarget(it->path().filename().string());
-    if (!target.empty() && isResultFileName(target, kind)) unfinished.push_back(it->path());
-  }
-  if (listing) report.listingError = listing.message();
-  for (const fs::path& file : unfinished) {
-    boost::system::error_code error;
-    fs::remove(file, error);
-    if (error) {
-      KVR_LOG(error) << "Error while removing " << kvr::quotedPath(file) << ": " << error.message();
-      report.failed.push_back(kvr::excerpt(file.string()) + ": " + error.message());
-    } else {
-      KVR_LOG(info) << "Removed " << kvr::quotedPath(file) << ": the temporary file of a write that never finished";
-    }
-  }
-  return report;
 }

@@ -86,22 +86,6 @@ TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
   EXPECT_TRUE(capture.contains("Failed to get the image size for the file "));
 }
 
-// The temporary files of writes a killed run left go, under names of this
-// system's only; the results themselves and the user's files stay.
-TEST_F(ResultFiles, UnfinishedWritesOfThisSystemsNamesGo) {
-  const fs::path p(w.projectionsDirectory);
-  const char* const unfinished[] = {"proj_0007.tif.4242-3.part", "proj_0001512x256x1.raw.17-1.part"};
-  const char* const stay[] = {"proj_0000.tif", "MCS_scatter_filtered_0010.tif", "holiday.tif",
-                              "holiday.tif.4242-4.part", "proj_0000.tif.part"};
-  for (const char* name : unfinished) touch(p / name);
-  for (const char* name : stay) touch(p / name);
-  EXPECT_TRUE(removeUnfinishedResultFiles(w.projectionsDirectory, ResultKind::Projections).complete());
-  for (const char* gone : unfinished) EXPECT_FALSE(has(gone)) << gone;
-  for (const char* kept : stay) EXPECT_TRUE(has(kept)) << kept;
-  for (const std::string& folder : {dir.file("none"), std::string()})
-    EXPECT_TRUE(removeUnfinishedResultFiles(folder, ResultKind::Projections).complete()) << folder;
-}
-
 // Every reader takes a series image by this one reading of its name.
 TEST(SeriesImageName, TakesTheNamesTheRendererWritesAndNoOther) {
   using Series = SeriesImage::Series;

@@ -4,7 +4,6 @@
 #include "common/core/Log.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/RenderRun.h"
-#include "world/ResultFiles.h"
 
 #include <utility>
 
@@ -31,9 +30,6 @@ void RendererWorker::start() {
     run.setProgram(APPLICATION_NAME);
     if (spectrum_) run.setSpectrum(*spectrum_);
     if (!acquisitionFolder_.empty()) {
-      // The writes a killed run left unfinished: the projection tab holds
-      // the folder's lock, so no run of another program has any in flight.
-      removeUnfinishedResultFiles(acquisitionFolder_, ResultKind::Projections);
       run.setReplacing(replacing_);
       try {
         run.acquire(acquisitionFolder_);

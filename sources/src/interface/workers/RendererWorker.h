@@ -35,9 +35,8 @@ public:
   // A file-name stem (the project folder followed by "/preview_") for a
   // preview.
   void setOutputDirectory(const std::string& prefix);
-  // The projections folder of a full run, which keeps its series record;
-  // the writes a killed run left unfinished there are removed first (the
-  // caller holds the folder's lock).
+  // The projections folder of a full run, which keeps its series record
+  // (the caller holds the folder's lock and has cleaned it up).
   void setAcquisitionFolder(const std::string& folder) { acquisitionFolder_ = folder; }
   // The earlier series' images the full run writes over, which the user
   // agreed to replace: its record lists them until it has (runs::RenderRun::setReplacing).

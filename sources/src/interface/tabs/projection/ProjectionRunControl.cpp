@@ -114,6 +114,8 @@ void count(StaleKinds& kinds, runs::MadeKind kind) {
     case MadeKind::Record:
       ++kinds.records;
       break;
+    case MadeKind::UnfinishedWrite:
+      break;  // nobody is asked about them
   }
 }
 
@@ -473,7 +475,15 @@ ProjectionRunControl::FolderState ProjectionRunControl::prepareProjectionsFolder
   // and nothing through a link inside the folders.
   std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
   if (!listed) return FolderState::Refused;
-  if (listed->nothing()) return FolderState::Ready;
+  if (listed->nothing()) {
+    if (listed->unfinishedWrites.empty()) {
+      runs::sayWhatStays(*listed, folder);
+      return FolderState::Ready;
+    }
+    // The temporary files a killed run left, which its record names, go unasked.
+    staleAsked_ = std::move(listed);
+    return FolderState::Stale;
+  }
   if (dialogs::warning(tab_.widget, tr("Replace the files of the earlier run?"), cleanUpQuestion(*listed),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;

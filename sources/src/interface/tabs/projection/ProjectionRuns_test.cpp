@@ -761,19 +761,44 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
 // Nothing of an earlier run goes: no question, and nothing is deleted. The
 // user's files stay, and so does a file under a name of this program's that
 // no record vouches for (a mean flat image: the reconstruction makes its own
-// again by its record); an unfinished write of a killed run goes, and the
-// lock file of the run is no file of the folder's.
+// again by its record) and a file at a temporary name that no record names
+// the writer of, said in the log; the lock file of the run is no file of the
+// folder's.
 TEST_F(ProjectionRunTest, AFolderOfTheUsersFilesAloneIsNotAskedAbout) {
   fs::create_directories(world.projectionsDirectory);
   std::ofstream(world.projectionsDirectory + "/notes.txt") << "mine";
   std::ofstream(world.projectionsDirectory + "/meanFlat_4x4.raw") << "stale";
   std::ofstream(world.projectionsDirectory + "/proj_0003.tif.4242-1.part") << "cut";
+  const kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
   EXPECT_TRUE(exists(world.projectionsDirectory + "/notes.txt"));
   EXPECT_TRUE(exists(world.projectionsDirectory + "/meanFlat_4x4.raw"));
-  EXPECT_FALSE(exists(world.projectionsDirectory + "/proj_0003.tif.4242-1.part"));
+  EXPECT_TRUE(exists(world.projectionsDirectory + "/proj_0003.tif.4242-1.part"));
+  EXPECT_TRUE(log.contains("stay (proj_0003.tif.4242-1.part): their names carry no writer's mark"));
   EXPECT_EQ(computed->count(), 1);
+}
+
+// A run killed outright left temporary files, which its record names by
+// their mark: the next run removes them without a question, says so in the
+// log, and leaves a user's file at such a name.
+TEST_F(ProjectionRunTest, TheTemporaryFilesOfAKilledRunGoUnasked) {
+  // Killed while it wrote its first image: its record, written ahead, lists none.
+  fs::create_directories(world.projectionsDirectory);
+  runs::SeriesRecorder(world, world.projectionsDirectory, "Pelorix_cmd").aboutToWrite();
+  const std::string killed = runs::test::projectPath(world, runs::test::unfinishedWrite("P/proj_0000.tif", 1));
+  const std::string users = world.projectionsDirectory + "/proj_0001.tif.4242-1.part";
+  std::ofstream(killed) << "cut";
+  std::ofstream(users) << "mine";
+  const kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_FALSE(exists(killed));
+  EXPECT_EQ(kvr::test::readFile(users), "mine");
+  EXPECT_TRUE(log.contains("Deleting 1 unfinished write(s) in"));
+  EXPECT_EQ(computed->count(), 1);
+  const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
+  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(state);
 }
 
 // The question names every folder and kind that goes: the reconstructions
@@ -849,6 +874,7 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   // A folder that holds nothing of this project's earlier runs asks nothing.
   const bool earlierRun = fs::exists(runs::seriesRecordPath(world.projectionsDirectory));
   if (earlierRun) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  const kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
   ASSERT_EQ(dialogs.askedTitles(), earlierRun ? QStringList{kRunQuestion} : QStringList{});
@@ -861,6 +887,20 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   for (const auto* list : {&c.gone, &c.askedFor})
     for (const std::string& file : *list) EXPECT_FALSE(exists(runs::test::projectPath(world, file))) << file;
   for (const std::string& file : c.kept) EXPECT_TRUE(exists(runs::test::projectPath(world, file))) << file;
+  // The question named what the yes let the run write over, and the log says so; nothing gone or written over
+  // is said to stay.
+  if (!c.writtenOver.empty())
+    EXPECT_TRUE(question.contains(QString("which the new series writes over: %1").arg(c.writtenOver.size())))
+        << question.toStdString();
+  for (const std::string& file : c.writtenOver) {
+    const std::string path = runs::test::projectPath(world, file);
+    EXPECT_NE(kvr::test::readFile(path), runs::test::kUsersContent) << file;
+    EXPECT_TRUE(log.contains("The new series writes over 1 image(s) in " + fs::path(path).parent_path().string() +
+                             " that no record vouches for (" + fs::path(path).filename().string() + ")"));
+  }
+  for (const auto* list : {&c.gone, &c.askedFor, &c.writtenOver})
+    for (const std::string& file : *list)
+      EXPECT_FALSE(log.contains(fs::path(file).filename().string() + " stays")) << file;
   // An image no record vouches for stays beside the new series, which is then no series alone.
   const bool unvouchedStays = std::any_of(c.kept.begin(), c.kept.end(), [](const std::string& file) {
     return file[0] == 'P' && isSeriesImageName(file.substr(2));
