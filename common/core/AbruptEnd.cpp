@@ -1,18 +1,27 @@
 #include "AbruptEnd.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <utility>
 
 namespace kvr {
 
 namespace {
 
+// The device and inode numbers of the file made at a path; none when the
+// path is listed without them.
+struct Made {
+  bool known = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
 struct Listed {
   std::mutex mutex;
-  std::multiset<std::string> paths;
+  std::multimap<std::string, Made> paths;
 };
 
 // Never destroyed: a thread may list or delist a file while the process
@@ -22,12 +31,25 @@ Listed& listed() {
   return *list;
 }
 
-}  // namespace
-
-RemovedOnAbruptEnd::RemovedOnAbruptEnd(std::string path) : path_(std::move(path)) {
+void list(const std::string& path, Made made) {
   Listed& l = listed();
   const std::lock_guard<std::mutex> lock(l.mutex);
-  l.paths.insert(path_);
+  l.paths.emplace(path, made);
+}
+
+bool stillMade(const std::string& path, const Made& made) {
+  if (!made.known) return true;
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && status.st_dev == made.device && status.st_ino == made.inode;
+}
+
+}  // namespace
+
+RemovedOnAbruptEnd::RemovedOnAbruptEnd(std::string path) : path_(std::move(path)) { list(path_, Made{}); }
+
+RemovedOnAbruptEnd::RemovedOnAbruptEnd(std::string path, unsigned long long device, unsigned long long inode)
+    : path_(std::move(path)) {
+  list(path_, Made{true, device, inode});
 }
 
 RemovedOnAbruptEnd::~RemovedOnAbruptEnd() {
@@ -42,7 +64,8 @@ int removeFilesOnAbruptEnd() noexcept {
   // Held for good: the process ends right after.
   l.mutex.lock();
   int removed = 0;
-  for (const std::string& path : l.paths) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+  for (const auto& [path, made] : l.paths)
+    if (stillMade(path, made)) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
   return removed;
 }
 

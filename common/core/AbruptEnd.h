@@ -10,10 +10,13 @@
 
 namespace kvr {
 
-// Lists a path for as long as it lives.
+// Lists a path for as long as it lives. Given the device and inode numbers
+// of the file made there, the path is removed only while it still names
+// that file: what another process renamed onto the name is left alone.
 class RemovedOnAbruptEnd {
 public:
   explicit RemovedOnAbruptEnd(std::string path);
+  RemovedOnAbruptEnd(std::string path, unsigned long long device, unsigned long long inode);
   ~RemovedOnAbruptEnd();
   RemovedOnAbruptEnd(const RemovedOnAbruptEnd&) = delete;
   RemovedOnAbruptEnd& operator=(const RemovedOnAbruptEnd&) = delete;
@@ -22,7 +25,8 @@ private:
   std::string path_;
 };
 
-// Removes every listed path; returns how many were removed. Called by the
+// Removes every listed path (each still the file made there, when listed
+// with its numbers); returns how many were removed. Called by the
 // thread that ends the process: the others may still be writing, and the list
 // stays locked afterwards, so that no file is listed (nor delisted by a
 // rename) between this call and the end.

@@ -2,6 +2,7 @@
 // the first; the lock file goes with the lock and is never written through.
 
 #include "FolderLock.h"
+#include "WriterMark.h"
 
 #include "common/testsupport/TempDir.h"
 
@@ -159,6 +160,31 @@ TEST(FolderLock, AFileLeftByAKilledRunIsTakenOver) {
   kvr::test::TempDir dir;
   kvr::test::writeFile(dir.file(kvr::FolderLock::fileName()), "Pelorix_cmd, process 1 on host gone\n");
   EXPECT_NO_THROW(kvr::FolderLock lock(dir.path().string(), "Pelorix"));
+}
+
+// The name file a run killed outright left tells the mark of its writes,
+// by which the next run knows that run's unfinished files; the name file
+// the lock then writes carries this process's own.
+TEST(FolderLock, TheMarkOfTheRunThatLeftItsNameFileIsKnown) {
+  const struct {
+    const char* name;
+    std::optional<std::string> left;  // none: no name file
+    std::string mark;
+  } cases[] = {
+      {"a killed run's", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=0123456789abcdef\n", "0123456789abcdef"},
+      {"an earlier version's, without a mark", "program=Pelorix_cmd\npid=1\nhost=gone\n", ""},
+      {"a mark of another shape", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=../../etc\n", ""},
+      {"none", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::test::TempDir dir;
+    const std::string name = dir.file(kvr::FolderLock::fileName());
+    if (c.left) kvr::test::writeFile(name, *c.left);
+    const kvr::FolderLock lock(dir.path().string(), "Pelorix");
+    EXPECT_EQ(lock.leftMark(), c.mark);
+    EXPECT_NE(kvr::test::readFile(name).find("mark=" + kvr::temporaryNameMark() + "\n"), std::string::npos);
+  }
 }
 
 // A shared machine: runs of two users into one folder. The test switches a

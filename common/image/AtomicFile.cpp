@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
+#include <mutex>
 #include <regex>
 
 namespace fs = boost::filesystem;
@@ -36,17 +36,43 @@ fs::path temporaryBeside(const fs::path& target) {
   return target.parent_path() / (target.filename().string() + suffix);
 }
 
+// A test's stand-in for another process at the temporary names.
+struct MadeHook {
+  std::mutex mutex;
+  std::function<void(const fs::path&)> made;
+  std::atomic<bool> set{false};
+};
+
+MadeHook& madeHook() {
+  static MadeHook hook;
+  return hook;
+}
+
+void tellMade(const fs::path& temporary) {
+  MadeHook& hook = madeHook();
+  if (!hook.set.load()) return;
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  if (hook.made) hook.made(temporary);
+}
+
+struct Made {
+  fs::path name;
+  int fd = -1;
+  int error = 0;  // errno when nothing could be made
+};
+
 // The temporary file is made here, new and never through a link: a name read
-// off the folder (or a record) is no secret, and a link or a pipe put there
-// in a folder others write into would otherwise take what the writer writes.
-// A name taken goes to the next; where nothing can be made (a read-only
-// folder), the writer's own open says why.
-fs::path madeBeside(const fs::path& target) {
+// off the folder (or a record) is no secret, and a link or a pipe put there in a
+// folder others write into would otherwise take what the writer writes. A
+// name taken goes to the next. The descriptor is kept: the name may stand
+// for something else a moment later. It reads too: libtiff reads back the
+// directories it wrote to link the next one.
+Made madeBeside(const fs::path& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = temporaryBeside(target);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
-    if (fd >= 0 || errno != EEXIST) return candidate;
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return {candidate, fd, 0};
+    if (errno != EEXIST) return {candidate, -1, errno};
   }
   KVR_THROW(std::runtime_error, "cannot write " + kvr::excerpt(target.string()) + ": every temporary name beside it is taken");
 }
@@ -75,42 +101,6 @@ fs::path refusingSpecialFiles(const fs::path& target) {
  + notARegularFile(target));
 }
 
-}  // namespace
-
-AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
-    : target_(refusingSpecialFiles(followLink(target, link))), temporary_(madeBeside(target_)),
-      listed_(std::make_unique<RemovedOnAbruptEnd>(temporary_.string())) {}
-
-AtomicFile::~AtomicFile() {
-  if (!finished_) discard();
-}
-
-void AtomicFile::commit(const std::string& operation) {
-  boost::system::error_code error;
-  fs::rename(temporary_, target_, error);
-  if (!error) {
-    finished_ = true;
-    listed_.reset();
-    return;
-  }
-  discard();
-  failWrite(operation, target_, error.message(), error.value());
-}
-
-void AtomicFile::discard() noexcept {
-  finished_ = true;
-  boost::system::error_code error;
-  fs::remove(temporary_, error);
-  listed_.reset();
-}
-
-std::string lastWriteFailure() {
-  const int code = errno;
-  return code != 0 ? std::strerror(code) : "the data could not be written";
-}
-
-namespace {
-
 // Why a file could not be created, and for a missing folder what to do: the
 // system's "No such file or directory" does not say which is missing.
 std::string creationFailure(const fs::path& target, int code) {
@@ -123,37 +113,160 @@ std::string creationFailure(const fs::path& target, int code) {
 
 }  // namespace
 
-void writeStreamAtomically(const fs::path& target, const std::string& operation,
-                           const std::function<void(std::ostream&)>& body, std::ios::openmode mode,
-                           LinkAtTarget link) {
-  AtomicFile file(target, link);
-  std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    const int code = errno;
-    failWrite(operation, file.target(), creationFailure(file.target(), code), code);
+AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
+    : target_(refusingSpecialFiles(followLink(target, link))) {
+  Made made = madeBeside(target_);
+  temporary_ = std::move(made.name);
+  fd_ = made.fd;
+  creationError_ = made.error;
+  struct stat status {};
+  if (fd_ >= 0 && ::fstat(fd_, &status) == 0) {
+    made_ = true;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
   }
+  listed_ = std::make_unique<RemovedOnAbruptEnd>(temporary_.string(), device_, inode_);
+  if (fd_ >= 0) tellMade(temporary_);
+}
+
+AtomicFile::~AtomicFile() {
+  if (!finished_) discard();
+}
+
+int AtomicFile::descriptor(const std::string& operation) const {
+  if (fd_ < 0) failWrite(operation, target_, creationFailure(target_, creationError_), creationError_);
+  return fd_;
+}
+
+bool AtomicFile::stillMadeHere(const fs::path& name) const noexcept {
+  struct stat status {};
+  return made_ && ::lstat(name.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+}
+
+// What stands at the name is another's: it is left there, and the file made
+// here, which no name leads to any more, goes with its descriptor.
+void AtomicFile::failReplaced(const std::string& operation, const char* when) {
+  finished_ = true;
+  listed_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  KVR_THROW(std::runtime_error, operation + ": cannot write " + excerpt(target_.string()) +
+                                    ": another program put something else at its temporary name " +
+                                    excerpt(temporary_.string()) + when);
+}
+
+void AtomicFile::commit(const std::string& operation) {
+  descriptor(operation);
+  if (!stillMadeHere(temporary_))
+    failReplaced(operation, " while it was being written; nothing was written through that name, and the file is "
+                            "left as it was");
+  // A write the file system defers (a network disk) may fail only now.
+  if (::close(fd_) != 0) {
+    const int code = errno;
+    fd_ = -1;
+    discard();
+    failWrite(operation, target_, std::strerror(code), code);
+  }
+  fd_ = -1;
+  boost::system::error_code error;
+  fs::rename(temporary_, target_, error);
+  if (error) {
+    discard();
+    failWrite(operation, target_, error.message(), error.value());
+  }
+  // Renamed in the instant after the check: what took the name is not what was written.
+  if (!stillMadeHere(target_))
+    failReplaced(operation, " as it was renamed; what now stands at the file's name is not what was written");
+  finished_ = true;
+  listed_.reset();
+}
+
+void AtomicFile::discard() noexcept {
+  finished_ = true;
+  if (stillMadeHere(temporary_)) {
+    boost::system::error_code error;
+    fs::remove(temporary_, error);
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  listed_.reset();
+}
+
+void onTemporaryFileMade(std::function<void(const fs::path&)> made) {
+  MadeHook& hook = madeHook();
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  hook.made = std::move(made);
+  hook.set = bool(hook.made);
+}
+
+std::string lastWriteFailure() {
+  const int code = errno;
+  return code != 0 ? std::strerror(code) : "the data could not be written";
+}
+
+
+namespace {
+
+// A stream on a copy of the descriptor, which the stream closes; the
+// AtomicFile keeps its own up to the commit.
+class DescriptorStream {
+public:
+  DescriptorStream(int fd, std::ios::openmode mode)
+      : copy_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), buffer_(copy_, mode | std::ios::out), stream_(&buffer_) {
+    if (copy_ >= 0 && !buffer_.is_open()) ::close(copy_);
+    if (!buffer_.is_open()) stream_.setstate(std::ios::badbit);
+  }
+  std::ostream& stream() { return stream_; }
+  // False when the last bytes could not be written, with errno saying why.
+  bool close() { return buffer_.close() != nullptr; }
+
+private:
+  int copy_;
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+  std::ostream stream_;
+};
+
+}  // namespace
+
+bool writeStreamAtomically(const fs::path& target, const std::string& operation,
+                           const std::function<void(std::ostream&)>& body, std::ios::openmode mode, LinkAtTarget link,
+                           const std::function<bool()>& keep) {
+  AtomicFile file(target, link);
   errno = 0;
+  DescriptorStream made(file.descriptor(operation), mode);
+  std::ostream& out = made.stream();
+  if (out.fail()) {
+    const int code = errno;
+    failWrite(operation, file.target(), lastWriteFailure(), code);
+  }
   body(out);
+  if (keep && !keep()) {
+    file.discard();
+    return false;
+  }
   // A write that failed in the body names its cause now: errno is not kept
   // until the close, which writes nothing more to a failed stream.
   const int bodyCode = out.fail() ? errno : 0;
   const std::string bodyFailure = out.fail() ? lastWriteFailure() : std::string();
   // A full disk often shows only when the last buffer is flushed.
   errno = 0;
-  out.close();
-  if (out.fail()) {
+  if (!made.close() || out.fail()) {
     const int code = bodyFailure.empty() ? errno : bodyCode;
     failWrite(operation, file.target(), bodyFailure.empty() ? lastWriteFailure() : bodyFailure, code);
   }
   file.commit(operation);
+  return true;
 }
 
 void writeBytesAtomically(const fs::path& target, const std::string& operation, const void* data, std::size_t bytes,
                           LinkAtTarget link) {
-  writeStreamAtomically(
-      target, operation,
-      [&](std::ostream& out) { out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes)); },
-      std::ios::binary, link);
+  AtomicFile file(target, link);
+  errno = 0;
+  if (!writeAllAt(file.descriptor(operation), data, bytes, 0)) {
+    const int code = errno;
+    failWrite(operation, file.target(), lastWriteFailure(), code);
+  }
+  file.commit(operation);
 }
 
 namespace {

@@ -11,6 +11,11 @@
 // ahead of the writes (a series' record) names it, and the next run removes
 // the files of the mark its record names, and no other. Two writers of the same final
 // name still race: the last rename wins, whole.
+//
+// The name is never opened again once made: the writer writes through the
+// descriptor that made the file, and the commit renames the name only while
+// it is still that file. What another process put there since is refused,
+// named, and left where it stands.
 
 #include "common/core/AbruptEnd.h"
 #include "common/core/WriterMark.h"
@@ -48,47 +53,81 @@ public:
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   const boost::filesystem::path& target() const { return target_; }
-  // Where the content goes: an empty file made by this object, new, never
-  // through a link, which the writer opens and fills (emptying it again does
-  // no harm). Where the folder takes no new file, nothing is there, and the
-  // writer's own open fails and says why.
+  // The name of the temporary file, for messages: nothing opens it by this
+  // name. Another process that can write the folder may rename a link or a
+  // file of its own onto it at any moment; what goes in goes through
+  // descriptor(), into the file made here whatever stands at the name.
   const boost::filesystem::path& temporary() const { return temporary_; }
 
-  // Renames the temporary file onto the target. On failure removes it and
-  // throws std::runtime_error "<operation>: cannot write <target>: <reason>".
+  // The descriptor, open for reading and writing, on the empty file made at
+  // temporary(): the one way into it. Where the folder took no new file,
+  // throws std::runtime_error (a NoRoomError for want of room) "<operation>:
+  // cannot write <target>: <reason>": "its folder <folder> does not exist;
+  // create it, or choose another path", "the file cannot be created
+  // (Permission denied)". The descriptor stays this object's: a writer that
+  // closes what it writes through (a stream, libtiff) takes a copy of it.
+  int descriptor(const std::string& operation) const;
+
+  // Renames the temporary file onto the target, only while the name is still
+  // the file made here (its device and inode numbers). Something else at the
+  // name (a link, another file) is neither renamed nor removed: it throws
+  // std::runtime_error "<operation>: cannot write <target>: another program
+  // put something else at its temporary name <temporary> while it was being
+  // written; ...", and the target stays as it was. On any other failure
+  // removes the temporary file and throws "<operation>: cannot write
+  // <target>: <reason>".
   void commit(const std::string& operation);
-  // Removes the temporary file now; safe to repeat; never throws.
+  // Removes the temporary file now, when the name is still the file made
+  // here; safe to repeat; never throws.
   void discard() noexcept;
 
 private:
+  bool stillMadeHere(const boost::filesystem::path& name) const noexcept;
+  [[noreturn]] void failReplaced(const std::string& operation, const char* when);
+
   boost::filesystem::path target_;
   boost::filesystem::path temporary_;
+  int fd_ = -1;            // open from the creation up to the commit
+  int creationError_ = 0;  // errno of the failed creation
+  bool made_ = false;      // and device_ and inode_ are the file's
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
   // The temporary file goes with a process that must end at once, too.
   std::unique_ptr<RemovedOnAbruptEnd> listed_;
   bool finished_ = false;
 };
 
-// Hands the temporary path to `write`, which creates and fills the file, then
-// commits. Anything `write` throws removes the temporary file and passes on.
+// Hands the descriptor of the temporary file (AtomicFile::descriptor) to
+// `write`, which fills the file through it, then commits. Anything `write`
+// throws removes the temporary file and passes on.
 template <class Write>
 void writeAtomically(const boost::filesystem::path& target, const std::string& operation, Write&& write,
                      LinkAtTarget link = LinkAtTarget::follow) {
   AtomicFile file(target, link);
-  write(file.temporary());
+  write(file.descriptor(operation));
   file.commit(operation);
 }
 
-// The same through a stream opened on the temporary file with `mode` (trunc
-// is added). A stream that fails to open or to take every byte, up to its
-// close, makes it throw std::runtime_error "<operation>: cannot write
-// <target>: <reason>" and leaves the target untouched.
-void writeStreamAtomically(const boost::filesystem::path& target, const std::string& operation,
+// The same through a stream on the temporary file's descriptor, with `mode`.
+// A stream that fails to take every byte, up to its close, makes it throw
+// std::runtime_error "<operation>: cannot write <target>: <reason>" and
+// leaves the target untouched. When `keep` is given and says false once the
+// body is done (a cancelled run), the temporary file goes, the target stays
+// as it was, and the result is false; true once the target took the content.
+bool writeStreamAtomically(const boost::filesystem::path& target, const std::string& operation,
                            const std::function<void(std::ostream&)>& body,
-                           std::ios::openmode mode = std::ios::binary, LinkAtTarget link = LinkAtTarget::follow);
+                           std::ios::openmode mode = std::ios::binary, LinkAtTarget link = LinkAtTarget::follow,
+                           const std::function<bool()>& keep = {});
 
 // Writes `bytes` bytes as the whole content of the target, the same way.
 void writeBytesAtomically(const boost::filesystem::path& target, const std::string& operation, const void* data,
                           std::size_t bytes, LinkAtTarget link = LinkAtTarget::follow);
+
+// For tests: `made` is called with the name of every temporary file made
+// from now on, right after it is made and before anything is written into
+// it, where a test puts what another process would rename onto the name.
+// An empty function ends it.
+void onTemporaryFileMade(std::function<void(const boost::filesystem::path&)> made);
 
 // True for the name of a temporary file of this writer (a file name, not a
 // path): "<final name>.<mark>-<counter>.part", or "<final name>.<process>-

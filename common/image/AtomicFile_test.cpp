@@ -1,7 +1,12 @@
 #include "AtomicFile.h"
+#include "common/core/AbruptEnd.h"
+#include "common/core/RegularFile.h"
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/FileSizeLimit.h"
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
+#include "LinkAtTemporary_test.h"
+#include "MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -10,6 +15,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -35,7 +42,7 @@ protected:
 TEST_F(AtomicFileTest, CommitReplacesTheTargetWhole) {
   kvr::test::writeFile(dir.file("a.dat"), "old");
   kvr::AtomicFile file(dir.file("a.dat"));
-  kvr::test::writeFile(file.temporary().string(), "new content");
+  ASSERT_TRUE(kvr::writeAllAt(file.descriptor("test"), "new content", 11, 0));
   EXPECT_EQ(readFile(dir.file("a.dat")), "old");  // nothing shows before the commit
   file.commit("test");
   EXPECT_EQ(readFile(dir.file("a.dat")), "new content");
@@ -45,8 +52,8 @@ TEST_F(AtomicFileTest, CommitReplacesTheTargetWhole) {
 TEST_F(AtomicFileTest, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
   kvr::test::writeFile(dir.file("a.dat"), "old");
   EXPECT_THROW(kvr::writeAtomically(dir.file("a.dat"), "test",
-                                    [](const fs::path& temporary) {
-                                      kvr::test::writeFile(temporary.string(), "half");
+                                    [](int fd) {
+                                      ASSERT_TRUE(kvr::writeAllAt(fd, "half", 4, 0));
                                       throw std::runtime_error("interrupted");
                                     }),
                std::runtime_error);
@@ -135,6 +142,64 @@ TEST_F(AtomicFileTest, ALinkedFileIsReplacedAndTheLinkKept) {
   kvr::writeBytesAtomically(dir.file("link.dat"), "test", "new", 3);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.dat"));
   EXPECT_EQ(readFile(dir.file("real/a.dat")), "new");
+}
+
+// Another process that can write the folder renames something of its own
+// onto the temporary name between its creation and the commit: a link out of
+// the folder, or a file. What is written goes into the file made, never
+// through the name; the commit refuses the name, naming it, and leaves what
+// stands there and the target as they were.
+TEST_F(AtomicFileTest, ANameReplacedAfterItsCreationIsRefusedAndLeftAlone) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("kept.txt"), "the user's own file");
+  const std::function<void(const fs::path&)> plants[] = {
+      [&](const fs::path& name) { fs::create_symlink(outside.path() / "kept.txt", name); },
+      [&](const fs::path& name) { kvr::test::writeFile(name.string(), "another's file"); },
+  };
+  for (const auto& plant : plants) {
+    kvr::test::writeFile(dir.file("a.dat"), "old");
+    kvr::AtomicFile file(dir.file("a.dat"));
+    const fs::path swap = file.temporary().string() + ".swap";
+    plant(swap);
+    fs::rename(swap, file.temporary());
+    const kvr::test::WhatStands atTheName(file.temporary());
+    ASSERT_TRUE(kvr::writeAllAt(file.descriptor("Op"), "new", 3, 0));
+    const std::string said = messageOf([&] { file.commit("Op"); });
+    EXPECT_EQ(said.rfind("Op: cannot write " + dir.file("a.dat") + ": another program put something else at its "
+                         "temporary name " + file.temporary().string() + " while it was being written", 0),
+              0u)
+        << said;
+    EXPECT_TRUE(atTheName.unchanged());
+    EXPECT_EQ(readFile(outside.file("kept.txt")), "the user's own file");
+    EXPECT_EQ(readFile(dir.file("a.dat")), "old");
+    file.discard();  // the name is not the file made here: it stays
+    EXPECT_TRUE(atTheName.unchanged());
+    fs::remove(file.temporary());
+  }
+}
+
+// A process that must end at once removes its temporary files first, but
+// only a name that is still the file it made: a link another process renamed
+// onto a name stays, and so does the file it leads to.
+TEST_F(AtomicFileTest, AnAbruptEndRemovesOnlyTheTemporaryFilesStillItsOwn) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious", "b.dat");
+    kvr::AtomicFile ours(dir.file("a.dat")), swapped(dir.file("b.dat"));
+    ::_exit(kvr::removeFilesOnAbruptEnd());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::set<std::string> left = namesIn(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.begin()->rfind("b.dat.", 0), 0u) << *left.begin();
+  EXPECT_TRUE(fs::is_symlink(dir.path() / *left.begin()));
+  EXPECT_EQ(readFile(outside.file("precious")), "keep");
 }
 
 // Whatever stands at the name apart from a regular file (after the link, for
@@ -269,5 +334,59 @@ TEST_P(LinkAtImageName, IsReplacedNeverWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageWriters, LinkAtImageName, ::testing::ValuesIn(kWriters), writerName);
+
+// Every writer of files whole, with another process renaming a link onto each
+// temporary name the moment it is made: nothing reaches the file the link
+// leads to, the earlier file keeps its bytes, and the refusal names the name.
+// The image writers, the record of a made file, and the writers of bytes and
+// of a stream that the other files of the programs go through (a project, a
+// catalogue entry, a spectrum table, a phase-space file) and of a copy.
+std::vector<WriterCase> wholeWriters() {
+  std::vector<WriterCase> writers(std::begin(kWriters), std::end(kWriters));
+  writers.push_back({"record", "a.key", [](const kvr::test::TempDir& d, float v) {
+                       kvr::MadeFrom made;
+                       made.setting("value", std::to_string(v)).input("image", d.file("none.tif"));
+                       kvr::writeRecord(d.file("a.key"), made);
+                     }});
+  writers.push_back({"bytes", "a.json", [](const kvr::test::TempDir& d, float v) {
+                       const std::string text = "{\"value\": " + std::to_string(v) + "}";
+                       kvr::writeBytesAtomically(d.file("a.json"), "Saving", text.data(), text.size());
+                     }});
+  writers.push_back({"stream", "a.dat", [](const kvr::test::TempDir& d, float v) {
+                       kvr::writeStreamAtomically(d.file("a.dat"), "Saving", [v](std::ostream& out) { out << v; },
+                                                  std::ios::out);
+                     }});
+  writers.push_back({"copy", "a.stl", [](const kvr::test::TempDir& d, float v) {
+                       kvr::writeAtomically(d.file("a.stl"), "Copying", [v](int fd) {
+                         const std::string text = "solid " + std::to_string(v);
+                         if (!kvr::writeAllAt(fd, text.data(), text.size(), 0)) throw std::runtime_error("short");
+                       });
+                     }});
+  return writers;
+}
+
+class LinkAtTemporaryName : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(LinkAtTemporaryName, IsRefusedNamedAndNeverWrittenThrough) {
+  kvr::test::TempDir dir, outside;
+  GetParam().write(dir, 1.0f);
+  const std::string path = dir.file(GetParam().file);
+  const std::string before = readFile(path);
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  std::string said;
+  {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious");
+    said = messageOf([&] { GetParam().write(dir, 2.0f); });
+    ASSERT_FALSE(other.names().empty());
+    EXPECT_TRUE(other.refusedOne(said)) << said;
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    for (const fs::path& name : other.names()) EXPECT_TRUE(fs::is_symlink(name)) << name;  // left as it stands
+  }
+  EXPECT_EQ(readFile(outside.file("precious")), "keep");
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(fs::symlink_status(path).type(), fs::regular_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeWriters, LinkAtTemporaryName, ::testing::ValuesIn(wholeWriters()), writerName);
 
 }  // namespace

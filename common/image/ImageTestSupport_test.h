@@ -2,6 +2,8 @@
 // Test helpers of the image tests: exception messages, and running the system
 // Python on files we wrote to check that other readers see what we meant.
 
+#include "common/testsupport/MessageOf.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,17 +12,6 @@
 #include <string>
 
 namespace kvr::test {
-
-// The message of the exception the call throws, or "<no exception>".
-template <class F>
-std::string messageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
 
 struct CommandResult {
   int status = -1;

@@ -23,6 +23,11 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // narrow form is the UTF-8 file name. The handle reports libtiff's warnings
 // and errors through the log, never on standard error.
 TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
+// The same on a copy of the open descriptor `fd` (the caller keeps its own):
+// the writer's way into the file it made, whatever stands at its name since.
+// `name` serves the messages; null when the file cannot be taken, with
+// errno saying why.
+TiffHandle openTiffOn(int fd, const boost::filesystem::path& name, const char* mode);
 
 // The log lines of libtiff's messages: "[TIFF] text (file)", without the
 // libtiff function that raised them, at debug severity: what failed is said

@@ -10,9 +10,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -230,8 +228,9 @@ TEST_F(TiffFiles, WriterErrors) {
   const MemoryImagePtr image = patternImage(ImageDataType::UInt8, 2, 2, 1);
   const std::string noFolder = dir.file("missing/x.tif");
   EXPECT_EQ(messageOf([&] { writeToTiffFile(noFolder, *image); }),
-            "Failed to open tiff image file for writing: " + noFolder + ": " + std::strerror(ENOENT));
-  EXPECT_THROW(writeToTiffFile(noFolder, *image), std::invalid_argument);
+            "cannot write " + noFolder + ": its folder " + dir.file("missing") +
+                " does not exist; create it, or choose another path");
+  EXPECT_THROW(writeToTiffFile(noFolder, *image), std::runtime_error);
 
   MemoryImage unsupported = *image;
   unsupported.type = ImageDataType::Unsupported;

@@ -14,6 +14,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -132,20 +135,44 @@ void logTiffWarning(const std::string& text, const char* file) {
 
 void logTiffError(const std::string& text, const char* file) { KVR_LOG(debug) << tiffMessage(text, file); }
 
-TiffHandle openTiff(const fs::path& path, const char* mode) {
+namespace {
+
+using Options = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
+
+// The handlers of messages for one file; null when libtiff has no room for
+// them (its process-wide handlers take them then). The name only serves
+// messages raised while the file opens; later ones take it from the handle.
+Options optionsFor(const char* name, bool reading) {
   static std::once_flag once;
   std::call_once(once, [] {
     TIFFSetWarningHandler(globalWarning);
     TIFFSetErrorHandler(globalError);
   });
-  const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  Options options(TIFFOpenOptionsAlloc());
+  if (!options) return options;
+  void* userData = const_cast<char*>(name);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningToLog, userData);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), reading ? readErrorToLog : errorToLog, userData);
+  return options;
+}
+
+}  // namespace
+
+TiffHandle openTiff(const fs::path& path, const char* mode) {
+  const Options options = optionsFor(path.c_str(), mode[0] == 'r');
   if (!options) return TiffHandle(TIFFOpen(path.c_str(), mode));
-  // The name only serves messages raised while the file opens; later ones
-  // take it from the handle.
-  void* name = const_cast<char*>(path.c_str());
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningToLog, name);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), mode[0] == 'r' ? readErrorToLog : errorToLog, name);
   return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
+}
+
+TiffHandle openTiffOn(int fd, const fs::path& name, const char* mode) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  const Options options = optionsFor(name.c_str(), mode[0] == 'r');
+  TiffHandle tif(options ? TIFFFdOpenExt(copy, name.c_str(), mode, options.get())
+                         : TIFFFdOpen(copy, name.c_str(), mode));
+  // libtiff closes the descriptor it was given with its handle, and only then.
+  if (!tif) ::close(copy);
+  return tif;
 }
 
 }  // namespace kvr::image

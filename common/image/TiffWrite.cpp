@@ -110,17 +110,19 @@ void checkTiffLimits(const MemoryImage& image, const fs::path& path) {
 
 bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 
-// The file is built under a temporary name and renamed into place once
-// flushed and closed; messages name the file the caller asked for.
+// The file is built under a temporary name, through the descriptor that made
+// it, and renamed into place once flushed and closed; messages name the file
+// the caller asked for.
 void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate,
                const std::string& description) {
   checkTiffLimits(image, path);
   AtomicFile file(path, LinkAtTarget::replace);
+  const int fd = file.descriptor("writeToTiffFile");
   takeTiffErrorCode();
   takeTiffErrorText();
   errno = 0;
   {
-    const TiffHandle tif = openTiff(file.temporary(), bigTiff ? "w8" : "w");
+    const TiffHandle tif = openTiffOn(fd, path, bigTiff ? "w8" : "w");
     if (!tif) {
       // The system's reason (a folder gone, no permission) before anything else sets errno.
       const int code = errno;

@@ -35,7 +35,10 @@ What counts:
     opened in and out, fopen with "r+", open(2) for writing without O_APPEND
     or O_EXCL, a QFile opened ReadWrite: these write over what the file
     held, in place; an open(2), fopen or libtiff open whose flags or mode are
-    not written out in the call: the check cannot tell what it does.
+    not written out in the call: the check cannot tell what it does;
+  - writing by a temporary name: an AtomicFile's temporary() taken for
+    anything (opened, handed on), when what stands at that name may be
+    another's since it was made: its writer writes through descriptor().
 The file-system library counts under any name a source gives it (namespace
 bfs = boost::filesystem) and for any name it brings in (using
 boost::filesystem::remove;), a stream under any alias of its type (using Out
@@ -76,8 +79,6 @@ ALLOWED = [
      "whose own rule (a run's question, a save) decided that it may"),
     ('common/image/AtomicFile.cpp', 'fs::remove(temporary_', 1,
      "the writer's own temporary copy, of a write abandoned"),
-    ('common/image/AtomicFile.cpp', 'std::ofstream out(file.temporary()', 1,
-     "the writer's own temporary copy, a name of this process beside the target"),
     ('common/core/RegularFile.cpp', 'const int fd = ::open(path.c_str(), flags, 0666)', 1,
      'the writer in place (openRegularFileForWriting): a regular file at the name, never through a link'),
     ('common/core/AbruptEnd.cpp', '::unlink(path.c_str())', 1,
@@ -94,11 +95,9 @@ ALLOWED = [
      "a record of this program's own, rewritten in place when it is a regular file of this user's "
      "(never through a link) and holds room for the new text"),
     ('common/image/TiffOpen.cpp', 'TIFFOpen(path.c_str(), mode)', 1,
-     "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
+     "the one opener of TIFF files by name: readers pass \"r\"; the writer opens its AtomicFile's descriptor"),
     ('common/image/TiffOpen.cpp', 'TIFFOpenExt(path.c_str(), mode', 1,
-     "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
-    ('common/image/TiffWrite.cpp', 'openTiff(file.temporary()', 1,
-     "the TIFF writer's own temporary copy (AtomicFile), a name of this process beside the target"),
+     "the one opener of TIFF files by name: readers pass \"r\"; the writer opens its AtomicFile's descriptor"),
     ('common/core/RegularFile.cpp', "how == WriteAt::emptied && ::ftruncate(fd, 0)", 1,
      'the writer in place, emptying the regular file it opened when its caller asks for an emptied file'),
     ('common/core/FolderLock.cpp', 'const bool written = ::ftruncate(fd, 0)', 1,
@@ -116,11 +115,6 @@ ALLOWED = [
      "the lock's own file, opened never through a link, its content the holder's name"),
     ('common/core/FolderLock.cpp', 'fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | exclusive', 1,
      "the lock's own file, made never through a link, exclusively unless taken over from a dead holder"),
-    ('sources/src/reconstruction/RawFloatFile.cpp', 'std::ofstream out(file.temporary()', 1,
-     "the volume writer's own temporary copy (AtomicFile), a name of this process beside the target"),
-    ('sources/src/interface/shell/MeshCopies.cpp', 'fs::copy_file(source, temporary, fs::copy_option::overwrite', 1,
-     "Save as: a mesh copied over the empty temporary file its AtomicFile made a moment before, renamed onto "
-     "the mesh's name in the new data folder once whole"),
     ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->moduleMapPath', 1,
      "this program run's own crash-dump files, in the program's log folder"),
     ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->dumpPath', 1,
@@ -294,6 +288,8 @@ def calls(fs):
          "changes a file's length by its name"),
         (re.compile(r'(?<![\w.>:])(?:::)?ftruncate(?:64)?\s*\('),
          "changes a file's length through its descriptor (opened to append or not)"),
+        (re.compile(r'(?:\.|->)temporary\s*\(\s*\)'),
+         "takes an atomic file's temporary name, which only its descriptor may reach"),
     ]
 
 

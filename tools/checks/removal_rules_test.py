@@ -161,6 +161,9 @@ PLANTED = [
     ('fopen with a mode in a variable', 'FILE* f = fopen(p, mode);'),
     ('libtiff with a mode in a variable', 'TIFF* t = TIFFOpen(p, mode);'),
     ('a stream with a mode in a variable', 'std::ofstream out(path, mode);'),
+    # A temporary file opened again by its name, or its name handed on.
+    ('a temporary name opened to append', 'int fd = ::open(file.temporary().c_str(), O_WRONLY | O_APPEND);'),
+    ('a temporary name handed on', 'Run run(engine, processed->temporary().string());'),
 ]
 
 PLANTED_FILE = 'sources/src/interface/shell/Planted.cpp'

@@ -76,6 +76,8 @@ EXCEPTIONS = {
     'common/core/RegularFile.cpp':
         (3, 'the opens every reader and every writer in place passes through (status, no waiting, a bound)'),
     'common/core/MemoryRoom.cpp': (3, "the system's own files: /proc and the control group's limits"),
+    'common/image/AtomicFile.cpp':
+        (1, "a writer's own temporary file, made new beside its target; libtiff reads back the directories it wrote"),
     'common/core/FolderLock.cpp': (8, "the lock's own name file, its folder, /proc/locks and a holder's /proc entry"),
     'sources/src/MCS/processes/RayleighData.cpp':
         (2, "the Monte Carlo engine's data of the resources folder, refused at any size other than its tables'"),

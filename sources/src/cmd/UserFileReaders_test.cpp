@@ -546,8 +546,8 @@ const std::map<std::string, Fixture>& fixtures() {
       {"tube table", fixture({{"a table of the resources", tubeTable}}, {}, "the tube tables are the resources' own")},
       {"run record",
        fixture({{"the record of a run of many images", runRecordAtBound},
-                {"the shortest settings", recordOfShortLines("setting\ta\t1\n"), true},
-                {"the shortest names of absent files", recordOfShortLines("output\t-\t-\t-\t-\t-\ta\n"), true}},
+                {"the shortest settings", recordOfShortLines("setting\ta\t1\n"), Ends::refusedUnparsed},
+                {"the shortest names of absent files", recordOfShortLines("output\t-\t-\t-\t-\t-\ta\n"), Ends::refusedUnparsed}},
                {}, kWrittenAtBound)},
       {"content digest", fixture({}, {}, "any file is digested, whoever wrote it")},
   };

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <ostream>
 
 namespace {
 
@@ -116,12 +116,12 @@ void Reconstruction::backprojectionCPU() {
   std::vector<float> slab(size_t(slabs.size) * sliceValues);
   startProgress(int(batches.count * volumeSizeZ), "Backprojection CPU - " + std::to_string(n) + " threads");
   volumeWritten = recon::writeVolumeAtomically(
-      kOperation, volumePath(), [&](std::ofstream& out) { writeSlabs(slabs, batches, slab, out); },
+      kOperation, volumePath(), [&](std::ostream& out) { writeSlabs(slabs, batches, slab, out); },
       [this] { return isCanceled(); });
 }
 
 void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches,
-                                std::vector<float>& slab, std::ofstream& out) {
+                                std::vector<float>& slab, std::ostream& out) {
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
   const float scale = volumeScale();
   for (int64_t b = 0; b < slabs.count; ++b) {

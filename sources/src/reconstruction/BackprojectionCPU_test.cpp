@@ -1,6 +1,8 @@
 #include "AttenuationScale.h"
 #include "Reconstruction.h"
 #include "ReconstructionTestFiles_test.h"
+#include "common/image/LinkAtTemporary_test.h"
+#include "common/testsupport/MessageOf.h"
 #include "common/testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,23 @@ TEST_F(BackprojectionCPU, ARunThatDoesNotFinishKeepsThePreviousVolume) {
   writeProcessed(std::vector<float>(size_t(kW) * kH, 1.0f));
   EXPECT_THROW(engine->backprojection(), std::runtime_error);
   unchanged("truncated input");
+}
+
+// Another process that can write the folder renames a link onto the volume's
+// temporary name the moment it is made: the run fails naming that name, the
+// file the link leads to keeps its bytes, and the previous volume stays.
+TEST_F(BackprojectionCPU, ALinkPutAtTheVolumesTemporaryNameFailsTheRunNamingIt) {
+  const std::string volume = dir.file("rec_8x3x6.raw");
+  kvr::test::writeFile(volume, "the previous volume");
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious", "rec_");
+    const std::string said = kvr::test::messageOf([&] { engine->backprojection(); });
+    EXPECT_TRUE(other.refusedOne(said)) << said;
+  }
+  EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+  EXPECT_EQ(kvr::test::readFile(volume), "the previous volume");
 }
 
 }  // namespace

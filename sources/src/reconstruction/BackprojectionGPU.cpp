@@ -17,7 +17,7 @@
 #include <boost/filesystem.hpp>
 
 #include <cstdio>
-#include <fstream>
+#include <ostream>
 
 namespace recon {
 
@@ -75,7 +75,7 @@ public:
 
 private:
   bool allocate();
-  void writeSlab(int64_t z0, int64_t depth, std::ofstream& out);
+  void writeSlab(int64_t z0, int64_t depth, std::ostream& out);
   bool backprojectSlab(int64_t z0, int64_t depth);
   bool backprojectBatch(const RowWindow& window, int64_t z0, int64_t depth, int64_t p0, int64_t count,
                         int64_t layers);
@@ -110,7 +110,7 @@ void GpuBackprojection::run() {
   e_.startProgress(int(slabs_.count), "Backprojection GPU - " + kvr::currentDeviceText());
   e_.volumeWritten = writeVolumeAtomically(
       kFunction, e_.volumePath(),
-      [this](std::ofstream& out) {
+      [this](std::ostream& out) {
         for (int64_t b = 0; b < slabs_.count && !e_.isCanceled(); ++b) writeSlab(slabs_.first(b), slabs_.sizeOf(b), out);
         cudaDeviceSynchronize();
         gpu::checkLastError(kFunction, __FILE__, __LINE__);
@@ -118,7 +118,7 @@ void GpuBackprojection::run() {
       [this] { return e_.isCanceled(); });
 }
 
-void GpuBackprojection::writeSlab(int64_t z0, int64_t depth, std::ofstream& out) {
+void GpuBackprojection::writeSlab(int64_t z0, int64_t depth, std::ostream& out) {
   const size_t values = size_t(depth) * size_t(e_.volumeSizeX) * size_t(e_.volumeSizeY);
   cudaMemset(slab(), 0, values * 4);
   if (!backprojectSlab(z0, depth) || e_.isCanceled()) return;

@@ -23,10 +23,10 @@ const char* const kOperation = "Reconstruction.radioPreprocessingGPU";
 // processor to the saver, which alone frees them.
 class PreprocessingRun {
 public:
-  PreprocessingRun(Reconstruction& engine, const GpuPreprocessingPlan& plan, std::string partial)
+  PreprocessingRun(Reconstruction& engine, const GpuPreprocessingPlan& plan, int partial)
       : engine_(engine),
         plan_(plan),
-        partial_(std::move(partial)),
+        partial_(partial),
         imageSize_(size_t(plan.width) * size_t(plan.height)),
         buffers_(size_t(plan.batches.count)),
         pipeline_(plan.batches.count, [&engine] { return engine.isCanceled(); }) {}
@@ -67,7 +67,8 @@ private:
   bool save(int64_t b) {
     Stopwatch clock;
     std::vector<float>& buffer = buffers_[size_t(b)];
-    writeFloatsAt(kOperation, partial_, uint64_t(plan_.batches.first(b)) * imageSize_, buffer.data(), buffer.size());
+    writeFloatsAt(kOperation, partial_, engine_.processedProjectionsPath, uint64_t(plan_.batches.first(b)) * imageSize_,
+                  buffer.data(), buffer.size());
     std::vector<float>().swap(buffer);
     logBatchStep(times_, "Processed images saved", "Image saving", b, clock.ms());
     engine_.stepDone();
@@ -76,7 +77,7 @@ private:
 
   Reconstruction& engine_;
   const GpuPreprocessingPlan plan_;
-  const std::string partial_;
+  const int partial_;  // the descriptor of the processed projections' temporary file
   const size_t imageSize_;
   std::vector<std::vector<float>> buffers_;
   StepTimes times_;
@@ -131,10 +132,11 @@ void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, 
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
   kvr::AtomicFile processed(engine.processedProjectionsPath, kvr::LinkAtTarget::replace);
-  createSizedFile(kOperation, processed.temporary().string(),
-                  uint64_t(engine.width) * uint64_t(engine.height) * uint64_t(engine.nProjections) * sizeof(float));
+  const int partial = processed.descriptor(kOperation);
+  giveSize(kOperation, partial, engine.processedProjectionsPath,
+           uint64_t(engine.width) * uint64_t(engine.height) * uint64_t(engine.nProjections) * sizeof(float));
   engine.startProgress(int(plan.batches.count), "Preprocessing radiographs GPU - " + deviceText);
-  PreprocessingRun run(engine, plan, processed.temporary().string());
+  PreprocessingRun run(engine, plan, partial);
   run.times().add("Initialization", total.ms());
   try {
     run.run(makeProcess);

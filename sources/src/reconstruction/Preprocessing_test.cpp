@@ -1,6 +1,8 @@
 #include "common/core/Log.h"
 #include "Reconstruction.h"
 #include "ReconstructionTestFiles_test.h"
+#include "common/image/LinkAtTemporary_test.h"
+#include "common/testsupport/MessageOf.h"
 #include "common/image/TiffClaims_test.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,28 @@ TEST_F(Preprocessing, AProjectionOfAnotherSizeFailsTheRunAndLeavesNoFile) {
   EXPECT_THROW(e->preprocessing(), std::invalid_argument);
   EXPECT_FALSE(fs::exists(processed(*e)));
   EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(processed(*e)).parent_path()));
+}
+
+// Another process that can write the folders renames a link onto a temporary
+// name the moment it is made (a mean image's cache, the processed stack's):
+// the run fails naming that name, the file the link leads to keeps its bytes,
+// and no processed stack is left that a later run would take as finished.
+TEST_F(Preprocessing, ALinkPutAtATemporaryNameFailsTheRunNamingIt) {
+  for (const char* only : {"meanFlat_", "meanDark_", "processedProjs_"}) {
+    SCOPED_TRACE(only);
+    kvr::test::TempDir outside;
+    kvr::test::writeFile(outside.file("precious"), "keep");
+    auto e = engine(std::vector<std::vector<float>>(3, constant(2.0f)));
+    e->Nthreads = 2;
+    {
+      const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious", only);
+      const std::string said = kvr::test::messageOf([&] { e->preprocessing(); });
+      EXPECT_TRUE(other.refusedOne(said)) << said;
+      EXPECT_EQ(other.names().size(), 1u);
+    }
+    EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(processed(*e))));
+  }
 }
 
 // The engine takes pixels as float32 without conversion; a 16-bit image of the

@@ -86,8 +86,8 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
   kvr::AtomicFile processed(processedProjectionsPath, kvr::LinkAtTarget::replace);
-  const std::string partial = processed.temporary().string();
-  recon::createSizedFile(kOperation, partial, uint64_t(nProjections) * pixels * sizeof(float));
+  const int partial = processed.descriptor(kOperation);
+  recon::giveSize(kOperation, partial, processedProjectionsPath, uint64_t(nProjections) * pixels * sizeof(float));
   const auto start = std::chrono::steady_clock::now();
   startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
 
@@ -109,7 +109,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
         correctAndTakeLog(p, meanFlat, meanDark);
       }
       if (ramp) ramp->filter(p.data(), int(height), size_t(width), int(width));
-      recon::writeFloatsAt(kOperation, partial, uint64_t(i) * pixels, p.data(), pixels);
+      recon::writeFloatsAt(kOperation, partial, processedProjectionsPath, uint64_t(i) * pixels, p.data(), pixels);
       stepDone();
     });
   }

@@ -35,23 +35,17 @@ void readFloatsAt(const std::string& operation, const std::string& path, uint64_
   }
 }
 
-// Both write the reconstruction's own temporary files (AtomicFile), in place,
-// never through whatever else might stand at such a name.
-void writeFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, const float* values,
-                   size_t count) {
-  std::string why;
-  const kvr::Descriptor file(kvr::openRegularFileForWriting(path, kvr::WriteAt::inPlace, &why));
-  if (file.fd() < 0) fileFailure(operation, "write", path + ": it " + why);
-  if (!kvr::writeAllAt(file.fd(), values, count * sizeof(float), offset * sizeof(float)))
-    fileFailure(operation, "write", path + ": " + kvr::lastWriteFailure());
+// Both write through the descriptor of the file made for them (AtomicFile),
+// never through whatever stands at its name since.
+void writeFloatsAt(const std::string& operation, int fd, const std::string& name, uint64_t offset,
+                   const float* values, size_t count) {
+  if (!kvr::writeAllAt(fd, values, count * sizeof(float), offset * sizeof(float)))
+    fileFailure(operation, "write", name + ": " + kvr::lastWriteFailure());
 }
 
-void createSizedFile(const std::string& operation, const std::string& path, uint64_t bytes) {
-  std::string why;
-  const kvr::Descriptor file(kvr::openRegularFileForWriting(path, kvr::WriteAt::emptied, &why));
-  if (file.fd() < 0) fileFailure(operation, "create", path + ": it " + why);
-  if (::ftruncate(file.fd(), off_t(bytes)) != 0)
-    fileFailure(operation, "give " + std::to_string(bytes) + " bytes to", path + ": " + kvr::lastWriteFailure());
+void giveSize(const std::string& operation, int fd, const std::string& name, uint64_t bytes) {
+  if (::ftruncate(fd, off_t(bytes)) != 0)
+    fileFailure(operation, "give " + std::to_string(bytes) + " bytes to", name + ": " + kvr::lastWriteFailure());
 }
 
 void writeFloatsAtomically(const std::string& operation, const std::string& path,
@@ -60,17 +54,10 @@ void writeFloatsAtomically(const std::string& operation, const std::string& path
 }
 
 bool writeVolumeAtomically(const std::string& operation, const std::string& path,
-                           const std::function<void(std::ofstream&)>& writeSlabs,
+                           const std::function<void(std::ostream&)>& writeSlabs,
                            const std::function<bool()>& cancelled) {
-  kvr::AtomicFile file(path, kvr::LinkAtTarget::replace);
-  std::ofstream out(file.temporary().native(), std::ios::binary | std::ios::trunc);
-  if (!out) fileFailure(operation, "create", path);
-  writeSlabs(out);
-  if (cancelled()) return false;
-  out.close();
-  if (!out) fileFailure(operation, "write", path);
-  file.commit(operation);
-  return true;
+  return kvr::writeStreamAtomically(path, operation, writeSlabs, std::ios::binary, kvr::LinkAtTarget::replace,
+                                    [&cancelled] { return !cancelled(); });
 }
 
 }  // namespace recon

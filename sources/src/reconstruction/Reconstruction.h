@@ -174,6 +174,6 @@ private:
   bool meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean);
   void reportProgress(float fraction);
   void writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches, std::vector<float>& slab,
-                  std::ofstream& out);
+                  std::ostream& out);
   bool backprojectBatch(std::vector<float>& slab, int64_t z0, int64_t depth, int64_t p0, int64_t count);
 };

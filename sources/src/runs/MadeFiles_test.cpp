@@ -5,7 +5,6 @@
 // the same folder, reconstructed next to the same acquisition in a fresh one.
 
 #include "common/core/Log.h"
-#include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
 #include "reconstruction/Reconstruction.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
@@ -94,11 +93,11 @@ public:
     for (const std::string& image : images) {
       struct stat before {};
       ASSERT_EQ(::stat(image.c_str(), &before), 0);
-      kvr::AtomicFile file(image);
-      writeImage(file.temporary().string(), value + (image.find("ref_") != std::string::npos ? 1.0f : 0.0f));
+      const std::string fresh = image + ".new";
+      writeImage(fresh, value + (image.find("ref_") != std::string::npos ? 1.0f : 0.0f));
       const timespec times[2] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(::utimensat(AT_FDCWD, file.temporary().c_str(), times, 0), 0);
-      file.commit("test");
+      ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
+      fs::rename(fresh, image);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "runs/RenderRun.h"
 
+#include "common/image/LinkAtTemporary_test.h"
+#include "common/testsupport/MessageOf.h"
 #include "runs/Removal.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/SeriesRecord.h"
@@ -59,6 +61,28 @@ TEST_F(RenderRunTest, AcquisitionFillsACreatedFolderAndReportsEveryImage) {
   EXPECT_EQ(reports.back().stepIndex, 2);
   EXPECT_EQ(reports.back().remainingSeconds, 0.0);
   EXPECT_FALSE(control.isCancelled());
+}
+
+// Another process that can write the folder renames a link onto a temporary
+// name the moment it is made (an image's, the series record's): the run stops
+// naming that name, the file the link leads to keeps its bytes, and no name of
+// the series becomes a link.
+TEST_F(RenderRunTest, ALinkPutAtATemporaryNameStopsTheRunNamingIt) {
+  for (const char* only : {"proj_", "ref_", "series.key"}) {
+    SCOPED_TRACE(only);
+    kvr::test::TempDir outside;
+    kvr::test::writeFile(outside.file("precious"), "keep");
+    const std::string folder = project.file(std::string("out-") + only);
+    {
+      const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious", only);
+      const std::string said = kvr::test::messageOf([&] { runs::RenderRun(world, control).acquire(folder); });
+      EXPECT_TRUE(other.refusedOne(said)) << said;
+    }
+    EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (!kvr::isTemporaryFileName(entry.path().filename().string()))
+        EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << entry.path();
+  }
 }
 
 TEST_F(RenderRunTest, OutputFolderThatIsAFileIsAClearError) {

@@ -3,6 +3,8 @@
 
 #include "runs/RunsTestSupport_test.h"
 
+#include "common/image/LinkAtTemporary_test.h"
+#include "common/testsupport/MessageOf.h"
 #include "common/testsupport/AtAName.h"
 #include "common/testsupport/ReadOnlyPath.h"
 #include "common/testsupport/Watchdog.h"
@@ -239,6 +241,25 @@ TEST_F(ScatterRunTest, PhaseSpaceFileHoldsThisRunOnly) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first.find("left over"), std::string::npos) << first;
+}
+
+// Another process that can write the project folder renames a link onto the
+// phase-space file's temporary name the moment it is made: the run stops
+// naming that name, before any photon reaches the file the link leads to.
+TEST_F(ScatterRunTest, ALinkPutAtThePhaseSpaceTemporaryNameStopsTheRunNamingIt) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  world.savePhaseSpace = true;
+  world.Nparticles = 2000;
+  ScatterRun run(world, ScatterRequest::preview, control);
+  {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious", "phasespace.csv");
+    const std::string said = kvr::test::messageOf([&] { run.run(); });
+    EXPECT_TRUE(other.refusedOne(said)) << said;
+  }
+  EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(project.path() / "phasespace.csv")));
+  expectReleased(run);
 }
 
 // What stands at the phase-space file's name when a run starts: a link (out

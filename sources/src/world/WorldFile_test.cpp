@@ -4,6 +4,8 @@
 
 #include "common/core/Log.h"
 #include "common/core/UserFiles.h"
+#include "common/image/LinkAtTemporary_test.h"
+#include "common/testsupport/MessageOf.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
 #include "common/testsupport/TempDir.h"
@@ -740,6 +742,36 @@ TEST_F(ProjectFile, ASaveCutShortByAFullDiskKeepsThePreviousFile) {
   }
   EXPECT_EQ(kvr::test::readFile(file()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+// Another process that can write the folder renames a link onto the save's
+// temporary name the moment it is made: the save fails naming that name, the
+// project file keeps its bytes (and stays a regular file, or the user's own
+// link to it), and the file the planted link leads to is untouched.
+TEST_F(ProjectFile, ALinkPutAtTheTemporaryNameFailsTheSaveNamingIt) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  for (const bool keptAsALink : {false, true}) {
+    SCOPED_TRACE(keptAsALink ? "a project file kept as a link" : "a project file");
+    World w = freshWorld();
+    const std::string saved = keptAsALink ? dir.file("real.vexa") : file();
+    fs::remove(file());
+    if (keptAsALink) {
+      kvr::test::writeFile(saved, "{}");
+      fs::create_symlink(saved, file());
+    }
+    w.saveProjectFile(file());
+    const std::string before = kvr::test::readFile(saved);
+    w.d0 = 0.9;
+    {
+      const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious");
+      const std::string said = kvr::test::messageOf([&] { w.saveProjectFile(file()); });
+      EXPECT_TRUE(other.refusedOne(said)) << said;
+    }
+    EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+    EXPECT_EQ(kvr::test::readFile(saved), before);
+    EXPECT_EQ(fs::symlink_status(file()).type(), keptAsALink ? fs::symlink_file : fs::regular_file);
+  }
 }
 
 TEST_F(ProjectFile, SaveIntoAMissingFolderIsAnError) {

@@ -8,7 +8,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -20,6 +24,22 @@ namespace {
 fs::path relativeTo(const fs::path& source, const fs::path& oldData) {
   const fs::path relative = source.lexically_relative(oldData);
   return relative.empty() || *relative.begin() == ".." ? source.filename() : relative;
+}
+
+// The bytes of `source` into the file open on `copy`. The source is read as
+// any input is: a regular file only, never waiting on a pipe.
+void copyContent(const fs::path& source, int copy) {
+  std::string why;
+  const kvr::Descriptor from(kvr::openRegularFile(source, &why));
+  if (from.fd() < 0) throw std::runtime_error("it " + why);
+  std::vector<char> buffer(std::size_t(1) << 20);
+  for (std::uint64_t at = 0;;) {
+    const long long read = kvr::readUpTo(from.fd(), buffer.data(), buffer.size());
+    if (read < 0) throw std::runtime_error(std::string("it cannot be read: ") + std::strerror(errno));
+    if (!kvr::writeAllAt(copy, buffer.data(), std::size_t(read), at)) throw std::runtime_error(kvr::lastWriteFailure());
+    if (std::size_t(read) < buffer.size()) return;
+    at += std::uint64_t(read);
+  }
 }
 
 // Why the mesh could not be copied to `target`; empty once it is, or when it
@@ -36,13 +56,7 @@ std::string copyFailure(const fs::path& source, const fs::path& target, bool& co
   // through, and a pipe or a device there is refused.
   try {
     kvr::writeAtomically(
-        target, "Copying a mesh",
-        [&source](const fs::path& temporary) {
-          boost::system::error_code failed;
-          fs::copy_file(source, temporary, fs::copy_option::overwrite_if_exists, failed);
-          if (failed) throw std::runtime_error(failed.message());
-        },
-        kvr::LinkAtTarget::replace);
+        target, "Copying a mesh", [&source](int copy) { copyContent(source, copy); }, kvr::LinkAtTarget::replace);
   } catch (const std::exception& failure) {
     return failure.what();
   }

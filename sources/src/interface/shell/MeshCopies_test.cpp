@@ -3,6 +3,7 @@
 #include "interface/shell/MeshCopies.h"
 
 #include "common/core/Log.h"
+#include "common/image/LinkAtTemporary_test.h"
 #include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
@@ -66,6 +67,36 @@ TEST_P(MeshAtItsName, IsCopiedOnlyWhenItIsARegularFile) {
 
 INSTANTIATE_TEST_SUITE_P(MeshCopies, MeshAtItsName, ::testing::ValuesIn(kStanding),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copy holds the mesh's bytes, however many reads they take; with another
+// process renaming a link onto the copy's temporary name the moment it is
+// made, the mesh is named among those not copied, and the file the link
+// leads to keeps its bytes.
+TEST(MeshCopies, ACopyIsWholeAndALinkAtItsTemporaryNameIsRefused) {
+  kvr::test::TempDir dir, outside;
+  const fs::path oldData = dir.path() / "old/data", newData = dir.path() / "new/data";
+  fs::create_directories(oldData);
+  fs::create_directories(newData);
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t(5) << 19); ++i) bytes += "facet " + std::to_string(i) + "\n";
+  kvr::test::writeFile((oldData / "mesh.stl").string(), bytes);
+  std::atomic<int> done{0};
+  EXPECT_EQ(meshcopies::copyInto({oldData / "mesh.stl"}, oldData, newData, done), QStringList());
+  EXPECT_EQ(kvr::test::readFile((newData / "mesh.stl").string()), bytes);
+
+  fs::remove(newData / "mesh.stl");
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  kvr::log::CaptureSink log;
+  {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious");
+    EXPECT_EQ(meshcopies::copyInto({oldData / "mesh.stl"}, oldData, newData, done), QStringList{"mesh.stl"});
+    ASSERT_EQ(other.names().size(), 1u);
+    EXPECT_TRUE(log.contains("another program put something else at its temporary name "));
+    EXPECT_TRUE(log.contains(other.names()[0].filename().string()));
+  }
+  EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(newData / "mesh.stl")));
+}
 
 // The copies made directly in the new data folder are the new project's
 // own, for its sweep of unused meshes; a Save as into the project's own

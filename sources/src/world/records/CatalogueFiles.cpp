@@ -84,10 +84,14 @@ bool writeJsonObject(const fs::path& file, const QJsonObject& object, std::strin
   const jsontext::Text text = jsontext::write(object, {{"mtf", "data"}});
   if (const jsontext::Beyond beyond = jsontext::beyondReader(text, recordFileLimits()))
     return failed("its file " + beyond.why + "; nothing was written");
+  const char* const operation = "Saving a catalogue entry";
   try {
-    kvr::writeBytesAtomically(file, "Saving a catalogue entry", text.bytes.data(), text.bytes.size());
-  } catch (const std::exception&) {
-    return failed("its file cannot be written: " + kvr::lastWriteFailure());
+    kvr::writeBytesAtomically(file, operation, text.bytes.data(), text.bytes.size());
+  } catch (const std::exception& failure) {
+    // The writer's own reason, without the operation and the file the line names already.
+    const std::string said = failure.what();
+    const std::string named = std::string(operation) + ": cannot write " + kvr::excerpt(file.string()) + ": ";
+    return failed("its file cannot be written: " + (said.rfind(named, 0) == 0 ? said.substr(named.size()) : said));
   }
   return true;
 }

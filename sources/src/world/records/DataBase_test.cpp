@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/UserFiles.h"
+#include "common/image/LinkAtTemporary_test.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -239,6 +240,25 @@ TEST_F(LensCatalogue, AnEntryKeptAsALinkStaysOneAndAPipeIsRefused) {
     EXPECT_FALSE(db.addElement(namedLens("Piped")));
   }
   EXPECT_EQ(fs::status(user() / "Piped.json").type(), fs::fifo_file);
+}
+
+// Another process that can write the catalogue folder renames a link onto
+// the temporary name the moment it is made: the entry is not saved, the
+// reason names the name, and the file the link leads to keeps its bytes.
+TEST_F(LensCatalogue, ALinkPutAtTheTemporaryNameIsRefusedNamingIt) {
+  load();
+  ASSERT_TRUE(db.addElement(namedLens("Mine", 2.0)));
+  const std::string saved = kvr::test::readFile((user() / "Mine.json").string());
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  {
+    const kvr::test::LinkAtEveryTemporary other(outside.path() / "precious");
+    kvr::log::CaptureSink log;
+    EXPECT_FALSE(db.updateElement(namedLens("Mine", 3.0)));
+    EXPECT_TRUE(other.refusedOne(db.saveFailure())) << db.saveFailure();
+  }
+  EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+  EXPECT_EQ(kvr::test::readFile((user() / "Mine.json").string()), saved);
 }
 
 TEST_F(LensCatalogue, AddOrReuseRenamesOnlyDifferentRecords) {
