@@ -517,7 +517,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ChangeGate</name>
     <message>
-        <location filename="../../document/ChangeGate.cpp" line="+18"/>
+        <location filename="../../document/ChangeGate.cpp" line="+19"/>
         <source>This change is refused while the simulation runs: it would make the images being computed stale. Stop the simulation first.</source>
         <translation>Cette modification est refusée pendant la simulation&#xa0;: elle rendrait obsolètes les images en cours de calcul. Arrêtez d&apos;abord la simulation.</translation>
     </message>
@@ -1389,7 +1389,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+42"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+41"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1399,17 +1399,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Calcul du spectre du montage...</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+9"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>The file is empty.</source>
         <translation>Le fichier est vide.</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+33"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
@@ -1461,7 +1461,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../logs/LogSendingDialog.cpp" line="+205"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="+206"/>
         <location line="+26"/>
         <source>Sending: </source>
         <translation>Envoi&#xa0;: </translation>
@@ -1472,7 +1472,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../logs/LogListing.cpp" line="+35"/>
+        <location filename="../../logs/LogListing.cpp" line="+36"/>
         <source>Read log for details.</source>
         <translation>Lisez le journal pour les détails.</translation>
     </message>
@@ -1540,12 +1540,12 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LogViewerDialog</name>
     <message>
-        <location filename="../../logs/LogViewerDialog.cpp" line="+68"/>
+        <location filename="../../logs/LogViewerDialog.cpp" line="+69"/>
         <source>No log file was found in the folder %1</source>
         <translation>Aucun fichier journal n&apos;a été trouvé dans le dossier %1</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Reading the log...</source>
         <translation>Lecture du journal...</translation>
     </message>
@@ -1702,7 +1702,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../shell/MainWindowHelp.cpp" line="+166"/>
+        <location filename="../../shell/MainWindowHelp.cpp" line="+169"/>
         <source>Version history</source>
         <translation>Historique des versions</translation>
     </message>
@@ -1712,12 +1712,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Modifier le style</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHelp.cpp" line="-121"/>
+        <location filename="../../shell/MainWindowHelp.cpp" line="-123"/>
         <source>Opening help</source>
         <translation>Ouverture de l&apos;aide</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+31"/>
         <source>No documentation found for the current language </source>
         <translation>Aucune documentation n&apos;a été trouvée pour la langue actuelle </translation>
     </message>
@@ -1767,7 +1767,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowLoading.cpp" line="+14"/>
+        <location filename="../../shell/MainWindowLoading.cpp" line="+15"/>
         <source>Loading project %1</source>
         <translation>Chargement du projet %1</translation>
     </message>
@@ -1787,12 +1787,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Valeurs converties</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Opening backup file</source>
         <translation>Ouverture d&apos;un fichier de sauvegarde</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source> is a backup file. Do you want to load this autosave?</source>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
@@ -1855,7 +1855,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
@@ -1865,12 +1865,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-11"/>
         <source>Save error</source>
         <translation>Erreur d&apos;enregistrement</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <location line="+12"/>
         <source>Couldn&apos;t open file: </source>
         <translation>Impossible d&apos;ouvrir le fichier&#xa0;: </translation>
@@ -1886,7 +1886,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>Couldn&apos;t save project data in: %1
 %2</source>
         <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
@@ -1898,28 +1898,28 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le dossier du projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="+89"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="+90"/>
         <source>%1 (a link to %2)</source>
         <translation>%1 (un lien vers %2)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>%1 %2: the project was not saved</source>
         <translation>%1 %2&#xa0;: le projet n&apos;a pas été enregistré</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-47"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-48"/>
         <source>The project data folder %1 %2: remove the link, or make it lead to a folder.</source>
         <translation>Le dossier de données du projet %1 %2&#xa0;: supprimez le lien, ou faites-le mener à un dossier.</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+51"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
         <location line="+14"/>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>An error occurred while saving to: %1
 %2</source>
         <translation>Une erreur s&apos;est produite lors de l&apos;enregistrement dans&#xa0;: %1
@@ -1981,7 +1981,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Visionneuse de journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="-45"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="-48"/>
         <source>: no extension found.</source>
         <translation>&#xa0;: aucune extension trouvée.</translation>
     </message>
@@ -2255,7 +2255,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWorker</name>
     <message>
-        <location filename="../../workers/MonteCarloWorker.cpp" line="+57"/>
+        <location filename="../../workers/MonteCarloWorker.cpp" line="+58"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -2263,7 +2263,7 @@ trajectoires</translation>
 <context>
     <name>NewProjectWindow</name>
     <message>
-        <location filename="../../shell/NewProjectWindow.cpp" line="+31"/>
+        <location filename="../../shell/NewProjectWindow.cpp" line="+32"/>
         <source>Project name</source>
         <translation>Nom du projet</translation>
     </message>
@@ -2552,7 +2552,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+278"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+285"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
@@ -2674,7 +2674,7 @@ auto&#xa0;:</translation>
         <translation>Simulation non lancée</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+71"/>
         <source>images of the previous run, which did not finish (its program was ended): %1</source>
         <translation>images de la simulation précédente, qui ne s&apos;est pas terminée (son programme a été arrêté)&#xa0;: %1</translation>
     </message>
@@ -2742,12 +2742,12 @@ auto&#xa0;:</translation>
         <location line="+2"/>
         <location line="+20"/>
         <location line="+97"/>
-        <location line="+253"/>
+        <location line="+261"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-358"/>
+        <location line="-366"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2794,7 +2794,7 @@ auto&#xa0;:</translation>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+31"/>
         <source>Replace the files of the earlier run?</source>
         <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
     </message>
@@ -2832,19 +2832,19 @@ auto&#xa0;:</translation>
     <message>
         <location line="+57"/>
         <location line="+7"/>
-        <location line="+87"/>
+        <location line="+93"/>
         <location line="+7"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-100"/>
+        <location line="-106"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+87"/>
+        <location line="+93"/>
         <location line="+7"/>
         <source>Error while running MCS:
 </source>
@@ -2852,12 +2852,12 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="-94"/>
+        <location line="-100"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+74"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
@@ -2951,7 +2951,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+249"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+252"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
@@ -2978,7 +2978,7 @@ moyenne&#xa0;:</translation>
         <translation>Aucun aperçu ne peut être calculé&#xa0;: le dossier du projet %1 est en lecture seule, et %2, où ses aperçus sont écrits à sa place, ne peut pas non plus être écrit.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>
@@ -3087,7 +3087,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+175"/>
+        <location filename="../../shell/MainWindow.cpp" line="+169"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3122,8 +3122,8 @@ moyenne&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+93"/>
-        <location filename="../../../world/WorldFile.cpp" line="+205"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+103"/>
+        <location filename="../../../world/WorldFile.cpp" line="+206"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3133,7 +3133,7 @@ moyenne&#xa0;:</translation>
         <translation> n&apos;est pas une composition valide</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source> no composition specified</source>
         <translation> aucune composition indiquée</translation>
     </message>
@@ -3153,7 +3153,7 @@ moyenne&#xa0;:</translation>
         <translation>le maillage %1 ne contient aucun triangle.</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>a length must be a finite number, 0 or more.</source>
         <translation>une longueur doit être un nombre fini, positif ou nul.</translation>
     </message>
@@ -3169,12 +3169,12 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+92"/>
+        <location line="+93"/>
         <source> to </source>
         <translation> à </translation>
     </message>
     <message>
-        <location line="-87"/>
+        <location line="-88"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
@@ -3224,7 +3224,7 @@ moyenne&#xa0;:</translation>
         <translation>dans un fichier de %1 nommé par source.name, et source.name = &quot;%2&quot; n&apos;en nomme aucun.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>from %1 (named by source.name), which does not exist.</source>
         <translation>dans %1 (nommé par source.name), qui n&apos;existe pas.</translation>
     </message>
@@ -3380,7 +3380,7 @@ moyenne&#xa0;:</translation>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-332"/>
+        <location line="-344"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
@@ -3390,7 +3390,7 @@ moyenne&#xa0;:</translation>
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
     <message>
-        <location line="+290"/>
+        <location line="+302"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
@@ -3777,7 +3777,7 @@ moyenne&#xa0;:</translation>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+86"/>
         <source>%1 (another project&apos;s)</source>
         <translation>%1 (d&apos;un autre projet)</translation>
     </message>
@@ -3853,7 +3853,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionRunControl</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+32"/>
+        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+33"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3863,7 +3863,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+72"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
@@ -3883,17 +3883,7 @@ moyenne&#xa0;:</translation>
         <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
-        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>The projections in %1 were computed from another set-up than the project&apos;s, which differs in %2. Run the simulation again in the Projections tab to reconstruct this set-up.</source>
-        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle du projet, qui diffère par %2. Relancez la simulation dans l&apos;onglet Projections pour reconstruire cette configuration.</translation>
-    </message>
-    <message>
-        <location line="+47"/>
+        <location line="+61"/>
         <source>Waiting for the previous results to be deleted...</source>
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
@@ -3913,14 +3903,44 @@ moyenne&#xa0;:</translation>
         <translation>Reconstruction non lancée</translation>
     </message>
     <message>
-        <location line="-138"/>
-        <location line="+154"/>
+        <location line="-151"/>
+        <location line="+167"/>
         <location line="+6"/>
         <source>Reading the projections folder...</source>
         <translation>Lecture du dossier des projections...</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-154"/>
+        <source>Undo your last change (Ctrl+Z)</source>
+        <translation>Annulez votre dernière modification (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Undo your last %1 changes (Ctrl+Z %1 times)</source>
+        <translation>Annulez vos %1 dernières modifications (Ctrl+Z %1 fois)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Redo 1 change (Ctrl+Y)</source>
+        <translation>Rétablissez 1 modification (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Redo %1 changes (Ctrl+Y %1 times)</source>
+        <translation>Rétablissez %1 modifications (Ctrl+Y %1 fois)</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. %3 to reconstruct them, or run the simulation again in the Projections tab.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. %3 pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2, and no undo or redo brings it back. Run the simulation again in the Projections tab to reconstruct this set-up.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2, et aucune annulation ni aucun rétablissement ne la ramène. Relancez la simulation dans l&apos;onglet Projections pour reconstruire cette configuration.</translation>
+    </message>
+    <message>
+        <location line="+141"/>
         <source>Failed to create reconstruction directory</source>
         <translation>Impossible de créer le dossier de reconstruction</translation>
     </message>
@@ -3956,7 +3976,7 @@ moyenne&#xa0;:</translation>
         <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+13"/>
         <source>Failed to set up the reconstruction:
 </source>
         <translation>Impossible de préparer la reconstruction&#xa0;:
@@ -4355,7 +4375,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>RendererWorker</name>
     <message>
-        <location filename="../../workers/RendererWorker.cpp" line="+28"/>
+        <location filename="../../workers/RendererWorker.cpp" line="+27"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -4700,7 +4720,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+179"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+180"/>
         <source>Copying mesh files into the project: %v of %m</source>
         <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
     </message>
@@ -4866,7 +4886,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SeriesWords</name>
     <message>
-        <location filename="../../document/SeriesWords.cpp" line="+16"/>
+        <location filename="../../document/SeriesWords.cpp" line="+17"/>
         <source>%1 radiograph</source>
         <translation>%1 radiographie</translation>
     </message>
@@ -4966,7 +4986,7 @@ moyenne&#xa0;:</translation>
         <translation>, %1 images pour l&apos;instant</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>the projections folder %1 cannot be read: %2</source>
         <translation>le dossier des projections %1 ne peut pas être lu&#xa0;: %2</translation>
     </message>
@@ -4986,7 +5006,7 @@ moyenne&#xa0;:</translation>
         <translation>Le dossier des projections %1 ne contient pas de série complète&#xa0;: %2.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source> Delete %1, which no record lists and a new run would keep, then run the simulation again in the Projections tab.</source>
         <translation> Supprimez %1, qu&apos;aucun enregistrement ne liste et qu&apos;une nouvelle simulation garderait, puis relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
@@ -5470,7 +5490,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>UpdateCheck</name>
     <message>
-        <location filename="../../app/MaintenanceTool.cpp" line="+33"/>
+        <location filename="../../app/MaintenanceTool.cpp" line="+36"/>
         <source>The maintenance tool was not found: %1 is not an absolute path.</source>
         <translation>L&apos;outil de maintenance est introuvable&#xa0;: %1 n&apos;est pas un chemin absolu.</translation>
     </message>
@@ -5536,7 +5556,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>UploadFileOverTcp</name>
     <message>
-        <location filename="../../logs/UploadFileOverTcp.cpp" line="+36"/>
+        <location filename="../../logs/UploadFileOverTcp.cpp" line="+38"/>
         <source>Connection refused by the server.</source>
         <translation>Connexion refusée par le serveur.</translation>
     </message>
@@ -5577,12 +5597,12 @@ moyenne&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir le fichier suivant pour l&apos;envoi&#xa0;:</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>The following file got shorter while it was being sent:</source>
         <translation>Le fichier suivant a raccourci pendant son envoi&#xa0;:</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Bad command. Data received: </source>
         <translation>Commande incorrecte. Données reçues&#xa0;: </translation>
     </message>
