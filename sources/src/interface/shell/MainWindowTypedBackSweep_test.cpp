@@ -661,7 +661,7 @@ TEST_P(ExampleDistance, TypedBackMakesItsSeriesCurrentAgain) {
   EXPECT_TRUE(world().hasProjectionFiles());
   EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
 
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_TRUE(saved());
   const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
   World onFile;
@@ -700,7 +700,7 @@ TEST_P(ExampleDistance, TheSavedSetUpRenderedAfterTypingBackIsOneUndoAway) {
   };
   typeValue(distance, GetParam().away);
   ASSERT_TRUE(recorded(2));
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_TRUE(saved());
   const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
   typeValue(distance, shown);
