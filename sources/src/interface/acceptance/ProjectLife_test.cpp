@@ -158,6 +158,7 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
 
   // Saved, the program started again on it: the same tree, spectrum and results.
   pressInTree(Qt::Key_S);
+  MainWindowProbe::finishSaves(window());
   EXPECT_TRUE(MainWindowProbe::saved(window()));
   EXPECT_FALSE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
   const QStringList tree = treeTexts();

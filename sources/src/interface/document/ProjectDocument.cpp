@@ -106,6 +106,7 @@ void ProjectDocument::connectBus() {
 
 void ProjectDocument::setModified(bool modified) {
   saved_ = !modified;
+  if (modified) ++modifications_;
   emit modifiedChanged();
 }
 

@@ -98,6 +98,10 @@ public:
   // The same mark the other way round, where the window reads it.
   const bool& saved() const { return saved_; }
   void setModified(bool modified);
+  // How many times the project has been marked modified: a save learns by it
+  // whether the World it wrote is still the one shown, and a refusal whether
+  // it still holds.
+  std::uint64_t modifications() const { return modifications_; }
 
   // The one road of a change of the World: the edit is tried on a copy and
   // the two states compared by what each result is computed from (the values
@@ -218,6 +222,8 @@ public:
   // The open project's results are in the folders below `projectDirectory`
   // from now on (a new project, Save as): watched.
   void placeResultsIn(const std::string& projectDirectory);
+  // The output folders of a project in `projectDirectory`, as placeResultsIn sets them.
+  static void placeResults(World& world, const std::string& projectDirectory);
   // The project closes: no folder is watched, no state recorded later.
   void close();
 
@@ -335,6 +341,7 @@ private:
 
   World world_;
   bool saved_ = true;
+  std::uint64_t modifications_ = 0;
   document::ProjectHistory history_;
   document::StateDigests digests_;
   Debounce stateDebounce_;

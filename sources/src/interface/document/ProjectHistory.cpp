@@ -113,10 +113,14 @@ void ProjectDocument::requestPreview() {
   emit previewRequested();
 }
 
+void ProjectDocument::placeResults(World& world, const std::string& projectDirectory) {
+  world.projectionsDirectory = projectDirectory + "/projections/";
+  world.reconstructionDirectory = projectDirectory + "/reconstructions/";
+  world.projectLoaded = true;
+}
+
 void ProjectDocument::placeResultsIn(const std::string& projectDirectory) {
-  world_.projectionsDirectory = projectDirectory + "/projections/";
-  world_.reconstructionDirectory = projectDirectory + "/reconstructions/";
-  world_.projectLoaded = true;
+  placeResults(world_, projectDirectory);
   followFolders();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "common/image/MemoryImage.h"
 #include "interface/document/ProjectDocument.h"
+#include "interface/shell/ProjectSave.h"
 #include "interface/widgets/SplashScreenWidget.h"
 #include "ui_MainWindow.h"
 #include "world/World.h"
@@ -89,7 +91,9 @@ public slots:
   // the tabs' data are computed again.
   void change();
   void open();
-  // Writes the project file; only a write that succeeded marks the project saved.
+  // Writes the project file beside the window (ProjectSave); only a write
+  // that succeeded marks the project saved, and only when no edit came while
+  // it was built. Asked while another save runs, it follows that one.
   void save();
   // Writes the project into a new folder with its meshes; the editing goes on there.
   void saveAs();
@@ -129,8 +133,10 @@ public slots:
   void showVersionHistory();
 
   // Writes the World with its "hash" through a temporary file renamed over
-  // the file (a link to one is written through), and starts the sweep of
-  // unused meshes in the project's "data" folder. Anything but a regular file
+  // the file (a link to one is written through), and once it has its name
+  // starts the sweep of unused meshes in the project's "data" folder. The
+  // text is built and written beside the window, which waits for it (the
+  // event loop turning, the user's input held). Anything but a regular file
   // at the path (a pipe, a device, a folder, a link to one or to nothing) is
   // refused unopened. A failure is logged, shows the error box and leaves the
   // previous file whole. Neither `saved` nor the title changes.
@@ -199,8 +205,14 @@ private:
   // meshes that could not be copied, relative to the data folder.
   QStringList copyMeshes(const std::vector<boost::filesystem::path>& meshes,
                          const boost::filesystem::path& oldData) const;
-  // save(): false when nothing was written (no project, or the write failed).
-  bool saveProject();
+  // save(), waiting for it as told (a project that closes after it, without
+  // a turn of the event loop): false when nothing was written (no project,
+  // or the write failed).
+  bool saveProject(ProjectSave::Wait wait = ProjectSave::Wait::Turning);
+  // Starts the save of the project file, the recent list first; `ended` is
+  // told whether it was written (a failure's box shown). False when none
+  // started: no project, or another save runs (this one follows it).
+  bool startSave(std::function<void(bool)> ended = {}, ProjectSave::Job job = {});
   // NewProjectWindow with that title and name filled in: the chosen project
   // file, empty when cancelled.
   QString askNewProjectFile(const QString& title, const QString& name = {});
@@ -271,12 +283,18 @@ private:
   // read-only folder would otherwise put a box in front of the user's work
   // every minute.
   void autoSave();
-  // What saveToFile does without the box: why the file could not be
-  // written, empty once it is.
-  QString writeProjectFile(const QString& filename);
+  // What saveToFile does without the box or the wait: `done` is told why the
+  // file could not be written, empty once it is; at once for a target
+  // refused or a state refused already, else once the save's job (by
+  // default a copy of the World built and written) has ended. Not while
+  // another save runs.
+  void writeProjectFile(const QString& filename, std::function<void(const QString&)> done, ProjectSave::Job job = {});
+  // Why nothing may be written at the path (not a regular file, cannot be
+  // replaced); empty when it may.
+  QString targetRefusal(const QString& filename) const;
   // Starts the sweep of unused meshes of the project's "data" folder
-  // (MeshSweep) before `replaced` is written.
-  void removeUnusedMeshes(const std::string& replaced);
+  // (MeshSweep), once a save's file has its name.
+  void removeUnusedMeshes();
   // The mesh files the open project uses, when `projectFolder` is its folder.
   std::optional<std::vector<boost::filesystem::path>> meshesInUse(const boost::filesystem::path& projectFolder) const;
 
@@ -327,6 +345,17 @@ private:
   bool autoSaveFailureSaid = false;
   // Made at the first save.
   MeshSweep* meshSweep = nullptr;
+  // The saves, one at a time; it goes before the document its ends tell.
+  ProjectSave projectSave;
+  // Save was asked for while another save ran.
+  bool saveAgain = false;
+  // The open refused the text of the document's state `state` (its
+  // modifications()): it is not built again until the state changes.
+  struct Refusal {
+    std::uint64_t state;
+    std::string why;
+  };
+  std::optional<Refusal> refusal;
   std::vector<std::uint64_t> selectedObjects;
   // Application-wide: the end of the user's gestures for the document, and
   // value fields that take the wheel only once focused.

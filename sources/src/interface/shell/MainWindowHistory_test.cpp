@@ -134,7 +134,7 @@ TEST_F(History, QuickEditsMakeOneStateAndAPauseMakesAnother) {
 // An undone state differs from the project file: it is offered for saving.
 TEST_F(History, UndoMarksTheProjectModified) {
   recordState(0.5);
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_TRUE(saved());
   window->undo();
   EXPECT_FALSE(saved());
@@ -300,7 +300,7 @@ TEST_F(WindowGate, ASaveOverASeriesOfAnotherSetUpDeletesNothing) {
   world().n = 2;
   world().Nrefs = world().Ndarks = 1;
   world().width = world().height = 4;
-  window->save();
+  MainWindowProbe::save(*window);
   const World onFile = world();
   WorldAccessor::change(world(), [](World& w) { w.source.voltage += 10000; });
   ASSERT_FALSE(saved());
@@ -308,7 +308,7 @@ TEST_F(WindowGate, ASaveOverASeriesOfAnotherSetUpDeletesNothing) {
   runs::test::fakeRun(onFile, world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
 
   FakeDialogs none;
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
   EXPECT_TRUE(saved());
   ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
@@ -398,7 +398,7 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     makeResultsOfTheSetUp();
-    window->save();
+    MainWindowProbe::save(*window);
     // Each change is a gesture of its own: the stored results are asked about.
     MainWindowProbe::document(*window).endGesture();
     FakeDialogs fake;
@@ -436,7 +436,7 @@ TEST_F(Reactions, RenamesAndColoursAreChangesOfTheProjectDisplayModesOnlyUndoSte
   std::size_t states = history().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    window->save();
+    MainWindowProbe::save(*window);
     ASSERT_TRUE(saved());
     EXPECT_EQ(WorldAccessor::change(world(), c.edit), WorldAccessor::Applied::Done);
     EXPECT_EQ(saved(), !c.modified);
@@ -596,11 +596,12 @@ TEST_F(Shortcuts, ControlKeysWorkWhateverHasTheFocus) {
     EXPECT_FALSE(saved());
     EXPECT_EQ(contentOf(file), before);
     press(Qt::Key_S);
+    MainWindowProbe::finishSaves(*window);
     EXPECT_TRUE(saved());
     EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(contentOf(file)).object().value("d0").toDouble(), 0.5);
     // The next holder starts from the file's state.
     window->undo();
-    window->save();
+    MainWindowProbe::save(*window);
   }
 }
 

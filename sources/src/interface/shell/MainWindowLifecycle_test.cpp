@@ -179,6 +179,50 @@ TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
   }
 }
 
+// Ctrl+S hands a copy of the World to the save's thread and the window goes
+// on: an edit made while the text is built is not in the file, and the
+// project stays modified until that edit is saved too. A project closing
+// waits for the save under way, which leaves nothing to ask.
+TEST_F(Lifecycle, ASaveIsBuiltBesideTheWindowFromTheStateItWasAskedFor) {
+  openProject(file);
+  edit(0.7);
+  window->save();
+  EXPECT_TRUE(MainWindowProbe::saving(*window)) << "Ctrl+S returns before the text is built";
+  edit(0.8);
+  MainWindowProbe::finishSaves(*window);
+  EXPECT_DOUBLE_EQ(savedD0(file), 0.7);
+  EXPECT_FALSE(saved()) << "the edit made meanwhile is not in the file";
+  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+
+  window->save();
+  // A second Ctrl+S meanwhile follows the first, with the World as it is then.
+  edit(0.85);
+  window->save();
+  {
+    FakeDialogs fake;  // no answer: any question fails the test
+    EXPECT_TRUE(window->closeProject());
+  }
+  EXPECT_DOUBLE_EQ(savedD0(file), 0.85);
+  EXPECT_FALSE(MainWindowProbe::saving(*window));
+}
+
+// A large project's text is built while the window's event loop turns.
+TEST_F(Lifecycle, TheWindowTurnsWhileALargeProjectIsSaved) {
+  openProject(file);
+  world().filters.assign(40000, Filter{});
+  edit(0.6);
+  int turns = 0;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+  turn.start(0);
+  window->save();
+  ASSERT_TRUE(MainWindowProbe::saving(*window));
+  ASSERT_TRUE(waitFor([this] { return !MainWindowProbe::saving(*window); }));
+  EXPECT_GT(turns, 1) << "the event loop turned while the text was built";
+  EXPECT_TRUE(saved());
+  EXPECT_DOUBLE_EQ(savedD0(file), 0.6);
+}
+
 // The user must not believe a project saved that is not on disk.
 TEST_F(Lifecycle, AFailedSaveLeavesTheProjectModifiedAndOpen) {
   openProject(file);
@@ -188,7 +232,7 @@ TEST_F(Lifecycle, AFailedSaveLeavesTheProjectModifiedAndOpen) {
   ASSERT_TRUE(QDir().mkdir(file));
   FakeDialogs fake;
   fake.answerMessageBox(QMessageBox::Ok);
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_FALSE(saved());
   EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
   EXPECT_TRUE(fake.asked()[0].messageBox.text.startsWith("Error: ")) << fake.asked()[0].messageBox.text.toStdString();
@@ -219,6 +263,7 @@ class ReadOnlyProject : public Lifecycle, public ::testing::WithParamInterface<R
 protected:
   void tickAutosave() {
     ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+    MainWindowProbe::finishSaves(*window);
   }
 };
 
@@ -280,7 +325,7 @@ TEST_P(ReadOnlyProject, OpensPreviewsWhereItCanAndSaysOnceWhatCannotBeWritten) {
 
   FakeDialogs fake;
   fake.answerMessageBox(QMessageBox::Ok);
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_EQ(fake.asked().size(), 1u);
   const QString text = fake.asked()[0].messageBox.text;
   EXPECT_TRUE(text.startsWith("Error: Couldn't save project data in: " + file)) << text.toStdString();
@@ -544,7 +589,7 @@ TEST_F(Lifecycle, AnAutosaveFileAsksFirstAndOpensAsItsFoldersProjectModified) {
   EXPECT_EQ(projectFile(), file);
   EXPECT_FALSE(saved());
   EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_DOUBLE_EQ(savedD0(file), 0.66);
 }
 
@@ -628,6 +673,7 @@ TEST_F(Lifecycle, ARefusedOpenOrACancelledNewLeavesTheProjectOpen) {
     EXPECT_TRUE(ui().sceneWidget->isEnabled());
     EXPECT_TRUE(ui().actionSave->isEnabled());
     ui().actionSave->trigger();
+    MainWindowProbe::finishSaves(*window);
     EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
     EXPECT_TRUE(saved());
   }
@@ -762,7 +808,7 @@ TEST_F(Lifecycle, ValuesOfTheWrongTypeAreShownOnceOnOpen) {
   EXPECT_TRUE(text.contains("d1 = []: a number is expected; read as 0.")) << text.toStdString();
   EXPECT_TRUE(text.contains("disableNoise = \"yes\": true or false is expected; read as false.")) << text.toStdString();
 
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_TRUE(world().conversions.empty()) << "the saved file holds the values as read";
   FakeDialogs again;
   answerLoading(again);
@@ -818,6 +864,7 @@ TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
   EXPECT_EQ(projectFile(), file);
   edit(0.9);
   ui().actionSave->trigger();
+  MainWindowProbe::finishSaves(*window);
   EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
   // New asks for the new project before it closes the current one.
   fake.answerDialog(QDialog::Rejected, "New project");
@@ -875,7 +922,7 @@ TEST_F(SaveAs, ElsewhereCopiesTheMeshesWithTheirFoldersAndGoesOnThere) {
   EXPECT_EQ(history().size(), 1u);  // the same set-up goes on
 
   world().d0 = 0.6;
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_DOUBLE_EQ(savedD0(copy + "/copy.vexa"), 0.6);
   EXPECT_EQ(contentOf(file), oldProject);
 

@@ -38,7 +38,7 @@ protected:
     writeProject(file, 0.42, {}, [](World& w) { w.autoPreview = false; });
     openProject(file);
     ASSERT_TRUE(world().projectLoaded);
-    window->save();
+    MainWindowProbe::save(*window);
     ASSERT_TRUE(saved());
   }
 
@@ -91,7 +91,7 @@ TEST_F(PreviewControls, EachControlIsOneChangeOfTheDocument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    window->save();
+    MainWindowProbe::save(*window);
     const double before = c.value(world());
     const std::int64_t index = historyIndex();
     c.use(*this);
@@ -100,7 +100,7 @@ TEST_F(PreviewControls, EachControlIsOneChangeOfTheDocument) {
     EXPECT_EQ(saved(), c.fileKey == nullptr);
     ASSERT_TRUE(recordedAfter(index));
 
-    window->save();
+    MainWindowProbe::save(*window);
     const QJsonObject written = savedFile();
     if (c.fileKey)
       EXPECT_EQ(written.value(c.fileKey).toVariant().toDouble(), after);
@@ -122,7 +122,7 @@ TEST_F(PreviewControls, TheRunShowsRadiographsWithoutMarkingTheProject) {
   world().n = 1;
   world().Nrefs = world().Ndarks = 0;
   world().width = world().height = 4;
-  window->save();
+  MainWindowProbe::save(*window);
   control<QPushButton>("runSimulationButton").click();
   EXPECT_EQ(world().renderMode, World::proj);
   EXPECT_EQ(control<QComboBox>("renderModeComboBox").currentIndex(), int(World::proj));
@@ -147,13 +147,13 @@ TEST_F(PreviewControls, BrowsingTheStoredProjectionsKeepsThePreviewAngle) {
                                   }),
             WorldAccessor::Applied::Done);
   ASSERT_TRUE(recordedAfter(opened));
-  window->save();
+  MainWindowProbe::save(*window);
   runs::test::fakeRun(world(), world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   MainWindowProbe::document(*window).lookAtFolders();
   ASSERT_TRUE(waitFor([&] { return tab().isShowingSimulation(); }));
   ASSERT_TRUE(digestsTaken());
   const std::size_t states = history().size();
-  window->save();
+  MainWindowProbe::save(*window);
 
   control<SpinBox>("simulationImageSpinBox").setValue(2, true);
   EXPECT_DOUBLE_EQ(control<SpinBox>("simulationAngleSpinBox").value(), 180.0);
@@ -231,7 +231,7 @@ TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
     SCOPED_TRACE(c.name);
     world().projectionsDirectory = (folder + "/projections_" + QString::number(int(&c - cases))).toStdString();
     setVoltage(voltage);  // the set-up of the rows before
-    window->save();
+    MainWindowProbe::save(*window);
     const World onFile = world();
     document.endGesture();
     ASSERT_EQ(setVoltage(voltage + 10000), WorldAccessor::Applied::Done);

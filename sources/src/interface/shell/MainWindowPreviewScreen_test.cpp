@@ -45,7 +45,7 @@ protected:
     world().autoPreview = true;
     tab().makePreview();
     ASSERT_TRUE(waitFor([&] { return !window->isWorkRunning() && viewer().screenImage(); }, kvr::test::kPatientMs));
-    window->save();
+    MainWindowProbe::save(*window);
   }
   void showOnTab(QWidget* page) {
     ui().tabWidget->setCurrentWidget(page);

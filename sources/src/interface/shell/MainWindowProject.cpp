@@ -28,6 +28,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <memory>
 #include <utility>
 
 namespace fs = boost::filesystem;
@@ -68,7 +69,7 @@ void MainWindow::newProject() {
   world.setPaths(utf8(resourcesDirectory), folder);
   world.detector = DataBase<Detector>::getInstance().getElement("Default");
   document.placeResultsIn(folder);
-  save();
+  saveProject();
 
   ui.sceneWidget->updateTree();
   setProjectWidgetsEnabled(true);
@@ -156,40 +157,80 @@ void MainWindow::openProjectFile(QString path) {
   showConvertedValues();
 }
 
-void MainWindow::save() { saveProject(); }
+void MainWindow::save() { startSave(); }
 
-bool MainWindow::saveProject() {
+bool MainWindow::startSave(std::function<void(bool)> ended, ProjectSave::Job job) {
   // Without a project there is no file to write (Ctrl+S on the start page);
   // the menu's Save is off then.
   if (!world.projectLoaded) {
     KVR_LOG(info) << "Nothing saved: no project is open";
     return false;
   }
-  saveRecentlyOpened();
-  // A write that failed keeps the mark: the autosave goes on and closing still asks.
-  const bool written = saveToFile(projectFile.absoluteFilePath());
-  if (written) {
-    document.setModified(false);
-    // The file now holds the values as read: a refusal no longer quotes the old text.
-    world.conversions.clear();
-  } else {
-    updateWindowTitle();
+  if (projectSave.running()) {
+    saveAgain = true;
+    return false;
   }
+  saveRecentlyOpened();
+  const std::uint64_t state = document.modifications();
+  const auto written = [this, state, ended = std::move(ended)](const QString& failure) {
+    if (failure.isEmpty()) {
+      // The file now holds the values as read: a refusal no longer quotes the old text.
+      world.conversions.clear();
+      // An edit made while the text was built is not in the file: the mark stays.
+      if (document.modifications() == state)
+        document.setModified(false);
+      else
+        updateWindowTitle();
+    } else {
+      // A write that failed keeps the mark: the autosave goes on and closing still asks.
+      KVR_LOG(error) << "The project was not saved: " << failure.toStdString();
+      showErrorMessage(failure);
+      updateWindowTitle();
+    }
+    if (ended) ended(failure.isEmpty());
+  };
+  writeProjectFile(projectFile.absoluteFilePath(), written, std::move(job));
+  return true;
+}
+
+bool MainWindow::saveProject(ProjectSave::Wait wait) {
+  projectSave.wait(wait);
+  bool written = false;
+  if (!startSave([&written](bool ended) { written = ended; })) return false;
+  projectSave.wait(wait);
   return written;
 }
 
 void MainWindow::saveAs() {
   // Without a project there is nothing to write elsewhere.
   if (!world.projectLoaded) return;
-  // A project the open would refuse goes nowhere: the window keeps its file,
-  // and no folder or mesh copy is made for it.
-  try {
-    world.projectFileText();
-  } catch (const std::exception& e) {
+  projectSave.wait();
+  // A project the open would refuse goes nowhere: no name is asked for, the
+  // window keeps its file, and no folder or mesh copy is made for it.
+  const auto refuse = [this](const std::string& why) {
     const QString failure = tr("The project cannot be saved as another project:\n%1")
-                                .arg(QString::fromStdString(kvr::messageForUser(e.what())));
+                                .arg(QString::fromStdString(why.empty() ? utf8(tr("Unknown error"))
+                                                                        : kvr::messageForUser(why)));
     KVR_LOG(error) << "The project was not saved: " << failure.toStdString();
     showErrorMessage(failure);
+  };
+  const std::uint64_t state = document.modifications();
+  if (refusal && refusal->state == state) {
+    refuse(refusal->why);
+    return;
+  }
+  // The project as any new folder holds it (its output folders inside it,
+  // written relative to it), its text built once, beside the window, before
+  // a name is asked for.
+  auto moved = std::make_shared<World>(world);
+  ProjectDocument::placeResults(*moved, moved->projectDirectory);
+  projectsave::Outcome built;
+  projectSave.start([moved] { return projectsave::build(*moved); },
+                    [&built](const projectsave::Outcome& outcome) { built = outcome; });
+  projectSave.wait();
+  if (built.kind != projectsave::Outcome::Kind::Built) {
+    if (built.kind == projectsave::Outcome::Kind::Refused) refusal = Refusal{state, built.why};
+    refuse(built.why);
     return;
   }
   const QString path = askNewProjectFile(tr("Save project as"), projectFile.completeBaseName());
@@ -204,7 +245,13 @@ void MainWindow::saveAs() {
   const std::string folder = world.projectDirectory;
   meshes.reset(projectDataFolder(folder), fs::path(utf8(resourcesDirectory)) / "meshes");
   document.placeResultsIn(folder);
-  save();
+  // The text built above, written into the new folder (after an autosave
+  // that the copy's wait let in).
+  moved->projectDirectory = folder;
+  projectSave.wait();
+  startSave({}, [moved = std::shared_ptr<const World>(std::move(moved)), path = utf8(projectFile.absoluteFilePath()),
+                 text = built.text] { return projectsave::write(*moved, path, text); });
+  projectSave.wait();
   if (!notCopied.isEmpty())
     dialogs::warning(this, tr("Meshes not copied"),
                      tr("These meshes could not be copied into the data folder of the new project:") + "\n" +
@@ -258,6 +305,9 @@ bool MainWindow::closeProject() {
 
 bool MainWindow::askToSaveChanges() {
   changesDiscarded = false;
+  // A save under way may leave nothing to ask. The project may close after
+  // it: nothing of it starts meanwhile (a state recorded, a preview).
+  projectSave.wait(ProjectSave::Wait::Blocking);
   if (saved) return true;
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Warning;
@@ -266,8 +316,9 @@ bool MainWindow::askToSaveChanges() {
   question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
   question.defaultButton = QMessageBox::Save;
   const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;
-  // A write that failed (its box was shown) keeps the project open rather than lose the changes.
-  if (answer == QMessageBox::Save) return saveProject();
+  // A write that failed (its box was shown) keeps the project open rather
+  // than lose the changes.
+  if (answer == QMessageBox::Save) return saveProject(ProjectSave::Wait::Blocking);
   changesDiscarded = answer == QMessageBox::Discard;
   return changesDiscarded;
 }
@@ -282,6 +333,8 @@ void MainWindow::finishClosing() {
   // translation that follows the system's language is no choice to store.
 
   if (isWorkRunning()) waitForRunningWork();
+  // No save outlives its project (an autosave under way when its changes were discarded).
+  projectSave.wait(ProjectSave::Wait::Blocking);
   WorldAccessor::notifyClearMonteCarloPreview();
   if (std::exchange(changesDiscarded, false)) document.discardEditedPreviews();
   // A contrast window fixed for this project's images would leave the next

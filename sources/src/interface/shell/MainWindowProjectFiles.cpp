@@ -83,6 +83,7 @@ void MainWindow::adoptProjectFile(const QString& path) {
   world.projectDirectory = folder.toUtf8().toStdString();
   autoSavePath = (folder + "/" + projectfiles::autosaveFileName(projectfiles::clock()())).toUtf8().toStdString();
   autoSaveFailureSaid = false;
+  refusal.reset();
 }
 
 namespace {
@@ -135,15 +136,29 @@ void MainWindow::showRefusal(const QString& text, const QString& title) {
     dialogs::critical(this, title, text);
 }
 
+namespace {
+
+// Why the text could not be built or written, after the file's name.
+QString saveError(const QString& filename, const std::string& why) {
+  const QString shown = QString::fromStdString(kvr::excerpt(filename.toStdString()));
+  return MainWindow::tr("An error occurred while saving to: %1\n%2")
+      .arg(shown, why.empty() ? MainWindow::tr("Unknown error") : QString::fromStdString(kvr::messageForUser(why)));
+}
+
+}  // namespace
+
 bool MainWindow::saveToFile(QString filename) {
-  const QString failure = writeProjectFile(filename);
+  projectSave.wait();
+  QString failure;
+  writeProjectFile(filename, [&failure](const QString& said) { failure = said; });
+  projectSave.wait();
   if (failure.isEmpty()) return true;
   KVR_LOG(error) << "The project was not saved: " << failure.toStdString();
   showErrorMessage(failure);
   return false;
 }
 
-QString MainWindow::writeProjectFile(const QString& filename) {
+QString MainWindow::targetRefusal(const QString& filename) const {
   const QString shown = QString::fromStdString(kvr::excerpt(filename.toStdString()));
   if (const QString refused = projectfiles::saveRefusal(filename); !refused.isEmpty()) return refused;
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
@@ -160,26 +175,48 @@ QString MainWindow::writeProjectFile(const QString& filename) {
     }
     return text;
   }
-  try {
-    // A project the open would refuse is refused before the sweep or the write begin.
-    const std::string text = world.projectFileText();
-    removeUnusedMeshes(filename.toUtf8().toStdString());
-    world.saveProjectFile(filename.toUtf8().toStdString(), text);
-    return {};
-  } catch (const std::exception& e) {
-    return tr("An error occurred while saving to: %1\n%2")
-        .arg(shown, QString::fromStdString(kvr::messageForUser(e.what())));
-  } catch (...) {
-    return tr("An error occurred while saving to: %1\n%2").arg(shown, tr("Unknown error"));
-  }
+  return {};
 }
 
-void MainWindow::removeUnusedMeshes(const std::string& replaced) {
+void MainWindow::writeProjectFile(const QString& filename, std::function<void(const QString&)> done,
+                                  ProjectSave::Job job) {
+  if (const QString refused = targetRefusal(filename); !refused.isEmpty()) {
+    done(refused);
+    return;
+  }
+  const std::uint64_t state = document.modifications();
+  // A state the open refused is not built again: the same refusal.
+  if (refusal && refusal->state == state) {
+    done(saveError(filename, refusal->why));
+    return;
+  }
+  if (!job) {
+    // The save's own copy: the World goes on changing while its text is built.
+    auto copy = std::make_shared<const World>(world);
+    job = [copy, path = filename.toUtf8().toStdString()] { return projectsave::save(*copy, path); };
+  }
+  projectSave.start(std::move(job), [this, filename, state, done = std::move(done)](const projectsave::Outcome& outcome) {
+    using Kind = projectsave::Outcome::Kind;
+    if (outcome.kind == Kind::Refused) refusal = Refusal{state, outcome.why};
+    if (outcome.kind == Kind::Written) {
+      // Only now that the new file has its name: a save that failed leaves
+      // every mesh its previous file names.
+      removeUnusedMeshes();
+      done({});
+    } else {
+      done(saveError(filename, outcome.why));
+    }
+    // A Ctrl+S while this one ran saves the World as it is now.
+    if (std::exchange(saveAgain, false)) save();
+  });
+}
+
+void MainWindow::removeUnusedMeshes() {
   // Without a project folder "data" would be a folder of the working directory.
   if (world.projectDirectory.empty()) return;
   if (!meshSweep)
     meshSweep = new MeshSweep([this](const fs::path& projectFolder) { return meshesInUse(projectFolder); }, this);
-  meshSweep->start(world.projectDirectory, replaced);
+  meshSweep->start(world.projectDirectory);
 }
 
 // The mesh manager's meshes, and those of the objects of the World and of
@@ -207,16 +244,18 @@ void MainWindow::saveRecentlyOpened() {
 
 // Writes the autosave file but leaves the modified mark and the title: it repeats every
 // minute until the user saves. Not without an open project: its folder and
-// autosave name may then belong to a closed project or to none.
+// autosave name may then belong to a closed project or to none. Not while
+// another save runs: the next minute's comes after it.
 void MainWindow::autoSave() {
-  if (saved || !world.projectLoaded || autoSavePath.empty()) return;
-  const QString failure = writeProjectFile(QString::fromStdString(autoSavePath));
-  if (failure.isEmpty()) {
-    autoSaveFailureSaid = false;
-    return;
-  }
-  if (std::exchange(autoSaveFailureSaid, true)) return;
-  KVR_LOG(warning) << "The autosave failed: " << failure.toStdString();
-  showErrorMessage(tr("The autosave could not keep a copy of your changes.") + "\n" + failure + "\n" +
-                   tr("It tries again every minute and says nothing more until it succeeds."));
+  if (saved || !world.projectLoaded || autoSavePath.empty() || projectSave.running()) return;
+  writeProjectFile(QString::fromStdString(autoSavePath), [this](const QString& failure) {
+    if (failure.isEmpty()) {
+      autoSaveFailureSaid = false;
+      return;
+    }
+    if (std::exchange(autoSaveFailureSaid, true)) return;
+    KVR_LOG(warning) << "The autosave failed: " << failure.toStdString();
+    showErrorMessage(tr("The autosave could not keep a copy of your changes.") + "\n" + failure + "\n" +
+                     tr("It tries again every minute and says nothing more until it succeeds."));
+  });
 }

@@ -305,6 +305,7 @@ TEST_F(ProjectFiles, AProjectTheOpenWouldRefuseIsSavedNowhere) {
   fake.answerMessageBox(QMessageBox::Ok);
   EXPECT_FALSE(save(folder + "/scan.vexa"));
   ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  MainWindowProbe::finishSaves(*window);
   ASSERT_EQ(fake.asked().size(), 2u);
   const QString tooLarge = "\nthe project holds 50001 sample parts, filters and mesh files, and a project file holds at "
                            "most 50000: it could not be opened again. Nothing was written.";
@@ -315,6 +316,87 @@ TEST_F(ProjectFiles, AProjectTheOpenWouldRefuseIsSavedNowhere) {
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
   EXPECT_FALSE(QFile::exists(autoSavePath()));
   EXPECT_TRUE(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
+}
+
+// A state the open refuses is built once: the autosave minutes after and
+// Save say the same refusal at once, without building it again, until the
+// project changes.
+TEST_F(ProjectFiles, AStateTheOpenRefusedIsNotBuiltAgainUntilItChanges) {
+  openProject(folder + "/scan.vexa");
+  world().filters.resize(std::size_t(kvr::bounds::projectParts) + 1);
+  QTimer* autoSave = window->findChild<QTimer*>("autoSaveTimer");
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok).answerMessageBox(QMessageBox::Ok);
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(QMetaObject::invokeMethod(autoSave, "timeout"));
+  EXPECT_TRUE(MainWindowProbe::saving(*window)) << "the first autosave builds it";
+  MainWindowProbe::finishSaves(*window);
+  ASSERT_EQ(fake.asked().size(), 1u);
+  for (int minute = 0; minute < 3; ++minute) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(autoSave, "timeout"));
+    EXPECT_FALSE(MainWindowProbe::saving(*window)) << "built again at minute " << minute;
+  }
+  window->save();
+  EXPECT_FALSE(MainWindowProbe::saving(*window)) << "built again by Save";
+  ASSERT_EQ(fake.asked().size(), 2u);
+  EXPECT_EQ(fake.asked()[1].text, "Error: An error occurred while saving to: " + folder +
+                                      "/scan.vexa\nthe project holds 50001 sample parts, filters and mesh files, and "
+                                      "a project file holds at most 50000: it could not be opened again. Nothing was "
+                                      "written.");
+  EXPECT_FALSE(QFile::exists(autoSavePath()));
+
+  // A change, as the document marks it: built again, and written.
+  world().filters.pop_back();
+  MainWindowProbe::setProject(*window, folder + "/scan.vexa", false);
+  ASSERT_TRUE(QMetaObject::invokeMethod(autoSave, "timeout"));
+  EXPECT_TRUE(MainWindowProbe::saving(*window));
+  MainWindowProbe::finishSaves(*window);
+  EXPECT_TRUE(QFile::exists(autoSavePath()));
+}
+
+// A save that fails (a full disk) removes no mesh: the file that stays may
+// name one that neither the World nor any undo state holds, its part having
+// been removed more edits ago than the history keeps. Once a save has given
+// the new file its name, the sweep follows and takes it.
+TEST_F(ProjectFiles, AFailedSaveRemovesNoMeshItsPreviousFileNames) {
+  openProject(folder + "/scan.vexa");
+  const QString data = folder + "/data";
+  writeBytes(data + "/ball.stl", "solid x\nendsolid x\n");
+  meshaccount::recordPutIn(data.toStdString(), {(data + "/ball.stl").toStdString()});
+  MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
+  SampleComponent ball;
+  ball.objectSample.meshes.emplace("ball.stl", std::make_shared<Mesh>());
+  world().sampleComponents.push_back(ball);
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  waitForTheSweep();
+  const QByteArray naming = contentOf(folder + "/scan.vexa");
+  ASSERT_TRUE(naming.contains("ball.stl"));
+
+  world().sampleComponents.clear();
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  for (int edit = 0; edit <= ProjectDocument::kHistoryLimit; ++edit) {
+    world().d0 = 0.1 + 0.001 * edit;
+    document.recordState();
+  }
+  ASSERT_EQ(MainWindowProbe::history(*window).size(), std::size_t(ProjectDocument::kHistoryLimit));
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok).answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;  // keeps the error's record off files that cannot grow now
+    kvr::test::FileSizeLimit full(16);
+    EXPECT_FALSE(save(folder + "/scan.vexa"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+    MainWindowProbe::finishSaves(*window);
+    EXPECT_EQ(fake.asked().size(), 2u) << "the save's box and the autosave's";
+  }
+  waitForTheSweep();
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), naming);
+  EXPECT_TRUE(QFile::exists(data + "/ball.stl")) << "the file that stays names it";
+
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  waitForTheSweep();
+  EXPECT_FALSE(QFile::exists(data + "/ball.stl")) << "no file names it any more";
+  MeshManager::getInstance().reset({}, {});
 }
 
 // A save goes only into a regular file. What stands at the project's path
@@ -373,8 +455,9 @@ TEST_P(SaveTarget, ThatIsNoRegularFileIsRefusedAndTheProjectStaysModified) {
     kvr::log::CaptureSink log;
     {
       const kvr::test::Watchdog watchdog(std::string("a save over ") + GetParam().name);
-      window->save();
+      MainWindowProbe::save(*window);
       ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+      MainWindowProbe::finishSaves(*window);
     }
     ASSERT_EQ(fake.asked().size(), 2u);
     EXPECT_EQ(fake.asked()[0].text, "Error: " + refusal(path));
@@ -408,7 +491,7 @@ TEST_F(ProjectFiles, ALinkToARegularFileIsSavedThroughIt) {
   ASSERT_TRUE(QFile::link(elsewhere, folder + "/scan.vexa"));
   openProject(folder + "/scan.vexa");
   world().d0 = 0.77;
-  window->save();
+  MainWindowProbe::save(*window);
   EXPECT_TRUE(MainWindowProbe::saved(*window));
   EXPECT_EQ(QFileInfo(folder + "/scan.vexa").symLinkTarget(), elsewhere);
   World read;
@@ -478,6 +561,7 @@ TEST_F(ProjectFiles, AnAutosaveKeepsTheMeshesOfARecoveryCopyBesideIt) {
 
   MainWindowProbe::setProject(*window, folder + "/scan.vexa", false);
   ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  MainWindowProbe::finishSaves(*window);
   ASSERT_TRUE(QFile::exists(autoSavePath()));
   waitForTheSweep();
   EXPECT_TRUE(QFile::exists(data + "/ball.stl")) << "the recovery copy's mesh";
@@ -493,7 +577,10 @@ TEST_F(ProjectFiles, AutosaveWritesOnlyAnOpenModifiedProject) {
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval(), 60000);
   EXPECT_TRUE(timer->isActive());
-  const auto tick = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout")); };
+  const auto tick = [&] {
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    MainWindowProbe::finishSaves(*window);
+  };
 
   openProject(folder + "/scan.vexa");
   const QString autosave = folder + "/.autosave_2024_3_7_9_5_0.vexa";
@@ -526,6 +613,7 @@ TEST_F(ProjectFiles, AutosaveWritesOnlyAnOpenModifiedProject) {
 TEST_F(ProjectFiles, AnAutosaveThatFailsIsSaidOnceUntilOneSucceeds) {
   const auto tick = [&] {
     ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+    MainWindowProbe::finishSaves(*window);
   };
   openProject(folder + "/scan.vexa");
   const QString autosave = folder + "/.autosave_2024_3_7_9_5_0.vexa";

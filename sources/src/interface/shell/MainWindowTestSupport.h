@@ -46,6 +46,15 @@ struct MainWindowProbe {
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }
   // No sweep of unused meshes is under way (the last one has removed what it found).
   static bool meshSweepEnded(const MainWindow& window);
+  // A save's text is being built or written beside the window.
+  static bool saving(const MainWindow& window) { return window.projectSave.running(); }
+  // Until the saves under way have ended, their ends told.
+  static void finishSaves(MainWindow& window) { window.projectSave.wait(); }
+  // Save (Ctrl+S), until it has ended.
+  static void save(MainWindow& window) {
+    window.save();
+    window.projectSave.wait();
+  }
   static bool viewer3dAvailable(const MainWindow& window) { return window.viewer3dAvailable; }
   static Viewer3dHeaderWidget* viewer3dHeader(const MainWindow& window) { return window.viewer3dHeader; }
   static std::vector<std::uint64_t>& selectedObjects(MainWindow& window) { return window.selectedObjects; }

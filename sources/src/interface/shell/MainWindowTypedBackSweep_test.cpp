@@ -664,7 +664,7 @@ TEST_P(ExampleDistance, TypedBackMakesItsSeriesCurrentAgain) {
   EXPECT_TRUE(world().hasProjectionFiles());
   EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
 
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_TRUE(saved());
   const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
   World onFile;
@@ -704,7 +704,7 @@ void ExampleDistance::savedSetUpOneStepAway(bool typedBack, Qt::Key key, const Q
   };
   typeValue(distance, GetParam().away);
   ASSERT_TRUE(recorded(2));
-  window->save();
+  MainWindowProbe::save(*window);
   ASSERT_TRUE(saved());
   const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
   if (typedBack) {

@@ -16,13 +16,13 @@ MeshSweep::MeshSweep(InUse inUse, QObject* parent) : QObject(parent), inUse_(std
 
 MeshSweep::~MeshSweep() { watcher_.waitForFinished(); }
 
-void MeshSweep::start(const fs::path& projectFolder, const fs::path& replaced) {
+void MeshSweep::start(const fs::path& projectFolder) {
   std::optional<std::vector<fs::path>> inUse = inUse_(projectFolder);
   if (!inUse || std::exchange(busy_, true)) return;
   folder_ = projectFolder;
-  watcher_.setFuture(QtConcurrent::run([projectFolder, replaced, inUse = std::move(*inUse)] {
+  watcher_.setFuture(QtConcurrent::run([projectFolder, inUse = std::move(*inUse)] {
     try {
-      return unusedmeshes::findUnused(projectFolder, replaced, inUse);
+      return unusedmeshes::findUnused(projectFolder, {}, inUse);
     } catch (const std::exception& e) {
       return unusedmeshes::Found{{}, {std::string("No unused mesh is removed: ") + e.what()}};
     }

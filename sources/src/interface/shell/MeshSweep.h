@@ -1,5 +1,5 @@
 #pragma once
-// The sweep of unused meshes at a save, beside the window: the project files
+// The sweep of unused meshes after a save, beside the window: the project files
 // beside the project and the data folder are read on a pool thread, and the
 // files found unused come back to the window's thread, where the meshes in
 // use are looked at again just before the removal, so that a mesh added
@@ -33,9 +33,10 @@ public:
   // window, and nothing is removed after it went.
   ~MeshSweep() override;
 
-  // Sweeps "<projectFolder>/data" unless a sweep is under way; the project
-  // file `replaced` (about to be written) is not read.
-  void start(const boost::filesystem::path& projectFolder, const boost::filesystem::path& replaced);
+  // Sweeps "<projectFolder>/data" unless a sweep is under way. Called once
+  // a save's file has taken its name: every project file beside is read, the
+  // one just written among them.
+  void start(const boost::filesystem::path& projectFolder);
   bool running() const { return busy_; }
 
 signals:

@@ -1,5 +1,5 @@
 # The project files of the main window: choosing and naming them, writing
-# with the hash, the sweep of unused meshes, autosave, the recent list, the
+# with the hash beside the window, the sweep of unused meshes, autosave, the recent list, the
 # loading behind its dialog, and the new-project dialog.
 target_sources(pelorix_shell PRIVATE
   LoadingDialog.cpp
@@ -9,6 +9,7 @@ target_sources(pelorix_shell PRIVATE
   MeshSweep.cpp
   NewProjectWindow.cpp
   ProjectFiles.cpp
+  ProjectSave.cpp
   UnusedMeshes.cpp)
 target_link_libraries(pelorix_shell PUBLIC pelorix_workers)
 

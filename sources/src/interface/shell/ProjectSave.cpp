@@ -1,0 +1,97 @@
+#include "interface/shell/ProjectSave.h"
+
+#include <QEventLoop>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace projectsave {
+namespace {
+
+Outcome failed(Outcome::Kind kind, std::string why) {
+  Outcome outcome;
+  outcome.kind = kind;
+  outcome.why = std::move(why);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome build(const World& world) {
+  try {
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::Built;
+    outcome.text = std::make_shared<const std::string>(world.projectFileText());
+    return outcome;
+  } catch (const std::invalid_argument& refused) {
+    return failed(Outcome::Kind::Refused, refused.what());
+  } catch (const std::exception& e) {
+    return failed(Outcome::Kind::Failed, e.what());
+  } catch (...) {
+    return failed(Outcome::Kind::Failed, {});
+  }
+}
+
+Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text) {
+  try {
+    world.saveProjectFile(path, *text);
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::Written;
+    outcome.text = std::move(text);
+    return outcome;
+  } catch (const std::exception& e) {
+    return failed(Outcome::Kind::Failed, e.what());
+  } catch (...) {
+    return failed(Outcome::Kind::Failed, {});
+  }
+}
+
+Outcome save(const World& world, const std::string& path) {
+  Outcome built = build(world);
+  if (built.kind != Outcome::Kind::Built) return built;
+  return write(world, path, std::move(built.text));
+}
+
+}  // namespace projectsave
+
+ProjectSave::ProjectSave(QObject* parent) : QObject(parent) {
+  pool_.setMaxThreadCount(1);
+  connect(&watcher_, &QFutureWatcherBase::finished, this, &ProjectSave::finish);
+}
+
+ProjectSave::~ProjectSave() {
+  disconnect(&watcher_, nullptr, this, nullptr);
+  watcher_.waitForFinished();
+}
+
+void ProjectSave::start(Job job, Done done) {
+  if (running_) throw std::logic_error("ProjectSave::start: a save is under way");
+  running_ = true;
+  done_ = std::move(done);
+  watcher_.setFuture(QtConcurrent::run(&pool_, std::move(job)));
+}
+
+void ProjectSave::finish() {
+  // Told already, by a wait that blocked.
+  if (!running_ || !watcher_.future().isFinished()) return;
+  const projectsave::Outcome outcome = watcher_.result();
+  const Done done = std::exchange(done_, nullptr);
+  // Before `done`, which may start the next save.
+  running_ = false;
+  if (done) done(outcome);
+  emit ended();
+}
+
+void ProjectSave::wait(Wait how) {
+  while (running_ && how == Wait::Blocking) {
+    watcher_.waitForFinished();
+    finish();
+  }
+  while (running_) {
+    QEventLoop loop;
+    connect(this, &ProjectSave::ended, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The project file's text built and written beside the window: a copy of the
+// World is handed to a thread of the save's own, which builds its text
+// (World::projectFileText: write, hash, text, the size the open takes) and
+// writes it (World::saveProjectFile), and what it came to returns to the
+// window's thread. The window keeps turning meanwhile; a save that must end
+// before the window goes on waits: Save as with the event loop turning and
+// the user's input held, a project closing with its changes saved without
+// a turn (nothing of the project may start before it closes). One save at
+// a time.
+
+#include "world/World.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace projectsave {
+
+struct Outcome {
+  enum class Kind {
+    Built,    // the text was built (text), nothing written
+    Written,  // the text has taken the file's name
+    Refused,  // the open would refuse the project: nothing was built whole, nothing written
+    Failed    // the text could not be built or written: the previous file stays as it was
+  };
+  Kind kind = Kind::Failed;
+  // Refused and Failed: why, as the exception said it; empty for an exception of no standard type.
+  std::string why;
+  // Built and Written: the project file's text.
+  std::shared_ptr<const std::string> text;
+};
+
+// The text of the World's project file, or why the open would refuse it.
+Outcome build(const World& world);
+// The text written to `path` through a file renamed into place, the World's data folder made.
+Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text);
+// build, then write what it built.
+Outcome save(const World& world, const std::string& path);
+
+}  // namespace projectsave
+
+class ProjectSave : public QObject {
+  Q_OBJECT
+
+public:
+  // Runs on the save's thread: it reads only what it holds.
+  using Job = std::function<projectsave::Outcome()>;
+  // On the window's thread, once the job has ended.
+  using Done = std::function<void(const projectsave::Outcome&)>;
+
+  explicit ProjectSave(QObject* parent = nullptr);
+  // Waits for the job under way; its `done` is not called any more.
+  ~ProjectSave() override;
+
+  // Starts the job; not while another runs (running() first).
+  void start(Job job, Done done);
+  // From start until its `done` is called.
+  bool running() const { return running_; }
+  // Until no job runs (a `done` may start the next): Turning with the event
+  // loop turning without the user's input, Blocking without a turn.
+  enum class Wait { Turning, Blocking };
+  void wait(Wait how = Wait::Turning);
+
+signals:
+  // A job's `done` has returned.
+  void ended();
+
+private:
+  void finish();
+
+  QThreadPool pool_;
+  QFutureWatcher<projectsave::Outcome> watcher_;
+  Done done_;
+  bool running_ = false;
+};
