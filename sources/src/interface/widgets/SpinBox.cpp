@@ -1,18 +1,18 @@
 #include "interface/widgets/SpinBox.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
-#include <QBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
-#include <QRegularExpression>
 #include <QToolTip>
 
 #include <algorithm>
@@ -144,9 +144,12 @@ void SpinBox::setValue(double value, bool emitSignals) {
     // field's previous, unrelated number (a stored one is held: showStored).
     stored = settle(std::clamp(value, low, high));
   }
+  {
+    SignalsBlocked guard(*this, !emitSignals);
+    QDoubleSpinBox::setValue(stored);
+  }
+  // Inside the accepted range now: a value held before goes.
   release();
-  SignalsBlocked guard(*this, !emitSignals);
-  QDoubleSpinBox::setValue(stored);
 }
 
 void SpinBox::showStored(double value) {
@@ -300,7 +303,8 @@ void SpinBox::setAllowedValues(const QList<double>& values, double minimum, doub
 }
 
 bool SpinBox::isAllowedValue(double value) const {
-  return value >= acceptedMinimum() && value <= acceptedMaximum() && (allowedValues_.isEmpty() || allowedValues_.contains(value));
+  return value >= acceptedMinimum() && value <= acceptedMaximum() &&
+         (allowedValues_.isEmpty() || allowedValues_.contains(value));
 }
 
 void SpinBox::setScientific(bool scientific) {

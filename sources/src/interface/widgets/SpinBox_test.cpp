@@ -286,6 +286,13 @@ TEST(SpinBox, AHeldValueFollowsTheBoundsAndAStepLandsInside) {
   EXPECT_FALSE(box.holdsOutsideValue());
   ASSERT_EQ(changes.count(), 1);
   EXPECT_EQ(changes[0][0].toDouble(), 360);
+  // A value set from outside with its signal ends the hold and says so.
+  box.showStored(-5);
+  EXPECT_TRUE(box.holdsOutsideValue());
+  box.setValue(20);
+  EXPECT_FALSE(box.holdsOutsideValue());
+  ASSERT_EQ(changes.count(), 2);
+  EXPECT_EQ(changes[1][0].toDouble(), 20);
   // A stored value inside, after one outside, ends the hold too.
   box.showStored(-5);
   EXPECT_TRUE(box.holdsOutsideValue());
@@ -294,7 +301,7 @@ TEST(SpinBox, AHeldValueFollowsTheBoundsAndAStepLandsInside) {
   EXPECT_EQ(box.minimum(), 0);
   EXPECT_EQ(box.maximum(), 360);
   EXPECT_EQ(box.value(), 12);
-  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes.count(), 2);
 }
 
 TEST(SpinBox, NaNKeepsThePreviousValueAndComplains) {
