@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <csignal>
 #include <ctime>
 
 namespace kvr::test {
@@ -29,6 +30,20 @@ std::optional<ProgramEndRecord::End> ProgramEndRecord::read() const {
   const qint64 ns = fields[1].toLongLong(&timeRead);
   if (!statusRead || !timeRead) return std::nullopt;
   return End{status, ns / 1000000};
+}
+
+ProgramEndRecord::SignalledEnd ProgramEndRecord::signalAndWait(QProcess& program, int signal, int patienceMs) const {
+  const std::int64_t signalled = monotonicMs();
+  ::kill(pid_t(program.processId()), signal);
+  SignalledEnd end;
+  end.ended = program.waitForFinished(patienceMs);
+  if (!end.ended) program.kill();
+  // The program's own end where it recorded it (a sanitizer build, whose
+  // scan of the heap at exit is no part of the user's program), else the
+  // process's.
+  end.recorded = read();
+  end.afterMs = (end.recorded ? end.recorded->monotonicMs : monotonicMs()) - signalled;
+  return end;
 }
 
 }  // namespace kvr::test

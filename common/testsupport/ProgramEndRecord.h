@@ -7,6 +7,7 @@
 // the user's program would take it; other builds write none, and the test
 // takes the time the process took. See common/sanitizer/SanitizedProgram.cpp.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -31,6 +32,17 @@ public:
   };
   // The program's end, once it has written it.
   std::optional<End> read() const;
+
+  // Sends `signal` to the running program, started with environment(), and
+  // waits up to patienceMs for its end (then kills it): whether it ended, and
+  // how long after the signal, by this record where the program wrote it,
+  // else by the process's end.
+  struct SignalledEnd {
+    bool ended = false;
+    std::int64_t afterMs = 0;
+    std::optional<End> recorded;
+  };
+  SignalledEnd signalAndWait(QProcess& program, int signal, int patienceMs) const;
 
 private:
   QTemporaryDir folder_;

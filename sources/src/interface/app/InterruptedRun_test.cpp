@@ -73,15 +73,7 @@ TEST_P(DesktopInterruptedRun, StopsAfterTheImagesInFlightAndRecordsIt) {
       kvr::test::kPatientMs);
   ASSERT_TRUE(writing && program.state() == QProcess::Running) << program.readAll().toStdString();
 
-  const std::int64_t signalled = kvr::test::monotonicMs();
-  ::kill(pid_t(program.processId()), GetParam());
-  const bool ended = program.waitForFinished(kvr::test::kPatientMs);
-  if (!ended) program.kill();
-  // The program's own end where it recorded it (a sanitizer build, whose
-  // scan of the heap at exit is no part of the user's program), else the
-  // process's.
-  const std::optional<kvr::test::ProgramEndRecord::End> recorded = end.read();
-  const std::int64_t endedAfterMs = (recorded ? recorded->monotonicMs : kvr::test::monotonicMs()) - signalled;
+  const auto [ended, endedAfterMs, recorded] = end.signalAndWait(program, GetParam(), kvr::test::kPatientMs);
   const std::string output = program.readAll().toStdString();
   ASSERT_TRUE(ended) << output;
   EXPECT_LT(endedAfterMs, 8000) << "a few seconds at most\n" << output;

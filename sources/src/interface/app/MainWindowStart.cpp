@@ -45,8 +45,11 @@ void showWindowAndOpenProject(MainWindow& window, const QString& projectFile) {
 
 int runMainWindow(MainWindow& window, const QString& projectFile) {
   const StopSignals stopSignals(window, [&window](int signal) {
+    // Nothing is asked any more, from the stop of the work on: a box a late
+    // error would open while the program waits for its work answers at once.
+    dialogs::endAsking();
     window.interruptRunningWork();
-    // Every event loop running ends, a box's included: nothing is asked any more.
+    // Every event loop running ends, a box's included.
     QCoreApplication::exit(kvr::signalExitCode(signal));
   });
   const int status = runGuardedProgram([&window, &projectFile] { showWindowAndOpenProject(window, projectFile); },

@@ -338,6 +338,52 @@ TEST_P(EveryField, TypedBackGivesTheFileBack) {
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
 }
 
+// A project's value outside its field's range (a file written by hand or by
+// another program) shows on its page as it is, never as the bound: visiting
+// the pages changes nothing, and the saved file holds the values it held. A
+// monochromator's width of hundredths of a percent lies inside its field.
+TEST_F(TypedBackSweep, AValueOutsideItsFieldIsShownAsItIsAndSavedAsTheFileHeldIt) {
+  FakeDialogs dialogs;
+  openExample("water_sphere_cone", [](World& w) {
+    w.startingAngle = 400;
+    w.detector.screen.effectivePixelSurface = 0.0005;
+    w.detector.mtf.setModel(1, {250.0});
+    w.source.type = 4;
+    w.source.energy = 50000;
+    w.source.sigmaEnergy = 8;
+  });
+  showActive();
+  const QJsonObject file = projectForm(world());
+  // The page of the tree's item, its field's text, and whether the field marks it outside.
+  const auto expectShown = [this](const QString& item, const char* name, const QString& shown, bool outside) {
+    SCOPED_TRACE(name);
+    selectItem(item);
+    auto* field = pane().findChild<SpinBox*>(name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), shown);
+    EXPECT_EQ(field->holdsOutsideValue(), outside);
+    EXPECT_EQ(field->toolTip().contains("lies outside"), outside) << field->toolTip().toStdString();
+  };
+  expectShown("Acquisition Setup", "startAngleSpinBox", QString::fromUtf8("400 \u00B0"), true);
+  expectShown("Sensor", "pixelEffectiveSurfaceSpinBox", "0.05 %", true);
+  expectShown("PSF", "fwhmSpinBox", "250 pixels", true);
+  expectShown("Source", "sigmaEnergySpinBox", "0.03768 %", false);
+  QStringList differences;
+  collectDifferences(file, projectForm(world()), QString(), differences);
+  EXPECT_TRUE(differences.isEmpty()) << differences.join("\n").toStdString();
+
+  const std::string saved = (projects.path() + "/saved.vexa").toStdString();
+  world().saveProjectFile(saved);
+  World reread;
+  reread.setPaths(resources.path().toStdString(), projects.path().toStdString());
+  ASSERT_EQ(reread.readProjectFile(saved), HashValid);
+  EXPECT_EQ(reread.startingAngle, 400);
+  EXPECT_EQ(reread.detector.screen.effectivePixelSurface, 0.0005);
+  EXPECT_EQ(reread.detector.mtf.param, std::vector<double>{250.0});
+  EXPECT_EQ(reread.source.sigmaEnergy, 8);
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+}
+
 const SweptPage kSweptPages[] = {
     {"acquisition", "water_sphere_cone", waterDigits, "Acquisition Setup"},
     {"tube", "water_sphere_cone", waterDigits, "Source"},

@@ -1,6 +1,7 @@
 #include "interface/widgets/DialogSeam.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -128,10 +129,23 @@ const Handlers& qtDefaults() {
   return defaults;
 }
 
+bool& endedFlag() {
+  static bool ended = false;
+  return ended;
+}
+
+// The answer of a request once asking has ended: a cancel.
+template <typename Answer, typename... Request>
+std::function<Answer(Request...)> cancelled(const std::function<Answer(Request...)>&) {
+  return [](Request...) { return Answer{}; };
+}
+
 // A copy of the installed handler, or Qt's for a handler that a test left
-// empty. The copy stays valid if the handler replaces the handlers while it runs.
+// empty. The copy stays valid if the handler replaces the handlers while it
+// runs. Once asking has ended, a cancel.
 template <typename Handler>
 Handler handlerOf(Handler Handlers::*kind) {
+  if (endedFlag()) return cancelled(handlers().*kind);
   const Handler& installed = handlers().*kind;
   return installed ? installed : qtDefaults().*kind;
 }
@@ -281,5 +295,13 @@ std::optional<QColor> getColorWithPreview(const QColor& initial, QWidget* parent
 int exec(QDialog& dialog) {
   return handlerOf(&Handlers::exec)(dialog);
 }
+
+void endAsking() {
+  endedFlag() = true;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+}
+
+bool askingEnded() { return endedFlag(); }
 
 }  // namespace dialogs

@@ -179,4 +179,12 @@ std::optional<QColor> getColorWithPreview(const QColor& initial, QWidget* parent
 // Runs one of the program's own dialogs modally; returns its result code.
 int exec(QDialog& dialog);
 
+// When the program ends by a signal nothing is asked any more: the dialogs
+// open close as cancelled, and every later request is answered at once as
+// cancelled (no button, no file, Rejected) without a handler, so that no box
+// holds the end (one a worker's late error would open while the program
+// waits for its work). For the rest of the process.
+void endAsking();
+bool askingEnded();
+
 }  // namespace dialogs

@@ -1,11 +1,17 @@
 #include "interface/widgets/SpinBox.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 
@@ -37,6 +43,59 @@ const char* const kRedStyle =
 constexpr double kWideValue = 642144587.1545217;
 constexpr double kWideInteger = 100000;
 
+// The dynamic property that marks a field holding a stored value outside its range.
+const char* const kOutsideProperty = "outsideRange";
+
+// A label's text as a name: without its shortcut's '&' and closing colon.
+QString nameOf(const QLabel& label) {
+  QString text = label.text();
+  text.remove(QRegularExpression("&(?!&)"));
+  while (text.endsWith(':') || text.endsWith(' ')) text.chop(1);
+  return text.trimmed();
+}
+
+// The label of `field` within `layout`, however deep it lies: the label of
+// its form row, else the nearest label with a text before it in a row of
+// fields; empty without one. `found` tells whether the layout holds it.
+QString labelIn(const QLayout& layout, const QWidget& field, bool& found) {
+  found = false;
+  for (int i = 0; i < layout.count(); ++i) {
+    QLayoutItem* item = layout.itemAt(i);
+    QString inner;
+    if (item->widget() == &field) {
+      found = true;
+    } else if (item->layout()) {
+      inner = labelIn(*item->layout(), field, found);
+    }
+    if (!found) continue;
+    if (!inner.isEmpty()) return inner;
+    if (const auto* form = qobject_cast<const QFormLayout*>(&layout)) {
+      int row = -1;
+      QFormLayout::ItemRole role = QFormLayout::LabelRole;
+      form->getItemPosition(i, &row, &role);
+      QLayoutItem* label = role == QFormLayout::FieldRole ? form->itemAt(row, QFormLayout::LabelRole) : nullptr;
+      const auto* shown = label ? qobject_cast<const QLabel*>(label->widget()) : nullptr;
+      return shown ? nameOf(*shown) : QString();
+    }
+    if (qobject_cast<const QBoxLayout*>(&layout))
+      for (int before = i - 1; before >= 0; --before)
+        if (const auto* shown = qobject_cast<const QLabel*>(layout.itemAt(before)->widget()))
+          if (!nameOf(*shown).isEmpty()) return nameOf(*shown);
+    return QString();
+  }
+  return QString();
+}
+
+// The name a page gives the field: its buddy label's, else its label in the layout.
+QString fieldName(const QWidget& field) {
+  const QWidget* parent = field.parentWidget();
+  if (!parent) return QString();
+  for (const QLabel* label : parent->findChildren<QLabel*>())
+    if (label->buddy() == &field) return nameOf(*label);
+  bool found = false;
+  return parent->layout() ? labelIn(*parent->layout(), field, found) : QString();
+}
+
 // Blocks the widget's signals for the life of the guard when asked to.
 class SignalsBlocked {
 public:
@@ -62,13 +121,18 @@ SpinBox::SpinBox(QWidget* parent, int displayMode)
   connect(this, &SpinBox::doBlink, this, &SpinBox::blink);
   connect(this, &SpinBox::showErrorTooltip, this, &SpinBox::showError);
   connect(this, &SpinBox::s_suffixChanged, this, &SpinBox::suffixChanged);
+  // A value the user typed or stepped lies inside: a held value went.
+  connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double value) {
+    if (held_ && value >= held_->minimum && value <= held_->maximum) release();
+  });
 }
 
 void SpinBox::setValue(double value, bool emitSignals) {
   // Checked before the signals are blocked: blink and message travel through them.
   const QString text = textFromValue(value);
   double stored = 0;
-  if (value >= minimum() && value <= maximum()) {
+  const double low = acceptedMinimum(), high = acceptedMaximum();
+  if (value >= low && value <= high) {
     // The bounds hold the value, not its rounded text: under a maximum of
     // 1.234569, 1.23456 shows "1.2346" and is kept as it is.
     const spinbox::ParsedText shown = spinbox::readText(text, numberField());
@@ -76,20 +140,101 @@ void SpinBox::setValue(double value, bool emitSignals) {
   } else {
     rejectValue(text, value);
     if (std::isnan(value)) return;
-    // A value from outside the range (a project written elsewhere) shows the
-    // nearest bound, not the field's previous, unrelated number.
-    stored = settle(std::clamp(value, minimum(), maximum()));
+    // A value set from outside the range shows the nearest bound, not the
+    // field's previous, unrelated number (a stored one is held: showStored).
+    stored = settle(std::clamp(value, low, high));
   }
-  SignalsBlocked guard(*this, !emitSignals);
-  QDoubleSpinBox::setValue(stored);
+  {
+    SignalsBlocked guard(*this, !emitSignals);
+    QDoubleSpinBox::setValue(stored);
+  }
+  // Inside the accepted range now: a value held before goes.
+  release();
+}
+
+void SpinBox::showStored(double value) {
+  showsStored_ = true;
+  const double low = acceptedMinimum(), high = acceptedMaximum();
+  if (!std::isfinite(value) || (value >= low && value <= high)) {
+    setValue(value, false);
+  } else {
+    hold(value, low, high);
+  }
+}
+
+double SpinBox::acceptedMinimum() const { return held_ ? held_->minimum : minimum(); }
+
+double SpinBox::acceptedMaximum() const { return held_ ? held_->maximum : maximum(); }
+
+void SpinBox::hold(double value, double minimum, double maximum) {
+  SignalsBlocked guard(*this, true);
+  if (!held_) ownToolTip_ = toolTip();
+  held_ = Held{minimum, maximum};
+  QDoubleSpinBox::setRange(holdableBound(std::min(minimum, value)), holdableBound(std::max(maximum, value)));
+  QDoubleSpinBox::setValue(value);
+  setToolTip(outsideNote());
+  setProperty(kOutsideProperty, true);
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+void SpinBox::release() {
+  if (!held_) return;
+  const Held accepted = *held_;
+  held_.reset();
+  SignalsBlocked guard(*this, true);
+  QDoubleSpinBox::setRange(accepted.minimum, accepted.maximum);
+  setToolTip(ownToolTip_);
+  setProperty(kOutsideProperty, false);
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+void SpinBox::followHeldBounds() {
+  if (value() >= held_->minimum && value() <= held_->maximum)
+    release();
+  else
+    hold(value(), held_->minimum, held_->maximum);
+}
+
+QString SpinBox::outsideNote() const {
+  if (!held_) return QString();
+  const spinbox::NumberField field = numberField();
+  const QString shown = spinbox::quantityText(value(), field.look, kOutsideValueDigits);
+  const spinbox::Limits& limits = field.limits;
+  const bool bounded = limits.minimum != kLowest && limits.maximum != kHighest;
+  QString note;
+  if (bounded) {
+    const auto bound = [&field](double limit) { return spinbox::quantityText(limit, field.look, kOutsideValueDigits); };
+    note = QCoreApplication::translate("SpinBox", "%1 lies outside %2 to %3")
+               .arg(shown, bound(limits.excludedMinimum.value_or(limits.minimum)),
+                    bound(limits.excludedMaximum.value_or(limits.maximum)));
+  } else {
+    note = spinbox::rangeMessage(shown, value(), limits, field.look);
+  }
+  const QString name = fieldName(*this);
+  if (!name.isEmpty()) note = name + " " + note;
+  return note + QCoreApplication::translate("SpinBox", ": the project's value, kept as it is until you change it.");
 }
 
 void SpinBox::setMinimum(double minimum, bool emitSignals) {
+  if (held_) {
+    held_->minimum = minimum;
+    held_->maximum = std::max(held_->maximum, minimum);
+    return followHeldBounds();
+  }
+  if (showsStored_ && value() < minimum) return hold(value(), minimum, std::max(maximum(), minimum));
   SignalsBlocked guard(*this, !emitSignals);
   QDoubleSpinBox::setMinimum(minimum);
 }
 
 void SpinBox::setMaximum(double maximum, bool emitSignals) {
+  if (held_) {
+    held_->maximum = maximum;
+    held_->minimum = std::min(held_->minimum, maximum);
+    return followHeldBounds();
+  }
+  if (showsStored_ && value() > maximum) return hold(value(), std::min(minimum(), maximum), maximum);
   SignalsBlocked guard(*this, !emitSignals);
   QDoubleSpinBox::setMaximum(maximum);
 }
@@ -110,20 +255,21 @@ double SpinBox::holdableBound(double bound) {
 
 void SpinBox::setMinimumAbove(double excluded, bool emitSignals) {
   setMinimum(holdableBound(std::nextafter(excluded, kHighest)), emitSignals);
-  minimumExclusion_ = Exclusion{excluded, minimum()};
+  minimumExclusion_ = Exclusion{excluded, acceptedMinimum()};
 }
 
 void SpinBox::setMaximumBelow(double excluded, bool emitSignals) {
   setMaximum(holdableBound(std::nextafter(excluded, kLowest)), emitSignals);
-  maximumExclusion_ = Exclusion{excluded, maximum()};
+  maximumExclusion_ = Exclusion{excluded, acceptedMaximum()};
 }
 
 void SpinBox::setExact(bool exact) { exact_ = exact; }
 
 spinbox::NumberField SpinBox::numberField() const {
-  spinbox::Limits limits{minimum(), maximum(), std::nullopt, std::nullopt};
-  if (minimumExclusion_ && minimumExclusion_->bound == minimum()) limits.excludedMinimum = minimumExclusion_->excluded;
-  if (maximumExclusion_ && maximumExclusion_->bound == maximum()) limits.excludedMaximum = maximumExclusion_->excluded;
+  const double low = acceptedMinimum(), high = acceptedMaximum();
+  spinbox::Limits limits{low, high, std::nullopt, std::nullopt};
+  if (minimumExclusion_ && minimumExclusion_->bound == low) limits.excludedMinimum = minimumExclusion_->excluded;
+  if (maximumExclusion_ && maximumExclusion_->bound == high) limits.excludedMaximum = maximumExclusion_->excluded;
   return {{displayMode_, unit_}, digitBudget_, limits, exact_};
 }
 
@@ -148,12 +294,17 @@ void SpinBox::setAllowedValues(const QList<double>& values, double minimum, doub
   allowedValues_ = values;
   authorisedMinimum_ = minimum;
   authorisedMaximum_ = maximum;
+  if (held_) {
+    held_ = Held{minimum, maximum};
+    return followHeldBounds();
+  }
   QDoubleSpinBox::setMinimum(minimum);
   QDoubleSpinBox::setMaximum(maximum);
 }
 
 bool SpinBox::isAllowedValue(double value) const {
-  return value >= minimum() && value <= maximum() && (allowedValues_.isEmpty() || allowedValues_.contains(value));
+  return value >= acceptedMinimum() && value <= acceptedMaximum() &&
+         (allowedValues_.isEmpty() || allowedValues_.contains(value));
 }
 
 void SpinBox::setScientific(bool scientific) {
@@ -201,7 +352,12 @@ void SpinBox::noteBaseUnitReading(const QString& text, double settled) const {
 QValidator::State SpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
 
 void SpinBox::stepBy(int steps) {
-  QDoubleSpinBox::stepBy(steps);
+  // From a held value a step lands inside the accepted range, at the bound
+  // nearest the stepped value: an edit of the user's, signalled.
+  if (held_)
+    QDoubleSpinBox::setValue(std::clamp(value() + steps * singleStep(), held_->minimum, held_->maximum));
+  else
+    QDoubleSpinBox::stepBy(steps);
   selectNumberSoon();
 }
 

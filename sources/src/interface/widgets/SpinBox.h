@@ -22,6 +22,24 @@ public:
   // With emitSignals false every signal of the widget is blocked during the
   // change; a rejected value still blinks and shows its message.
   void setValue(double value, bool emitSignals = true);
+  // A value the project stores, as an editor page shows it, without a
+  // signal. One inside the range is set as setValue sets it. One outside it
+  // (a project written elsewhere, a bound moved since) is held as it is,
+  // never clamped: the field is marked (its property "outsideRange" true),
+  // its tooltip says which value lies outside which range (outsideNote), and
+  // the toolkit's range widens to hold it while the accepted range stays the
+  // field's. It goes once the user types or steps a value, which must lie
+  // inside, or a stored value inside is shown. From the first call on, a new
+  // bound beyond the value holds it too, where it would clamp it.
+  void showStored(double value);
+  bool holdsOutsideValue() const { return held_.has_value(); }
+  // "Start angle 400 ° lies outside 0 ° to 360 ° ..." for a held value (the
+  // field named by its label where it has one); empty when none is held.
+  QString outsideNote() const;
+  // The range a typed or stepped value must lie in: the toolkit's own, but
+  // while a value outside it is held.
+  double acceptedMinimum() const;
+  double acceptedMaximum() const;
   void setMinimum(double minimum, bool emitSignals = true);
   void setMaximum(double maximum, bool emitSignals = true);
   void setSingleStep(double step, bool emitSignals = true);
@@ -95,6 +113,13 @@ private:
   double holdableBound(double bound);
   QString shownText(double value) const;
   void selectNumberSoon() const;
+  // Holds `value` outside the accepted range [minimum, maximum].
+  void hold(double value, double minimum, double maximum);
+  // The accepted range is the toolkit's again, the mark and its tooltip go;
+  // the value lies inside.
+  void release();
+  // After an accepted bound moved while a value is held: still held, or released.
+  void followHeldBounds();
 
   int displayMode_;
   int digitBudget_ = 5;
@@ -116,4 +141,13 @@ private:
   };
   std::optional<Exclusion> minimumExclusion_;
   std::optional<Exclusion> maximumExclusion_;
+  // The accepted range while a stored value outside it is held.
+  struct Held {
+    double minimum;
+    double maximum;
+  };
+  std::optional<Held> held_;
+  bool showsStored_ = false;
+  // The tooltip the field had before it held a value.
+  QString ownToolTip_;
 };

@@ -206,6 +206,104 @@ TEST(SpinBox, BoundsHoldTheValueAndTheTextShowsItInside) {
   EXPECT_EQ(messages[0][0].toString().toStdString(), "'1.23462' is greater than the authorized maximum of 1.2346");
 }
 
+// A value the project stores outside the range is shown as it is, never the
+// bound: no signal, no blink, the field marked and its tooltip naming the
+// value and the range. Its own text confirmed keeps it; a typed value is
+// checked against the field's range, and one inside ends the hold.
+// The cases: the stored value, a value outside typed after it, the note
+// that begins the tooltip, and the text shown.
+TEST(SpinBox, AStoredValueOutsideTheRangeIsHeldAsItIs) {
+  const RefusedCase cases[] = {
+      {0, "\u00B0", 0, 360, 400, "500", "400 \u00B0 lies outside 0 \u00B0 to 360 \u00B0", "400 \u00B0"},
+      {0, "%", 0.1, 100, 0.05, "0.01", "0.05 % lies outside 0.1 % to 100 %", "0.05 %"},
+      {0, "pixels", 0, 200, 250, "300", "250 pixels lies outside 0 pixels to 200 pixels", "250 pixels"},
+      {6, "", 1, 3, 10, "20", "10 lies outside 1 to 3", "10"},
+      {3, "m", 0, kHighest, -0.002, "-5 mm", "-2 mm is smaller than the authorized minimum of 0 m", "-2 mm"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    SpinBox box(nullptr, c.mode);
+    box.setUnit(QString::fromUtf8(c.unit));
+    box.setMinimum(c.minimum);
+    box.setMaximum(c.maximum);
+    box.setToolTip("own tip");
+    QSignalSpy changes(&box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QSignalSpy blinks(&box, &SpinBox::doBlink);
+    box.showStored(c.value);
+    EXPECT_EQ(box.value(), c.value);
+    EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
+    EXPECT_TRUE(box.holdsOutsideValue());
+    EXPECT_TRUE(box.property("outsideRange").toBool());
+    EXPECT_TRUE(box.toolTip().startsWith(QString::fromUtf8(c.message))) << box.toolTip().toStdString();
+    EXPECT_EQ(box.acceptedMinimum(), c.minimum);
+    EXPECT_EQ(box.acceptedMaximum(), c.maximum);
+    EXPECT_EQ(blinks.count(), 0) << "a stored value is no user's error";
+    // The field's own text confirmed: still the stored value, nothing said.
+    box.interpretText();
+    EXPECT_EQ(box.value(), c.value);
+    // A value outside typed by the user is refused as ever.
+    edit(box)->setText(QString::fromUtf8(c.typed));
+    box.interpretText();
+    EXPECT_EQ(box.value(), c.value);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_GT(blinks.count(), 0) << "the typed value was not refused";
+    // One inside ends the hold.
+    edit(box)->setText(QString::number(c.minimum == 0 ? 1 : c.minimum));
+    box.interpretText();
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_FALSE(box.holdsOutsideValue());
+    EXPECT_FALSE(box.property("outsideRange").toBool());
+    EXPECT_EQ(box.toolTip(), "own tip");
+    EXPECT_EQ(box.minimum(), c.minimum);
+    EXPECT_EQ(box.maximum(), c.maximum);
+  }
+}
+
+TEST(SpinBox, AHeldValueFollowsTheBoundsAndAStepLandsInside) {
+  SpinBox box;
+  box.setMinimum(0);
+  box.setMaximum(360);
+  box.showStored(400);
+  QSignalSpy changes(&box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+  // A bound moved while held: still held, still the stored value.
+  box.setMaximum(300);
+  EXPECT_EQ(box.value(), 400);
+  EXPECT_EQ(box.acceptedMaximum(), 300);
+  EXPECT_TRUE(box.toolTip().startsWith("400 lies outside 0 to 300")) << box.toolTip().toStdString();
+  // A bound that takes the value in ends the hold.
+  box.setMaximum(500);
+  EXPECT_FALSE(box.holdsOutsideValue());
+  EXPECT_EQ(box.value(), 400);
+  EXPECT_EQ(changes.count(), 0);
+  // A field that shows stored values holds its value when a bound moves past it.
+  box.setMaximum(360);
+  EXPECT_TRUE(box.holdsOutsideValue());
+  EXPECT_EQ(box.value(), 400);
+  EXPECT_EQ(changes.count(), 0);
+  // A step is the user's edit: into the range, at the bound nearest the stepped value.
+  box.stepBy(1);
+  EXPECT_EQ(box.value(), 360);
+  EXPECT_FALSE(box.holdsOutsideValue());
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes[0][0].toDouble(), 360);
+  // A value set from outside with its signal ends the hold and says so.
+  box.showStored(-5);
+  EXPECT_TRUE(box.holdsOutsideValue());
+  box.setValue(20);
+  EXPECT_FALSE(box.holdsOutsideValue());
+  ASSERT_EQ(changes.count(), 2);
+  EXPECT_EQ(changes[1][0].toDouble(), 20);
+  // A stored value inside, after one outside, ends the hold too.
+  box.showStored(-5);
+  EXPECT_TRUE(box.holdsOutsideValue());
+  box.showStored(12);
+  EXPECT_FALSE(box.holdsOutsideValue());
+  EXPECT_EQ(box.minimum(), 0);
+  EXPECT_EQ(box.maximum(), 360);
+  EXPECT_EQ(box.value(), 12);
+  EXPECT_EQ(changes.count(), 2);
+}
+
 TEST(SpinBox, NaNKeepsThePreviousValueAndComplains) {
   SpinBox box;
   box.setValue(5);

@@ -5,6 +5,12 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
+#include "common/core/UserMessage.h"
+
+QString shownName(const std::string& name) { return QString::fromStdString(kvr::excerpt(name)); }
+
+QString shownName(const QString& name) { return shownName(name.toStdString()); }
+
 QSize getTableWidgetFullSize(const QTableWidget* table) {
   int width = table->verticalHeader()->width();
   for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);

@@ -5,7 +5,19 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 class QTableWidget;
+
+// A name of the project (a part's, a material's, a record's, a file's) as
+// the window draws it in a tree, a list, a page or a box: itself up to 100
+// characters, a longer one by its first 60 and last 40 around "..."
+// (kvr::excerpt), ends of line as spaces. Drawing shapes every character of
+// its text: a name of megabytes, which a project file may hold, would hold
+// the window for minutes. The whole name stays in the World, for the edits
+// and the file.
+QString shownName(const std::string& name);
+QString shownName(const QString& name);
 
 // The size that shows every cell of the table without scroll bars: the
 // vertical header and all columns wide, the horizontal header and all rows

@@ -47,6 +47,17 @@ TEST_F(AcquisitionChainScreenshot, ConeBeamWithALens) {
        "50 cm", "60 cm", "1.625 µm", "270.8 nm", "500 ms", "2 Hz", "Average", "360 °", "1800", "50", "20"}));
 }
 
+// A start angle the project stores beyond the field's 360 degrees: shown as
+// it is, the field marked in the program's style.
+TEST_F(AcquisitionChainScreenshot, AStartAngleOutsideItsRange) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  World world;
+  world.startingAngle = 400;
+  AcquisitionChainWidget page(&world);
+  page.resize(560, 626);
+  EXPECT_TRUE(kvr::test::takeScreenshot(page, "acquisition_chain_page_outside", {"400 \u00B0"}));
+}
+
 // The labels of the page narrower than their text.
 QStringList cutLabels(const QWidget& page) {
   QStringList cut;

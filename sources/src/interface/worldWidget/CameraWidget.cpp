@@ -7,6 +7,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "ui_CameraForm.h"
 #include "world/World.h"
 
@@ -111,7 +112,7 @@ void CameraWidget::updateUI(const World& world) {
   choice_.followWorld();
   const Screen& screen = world.detector.screen;
   ui_->typeComboBox->setToolTip(tr("Select a camera") + "\n" + tr("Current camera: ") +
-                                QString::fromStdString(screen.name));
+                                shownName(screen.name));
   choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
   showFields(screen);
 }

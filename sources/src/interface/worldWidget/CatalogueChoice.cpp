@@ -10,6 +10,7 @@
 #include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "world/records/CatalogueFiles.h"
 #include "world/records/DataBase.h"
 #include "world/World.h"
@@ -86,7 +87,7 @@ QString CatalogueChoice<T>::customText(const T& record) const {
   // A custom record that bears a catalogue name would show that name twice.
   const bool named = !record.name.empty() && page_.listable(record) &&
                      !DataBase<T>::getInstance().hasElement(record.name);
-  return named ? qt(record.name) : page_.texts().custom;
+  return named ? shownName(record.name) : page_.texts().custom;
 }
 
 template <class T>
@@ -125,7 +126,7 @@ void CatalogueChoice<T>::followWorld() {
     return;
   }
   list.setCurrentIndex(0);
-  list.setItemText(0, record.name.empty() ? page_.texts().custom : qt(record.name));
+  list.setItemText(0, record.name.empty() ? page_.texts().custom : shownName(record.name));
 }
 
 template <class T>
@@ -135,7 +136,7 @@ void CatalogueChoice<T>::switchToCustom() {
   if (!isCustom()) {
     const QSignalBlocker blocker(page_.list);
     page_.list->setCurrentIndex(0);
-    page_.list->setItemText(0, qt(record.name));
+    page_.list->setItemText(0, shownName(record.name));
   }
   *page_.custom = record;
 }

@@ -36,7 +36,7 @@ void setUp(SpinBox& field, const FieldSetUp& s) {
   if (s.adaptiveStep) field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
 }
 
-void setSilently(SpinBox& field, double value) { field.setValue(value, false); }
+void setSilently(SpinBox& field, double value) { field.showStored(value); }
 
 void setSilently(QCheckBox& box, bool checked) {
   const QSignalBlocker blocker(box);

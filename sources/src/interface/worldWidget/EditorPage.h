@@ -68,7 +68,9 @@ struct ShownUnit {
 };
 inline constexpr ShownUnit kPercentOfOne{-2};
 
-// Fill or restore a field without emitting its signals.
+// Fill or restore a field without emitting its signals. A number outside the
+// field's range is shown as it is and marked, never clamped
+// (SpinBox::showStored): a value of the World changes only by the user's edit.
 void setSilently(SpinBox& field, double value);
 void setSilently(QCheckBox& box, bool checked);
 void setSilently(QComboBox& list, int index);

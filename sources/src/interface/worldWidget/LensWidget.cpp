@@ -9,6 +9,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "ui_LensForm.h"
 #include "world/World.h"
 
@@ -138,7 +139,7 @@ void LensWidget::updateUI(const World& world) {
   if (!lens.directCoupling) {
     choice_.followWorld();
     ui_->typeComboBox->setToolTip(tr("Select a lens") + "\n" + tr("Current lens: ") +
-                                  QString::fromStdString(lens.name));
+                                  shownName(lens.name));
     choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
     editor::setSilently(*ui_->apertureComboBox, apertureMode(lens));
     editor::setSilently(*ui_->apertureSpinBox, shownAperture(lens));

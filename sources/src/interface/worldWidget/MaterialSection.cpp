@@ -92,6 +92,7 @@ void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
   // The least value itself, which the special text stands for; the spin box's
   // own setValue would hold the value its digits read as.
   const QSignalBlocker blocker(field);
+  field.showStored(field.acceptedMinimum());  // ends the hold of a density outside the range
   field.QDoubleSpinBox::setValue(field.minimum());
 }
 

@@ -107,13 +107,13 @@ void MonteCarloWidget::updateUI() {
   QStringList outside;
   // Every field shows what the run will use. A stored value outside the
   // field's range (a project written elsewhere, fewer projections since) is
-  // shown as it is, with a warning, never clamped: the run takes it as stored.
+  // shown as it is, with a warning, never clamped: the run takes it as stored
+  // (SpinBox::showStored); what the user types stays within the range.
   const auto show = [&outside](SpinBox& field, double value, double minimum, double maximum, const QString& name) {
-    const bool inside = value >= minimum && value <= maximum;
-    field.setMinimum(inside ? minimum : std::min(minimum, value), false);
-    field.setMaximum(inside ? maximum : std::max(maximum, value), false);
+    field.setMinimum(minimum, false);
+    field.setMaximum(maximum, false);
     editor::setSilently(field, value);
-    if (!inside)
+    if (field.holdsOutsideValue())
       outside << tr("%1 %2 lies outside %3 to %4; the run uses it as it is.")
                      .arg(name, field.textFromValue(value), field.textFromValue(minimum), field.textFromValue(maximum));
   };

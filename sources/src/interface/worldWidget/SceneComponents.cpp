@@ -14,6 +14,7 @@
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/ComponentNames.h"
 #include "interface/worldWidget/SceneElementPropertiesWidget.h"
 #include "interface/worldWidget/SceneWidget.h"
@@ -243,7 +244,7 @@ void SceneWidget::renameObject(size_t component, int subComponent, QString name)
       if (world->hasComponent(newName)) {
         dialogs::warning(this, tr("Can't rename sample component"),
                          tr("Can't rename sample component, another sample component with same name %1 already exists")
-                             .arg(name));
+                             .arg(shownName(name)));
       } else if (WorldAccessor::change(*world, [component, &newName](World& w) {
                    w.sampleComponents[component].setName(newName);
                  }) == WorldAccessor::Applied::Done) {
@@ -251,7 +252,8 @@ void SceneWidget::renameObject(size_t component, int subComponent, QString name)
       }
     } else if (parent.hasSubComponent(newName)) {
       dialogs::warning(this, tr("Can't rename subcomponent"),
-                       tr("Can't rename subcomponent, another subcomponent with same name %1 already exists").arg(name));
+                       tr("Can't rename subcomponent, another subcomponent with same name %1 already exists")
+                           .arg(shownName(name)));
     } else if (WorldAccessor::change(*world, [component, subComponent, &newName](World& w) {
                  w.sampleComponents[component].sampleSubComponents[static_cast<size_t>(subComponent)].name = newName;
                }) == WorldAccessor::Applied::Done) {

@@ -25,6 +25,7 @@
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SubComponentWidget.h"
 #include "world/records/DataBase.h"
+#include "world/records/MTF.h"
 
 namespace {
 
@@ -246,6 +247,57 @@ TEST_F(PropertiesPane, UpdateRefreshesTheShownPageFromTheWorld) {
   pane->updateUI();
   EXPECT_DOUBLE_EQ(field<SpinBox>(*pane->page(), "seedSpinBox").value(), 12345);
   EXPECT_TRUE(heard->emitted.isEmpty());
+}
+
+// A project's value outside its field's range (a file written elsewhere, by
+// hand) is shown as it is, marked, and named with its range; the World keeps
+// it until the user types another, and a refresh changes nothing either. A
+// monochromator's width of hundredths of a percent lies inside.
+TEST_F(PropertiesPane, AProjectValueOutsideItsFieldIsShownAsItIsAndKept) {
+  struct Case {
+    const char* field;
+    std::function<void(World&)> store;
+    std::function<void(SceneElementPropertiesWidget&)> show;
+    std::function<double(const World&)> stored;
+    const char* shown;
+    const char* note;  // empty inside the range
+  };
+  const Case cases[] = {
+      {"startAngleSpinBox", [](World& w) { w.startingAngle = 400; },
+       [](SceneElementPropertiesWidget& p) { p.showAcquisitionChainPage(); },
+       [](const World& w) { return w.startingAngle; }, "400 \u00B0",
+       "400 \u00B0 lies outside 0 \u00B0 to 360 \u00B0"},
+      {"pixelEffectiveSurfaceSpinBox", [](World& w) { w.detector.screen.effectivePixelSurface = 0.0005; },
+       [](SceneElementPropertiesWidget& p) { p.showSensorPage(); },
+       [](const World& w) { return w.detector.screen.effectivePixelSurface; }, "0.05 %", "0.05 % lies outside 0.1 % to 100 %"},
+      {"fwhmSpinBox", [](World& w) { w.detector.mtf.setModel(MTF::Gaussian, {250.0}); },
+       [](SceneElementPropertiesWidget& p) { p.showPsfPage(); },
+       [](const World& w) { return w.detector.mtf.param.at(0); }, "250 pixels", "250 pixels lies outside 0 pixels to 200 pixels"},
+      {"sigmaEnergySpinBox",
+       [](World& w) {
+         w.source.type = 4;
+         w.source.energy = 50000;
+         w.source.sigmaEnergy = 8;
+       },
+       [](SceneElementPropertiesWidget& p) { p.showSourcePage(); },
+       [](const World& w) { return w.source.sigmaEnergy; }, "0.03768 %", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    c.store(world);
+    const double before = c.stored(world);
+    c.show(*pane);
+    SpinBox& shown = field<SpinBox>(*pane->page(), c.field);
+    EXPECT_EQ(shown.text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(shown.holdsOutsideValue(), *c.note != '\0');
+    EXPECT_EQ(shown.property("outsideRange").toBool(), *c.note != '\0');
+    EXPECT_TRUE(shown.toolTip().contains(QString::fromUtf8(c.note))) << shown.toolTip().toStdString();
+    pane->updateUI();
+    EXPECT_EQ(field<SpinBox>(*pane->page(), c.field).text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(c.stored(world), before) << "the World changed without an edit";
+    EXPECT_TRUE(heard->emitted.isEmpty()) << heard->emitted.join(", ").toStdString();
+    pane->clearPage();
+  }
 }
 
 // The translation cells of the pose table follow the World only when asked.

@@ -74,6 +74,17 @@ void SceneTreeWidgetItem::setData(int column, int role, const QVariant& value) {
   QTreeWidgetItem::setData(column, role, value);
 }
 
+QVariant SceneTreeWidgetItem::data(int column, int role) const {
+  const bool part = kind == SceneItemKind::Component || kind == SceneItemKind::SubComponent;
+  if (column == 0 && role == Qt::EditRole && part) return name_;
+  return QTreeWidgetItem::data(column, role);
+}
+
+void SceneTreeWidgetItem::setName(const QString& name) {
+  name_ = name;
+  setText(0, shownName(name));
+}
+
 LineEditDelegate::~LineEditDelegate() = default;
 
 QWidget* LineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -159,7 +170,7 @@ SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, con
   auto* item = new SceneTreeWidgetItem(isSub ? SceneItemKind::SubComponent : SceneItemKind::Component,
                                        componentId, subComponentId);
   // Set before the callback: these are the names as the World has them.
-  item->setText(0, name);
+  item->setName(name);
   item->setIcon(0, iconOf(typeIcon(type)));
   item->setIcon(1, iconOf(visible ? kEyeIcon : kNoEyeIcon));
   item->setToolTip(1, visibilityTip());
@@ -302,7 +313,7 @@ void SceneTreeWidget::setVisibleIcon(size_t componentId, int subComponentId, boo
 // The text is set as the World has it, not edited: no rename follows.
 void SceneTreeWidget::showObject(size_t componentId, int subComponentId, const QString& name, bool visible) {
   setVisibleIcon(componentId, subComponentId, visible);
-  if (SceneTreeWidgetItem* item = objectItem(componentId, subComponentId)) item->setText(0, name);
+  if (SceneTreeWidgetItem* item = objectItem(componentId, subComponentId)) item->setName(name);
 }
 
 std::vector<SceneTreeWidgetItem*> SceneTreeWidget::selectedSceneItems() const {

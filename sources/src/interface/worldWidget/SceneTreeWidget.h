@@ -38,11 +38,19 @@ public:
   // A committed name edit of column 0 goes to renameCallback and is not
   // stored: the name shows once the World has it and the tree is rebuilt.
   void setData(int column, int role, const QVariant& value) override;
+  // Column 0 of a part: the whole name to edit (Qt::EditRole), the name by
+  // its ends to draw (the display role, shownName).
+  QVariant data(int column, int role) const override;
+  // The part's name as the World has it: drawn by its ends, edited whole.
+  void setName(const QString& name);
 
   Kind kind;
   size_t componentId;
   size_t subComponentId;
   std::function<void(const QString& oldName, const QString& newName)> renameCallback;
+
+private:
+  QString name_;
 };
 
 // The editor of the name column.

@@ -277,6 +277,42 @@ TEST_F(SceneTree, ANameLongerThanTheEditorIsNeverRenamedToItsCut) {
   EXPECT_TRUE(heard.emitted.isEmpty()) << heard.emitted.join(", ").toStdString();
 }
 
+// The tree draws what its display role holds: a part's name by its ends (a
+// name of megabytes shaped whole held the window for minutes), while the
+// editor and the rename get the whole name.
+TEST_F(SceneTree, NamesAreDrawnByTheirEndsAndEditedWhole) {
+  struct Case {
+    const char* what;
+    std::string name;
+    QString drawn;
+  };
+  const std::string megabytes = "Head" + std::string(12 << 20, 'n') + "Tail";
+  const Case cases[] = {
+      {"short", "Lid", "Lid"},
+      {"100 characters", std::string(100, 'a'), QString(100, 'a')},
+      {"101 characters", std::string(60, 'b') + "c" + std::string(40, 'd'), QString(60, 'b') + "..." + QString(40, 'd')},
+      {"12 MB", megabytes, "Head" + QString(56, 'n') + "..." + QString(36, 'n') + "Tail"},
+      {"two lines", "Lid\nBase", "Lid Base"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.sampleComponents[3].name = c.name;
+    world.sampleComponents[1].sampleSubComponents[2].name = c.name;
+    tree.updateTree(&world);
+    for (QTreeWidgetItem* item : {component(3), sub(1, 2)}) {
+      EXPECT_EQ(item->text(0), c.drawn);
+      EXPECT_EQ(item->data(0, Qt::DisplayRole).toString(), c.drawn);
+      EXPECT_EQ(item->data(0, Qt::EditRole).toString().toStdString(), c.name);
+    }
+    tree.showObject(4, -1, QString::fromStdString(c.name), true);
+    EXPECT_EQ(component(4)->text(0), c.drawn);
+    EXPECT_EQ(component(4)->data(0, Qt::EditRole).toString().toStdString(), c.name);
+    // The old name an edit is compared with is the whole one.
+    component(3)->setData(0, Qt::EditRole, QString::fromStdString(c.name));
+    EXPECT_TRUE(heard.emitted.isEmpty()) << heard.emitted.join(", ").toStdString();
+  }
+}
+
 TEST_F(SceneTree, TheNameEditorOpensOnTheNameColumnOnly) {
   tree.show();
   QTreeWidgetItem* item = component(3);

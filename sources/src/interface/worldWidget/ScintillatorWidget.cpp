@@ -7,6 +7,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/MaterialRules.h"
 #include "ui_ScintillatorForm.h"
 #include "world/World.h"
@@ -82,7 +83,7 @@ void ScintillatorWidget::updateUI(const World* world) {
   // After an undo the World may hold another record than the list shows.
   choice_.followWorld();
   ui_->typeComboBox->setToolTip(tr("Select a scintillator") + "\n" + tr("Current scintillator: ") +
-                                QString::fromStdString(record.name));
+                                shownName(record.name));
   choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
   editor::setSilently(*ui_->compositionLineEdit, QString::fromStdString(record.formula));
   showFormulaState(record);

@@ -195,7 +195,8 @@ void SourceWidget::showMaterial(int row, const QString& text) {
   while (list->count() > symbols) list->removeItem(list->count() - 1);
   const int index = list->findText(text);
   if (index >= 0) list->setCurrentIndex(index);
-  list->setEditText(text);
+  // A name longer than the field holds shows by its ends, read-only.
+  editor::showWhole(*list->lineEdit(), text);
 }
 
 void SourceWidget::setFilterMaterial(int row, const QString& text) {

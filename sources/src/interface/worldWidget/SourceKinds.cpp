@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "renderer/source/SourceSpectrum.h"
 #include "world/World.h"
 
@@ -124,7 +125,7 @@ double energyWidthSigma(double percent, double energy) {
 }
 
 int addMissingEntry(QComboBox& list, int index, const QString& name) {
-  list.insertItem(index, QCoreApplication::translate("SourceWidget", "%1 (missing)").arg(name), name);
+  list.insertItem(index, QCoreApplication::translate("SourceWidget", "%1 (missing)").arg(shownName(name)), name);
   list.setItemData(index, true, kMissingRole);
   return index;
 }

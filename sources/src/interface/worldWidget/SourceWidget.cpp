@@ -11,6 +11,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "renderer/source/SourceSpectrum.h"
 #include "renderer/spectrum/Spectrum.h"
@@ -94,7 +95,9 @@ void SourceWidget::setUpFields() {
                 {spinbox::kShorter, {}, kSmallestNormalFloat, kHighestFloat, kCurrentPrecision, true});
   editor::setUp(*ui_->energySpinBox, {spinbox::kPrefix, "eV", 1000, 1000000, kFieldPrecision});
   ui_->energySpinBox->setSingleStep(kEnergyStep);
-  editor::setUp(*ui_->sigmaEnergySpinBox, {spinbox::kFixed, "%", 0.1, 300, kEnergyWidthPrecision});
+  // Down to 0, as the line's spread may be: a monochromator's few eV at tens
+  // of keV are hundredths of a percent.
+  editor::setUp(*ui_->sigmaEnergySpinBox, {spinbox::kFixed, "%", 0, 300, kEnergyWidthPrecision});
   ui_->sigmaEnergySpinBox->setSingleStep(1);
   ui_->sigmaEnergySpinBox->setExact(true);
   const editor::FieldSetUp spot{spinbox::kPrefixWithCenti, "m", 0, kHighest, kCurrentPrecision, true};
@@ -250,11 +253,10 @@ void SourceWidget::showStatus(const SpectrumState& state) {
   const Source& source = world_->source;
   QStringList lines;
   if (source.type == 0 && !folderEntries(*world_, kSpectraFolder).contains(QString::fromStdString(source.name)))
-    lines << tr("The spectra file \"%1\" is missing from the resources folder.").arg(QString::fromStdString(source.name));
+    lines << tr("The spectra file \"%1\" is missing from the resources folder.").arg(shownName(source.name));
   if (isTube(source.type) &&
       !folderEntries(*world_, tubeFolderOf(source.type)).contains(QString::fromStdString(source.anodeCompound)))
-    lines << tr("The anode table \"%1\" is missing from the tube folder.")
-                 .arg(QString::fromStdString(source.anodeCompound));
+    lines << tr("The anode table \"%1\" is missing from the tube folder.").arg(shownName(source.anodeCompound));
   if (lines.isEmpty() && !state.error.isEmpty()) lines << tr("The spectrum cannot be computed: %1").arg(state.error);
   ui_->sourceStatusLabel->setText(lines.join('\n'));
   ui_->sourceStatusLabel->setVisible(!lines.isEmpty());

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"Flux", "monochromaticFluxSpinBox", nullptr, {2, "", std::numeric_limits<float>::min(),
                   std::numeric_limits<float>::max(), 5, true}},
         SetUpCase{"Energy", "energySpinBox", nullptr, {4, "eV", 1000, 1000000, 4, false}},
-        SetUpCase{"EnergyWidth", "sigmaEnergySpinBox", nullptr, {0, "%", 0.1, 300, 6, false}},
+        SetUpCase{"EnergyWidth", "sigmaEnergySpinBox", nullptr, {0, "%", 0, 300, 6, false}},
         SetUpCase{"SpotWidth", "spotWidthSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}},
         SetUpCase{"SpotHeight", "spotHeightSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -191,9 +191,9 @@ TEST_F(SourcePage, ThePublishedSpectrumIsTheOneShown) {
   });
   EXPECT_EQ(reads, 1);
   const TubeRanges tables = tubeRanges(TubeKind::Reflection);
-  EXPECT_EQ(spin("voltageSpinBox").minimum(), tables.minVoltage) << "the ranges waited for the spectrum";
-  EXPECT_EQ(spin("voltageSpinBox").maximum(), tables.maxVoltage);
-  EXPECT_EQ(spin("anodeDataSpinBox").maximum(), tables.maxSecond);
+  EXPECT_EQ(spin("voltageSpinBox").acceptedMinimum(), tables.minVoltage) << "the ranges waited for the spectrum";
+  EXPECT_EQ(spin("voltageSpinBox").acceptedMaximum(), tables.maxVoltage);
+  EXPECT_EQ(spin("anodeDataSpinBox").acceptedMaximum(), tables.maxSecond);
   EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden()) << "a spectrum being computed is no failure";
 
   shown = {nullptr, "no data for the owner", false};
@@ -213,8 +213,9 @@ TEST_F(SourcePage, ASpectrumThatFailsStillOpensThePageWithItsReason) {
   const QJsonObject before = stored();
   build();
   EXPECT_EQ(stored(), before);
-  EXPECT_EQ(spin("anodeDataSpinBox").text(), "30 °");
-  EXPECT_EQ(spin("voltageSpinBox").maximum(), 1000000) << "the tables' range";
+  EXPECT_EQ(spin("anodeDataSpinBox").text(), "40 °") << "the stored angle, as it is";
+  EXPECT_TRUE(spin("anodeDataSpinBox").holdsOutsideValue());
+  EXPECT_EQ(spin("voltageSpinBox").acceptedMaximum(), 1000000) << "the tables' range";
   const QString status = field<QLabel>(*page, "sourceStatusLabel").text();
   EXPECT_TRUE(status.startsWith("The spectrum cannot be computed: ")) << status.toStdString();
   EXPECT_TRUE(status.contains("anode angle 40")) << status.toStdString();
@@ -464,6 +465,7 @@ TEST_F(SourcePage, TheWidthShownTypedBackIsTheLine) {
       {10000, 8, "0.1884 %"},       {10000, 1898, "44.6979 %"}, {10000, 1899, "44.72145 %"},
       {20000, 10, "0.11775 %"},     {20000, 12, "0.1413 %"},    {1000, 1, "0.2355 %"},
       {100000, 1000, "2.355 %"},    {12345, 7, "0.13353584447144592 %"},
+      {50000, 8, "0.03768 %"},  // a monochromator's width, below a tenth of a percent
   };
   useMonochromatic(world);
   for (const WidthCase& c : cases) {
@@ -505,8 +507,8 @@ TEST_F(SourcePage, EveryWidthOfTheRangeTypedBackIsTheLine) {
   const WidthSweep sweeps[] = {
       {1490, wholeRange, 200}, {1000, wholeRange, 100}, {10000, 1500, 50}, {12345, 1500, 50}, {20000, 1500, 50}};
   for (const WidthSweep& s : sweeps) {
-    // 0.1 % to 300 % of the energy, as sigmas.
-    const double lowest = 0.1 * s.energy / 235.5, highest = std::min(300 * s.energy / 235.5, s.highestWhole);
+    // 0 % to 300 % of the energy, as sigmas.
+    const double lowest = 0, highest = std::min(300 * s.energy / 235.5, s.highestWhole);
     int swept = 0;
     std::vector<double> missed;
     for (double sigma = std::ceil(lowest); sigma <= highest; ++sigma, ++swept)
@@ -537,15 +539,18 @@ TEST_F(SourcePage, TwoGapColumnsGiveTheGapRange) {
   EXPECT_EQ(slider.minimum(), 10);
   EXPECT_EQ(slider.maximum(), 20);
   EXPECT_EQ(slider.value(), 20);
-  EXPECT_EQ(spin("gapSpinBox").text(), "20 mm");
+  EXPECT_EQ(spin("gapSpinBox").text(), "30 mm") << "the stored gap, as it is";
+  EXPECT_TRUE(spin("gapSpinBox").holdsOutsideValue());
+  EXPECT_EQ(spin("gapSpinBox").acceptedMaximum(), 0.02);
   EXPECT_EQ(world.source.gap, 30) << "a stored gap beyond the file is kept";
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
-TEST_F(SourcePage, AVoltageBeyondTheTablesIsShownClampedAndKept) {
+TEST_F(SourcePage, AVoltageBeyondTheTablesIsShownAsItIsAndKept) {
   world.source.voltage = 1500000;
   build();
-  EXPECT_EQ(spin("voltageSpinBox").text(), "1 MV");
+  EXPECT_EQ(spin("voltageSpinBox").text(), "1.5 MV");
+  EXPECT_TRUE(spin("voltageSpinBox").holdsOutsideValue());
   EXPECT_EQ(reflexionStops()[field<QSlider>(*page, "voltageSlider").value()], 1000000);
   page->updateUI();
   EXPECT_EQ(world.source.voltage, 1500000);

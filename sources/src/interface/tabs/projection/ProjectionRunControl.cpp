@@ -23,6 +23,7 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
@@ -223,10 +224,9 @@ bool ProjectionRunControl::showParameterErrors(const std::map<std::string, std::
 bool ProjectionRunControl::refuseWhileLoading(const World& world) {
   const std::string loading = projection::firstUnloadedObject(world);
   if (loading.empty()) return false;
-  KVR_LOG(warning) << "The meshes of " << loading << " are still being read.";
+  KVR_LOG(warning) << "The meshes of " << kvr::excerpt(loading) << " are still being read.";
   dialogs::warning(tab_.widget, tr("Simulation error"),
-                   tr("The meshes of %1 are still being read. Start again once they are loaded.")
-                       .arg(QString::fromStdString(loading)));
+                   tr("The meshes of %1 are still being read. Start again once they are loaded.").arg(shownName(loading)));
   return true;
 }
 
