@@ -421,7 +421,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>CameraWidget</name>
     <message>
-        <location filename="../../worldWidget/CameraWidget.cpp" line="+74"/>
+        <location filename="../../worldWidget/CameraWidget.cpp" line="+75"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -499,7 +499,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>CatalogueChoice</name>
     <message>
-        <location filename="../../worldWidget/CatalogueChoice.cpp" line="+60"/>
+        <location filename="../../worldWidget/CatalogueChoice.cpp" line="+61"/>
         <source>Invalid name</source>
         <translation>Nom invalide</translation>
     </message>
@@ -743,7 +743,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+114"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+115"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -1306,7 +1306,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LensWidget</name>
     <message>
-        <location filename="../../worldWidget/LensWidget.cpp" line="+66"/>
+        <location filename="../../worldWidget/LensWidget.cpp" line="+67"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -1777,7 +1777,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+90"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+91"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1797,19 +1797,19 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+105"/>
         <source>The project cannot be saved as another project:
 %1</source>
         <translation>Le projet ne peut pas être enregistré sous un autre nom&#xa0;:
 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+25"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+20"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1829,7 +1829,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Enregistrer sous</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+34"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
@@ -1839,7 +1839,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+59"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1881,12 +1881,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+42"/>
         <source>Couldn&apos;t save project data in: %1
 %2</source>
         <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
@@ -1908,30 +1908,30 @@ du spectre séparément&#xa0;:</translation>
         <translation>%1 %2&#xa0;: le projet n&apos;a pas été enregistré</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-48"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-62"/>
         <source>The project data folder %1 %2: remove the link, or make it lead to a folder.</source>
         <translation>Le dossier de données du projet %1 %2&#xa0;: supprimez le lien, ou faites-le mener à un dossier.</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+65"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <location line="+3"/>
+        <location line="-27"/>
         <source>An error occurred while saving to: %1
 %2</source>
         <translation>Une erreur s&apos;est produite lors de l&apos;enregistrement dans&#xa0;: %1
 %2</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-163"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+1"/>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+113"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -2654,7 +2654,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionRunControl</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+55"/>
+        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+56"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2741,13 +2741,13 @@ auto&#xa0;:</translation>
     <message>
         <location line="+2"/>
         <location line="+20"/>
-        <location line="+97"/>
+        <location line="+96"/>
         <location line="+261"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-366"/>
+        <location line="-365"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2757,7 +2757,7 @@ auto&#xa0;:</translation>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+18"/>
         <source>Simulation already running</source>
         <translation>Simulation déjà en cours</translation>
     </message>
@@ -3107,7 +3107,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-263"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-152"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -4525,7 +4525,7 @@ moyenne&#xa0;:</translation>
         <translation>Afficher ou masquer l&apos;objet dans la vue 3D</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+96"/>
         <source>Acquisition Setup</source>
         <translation>Montage d&apos;acquisition</translation>
     </message>
@@ -4664,7 +4664,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SceneWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneComponents.cpp" line="+176"/>
+        <location filename="../../worldWidget/SceneComponents.cpp" line="+177"/>
         <source>Select mesh file(s) associated to created component(s)</source>
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
@@ -4813,7 +4813,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ScintillatorWidget</name>
     <message>
-        <location filename="../../worldWidget/ScintillatorWidget.cpp" line="+50"/>
+        <location filename="../../worldWidget/ScintillatorWidget.cpp" line="+51"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -5192,7 +5192,7 @@ moyenne&#xa0;:</translation>
         <translation>Indiquer l&apos;épaisseur du filtre</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+72"/>
         <source>Density automatically imported.</source>
         <translation>Masse volumique importée automatiquement.</translation>
     </message>
@@ -5207,7 +5207,7 @@ moyenne&#xa0;:</translation>
         <translation>La composition </translation>
     </message>
     <message>
-        <location line="-99"/>
+        <location line="-100"/>
         <source>Filters</source>
         <translation>Filtres</translation>
     </message>
@@ -5217,17 +5217,17 @@ moyenne&#xa0;:</translation>
         <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+99"/>
         <source> isn&apos;t valid.</source>
         <translation> n&apos;est pas valide.</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceKinds.cpp" line="+127"/>
+        <location filename="../../worldWidget/SourceKinds.cpp" line="+128"/>
         <source>%1 (missing)</source>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+123"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+126"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -5262,7 +5262,7 @@ moyenne&#xa0;:</translation>
         <translation>La table d&apos;anode «&#xa0;%1&#xa0;» manque dans le dossier des tubes.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>The spectrum cannot be computed: %1</source>
         <translation>Le spectre ne peut pas être calculé&#xa0;: %1</translation>
     </message>
@@ -5456,6 +5456,16 @@ moyenne&#xa0;:</translation>
         <location line="+52"/>
         <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
         <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/SpinBox.cpp" line="+209"/>
+        <source>%1 lies outside %2 to %3</source>
+        <translation>%1 est hors de l&apos;intervalle de %2 à %3</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>: the project&apos;s value, kept as it is until you change it.</source>
+        <translation>: la valeur du projet, conservée telle quelle tant que vous ne la modifiez pas.</translation>
     </message>
 </context>
 <context>
