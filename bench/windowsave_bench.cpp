@@ -34,6 +34,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchOnce.h"
 #include "EventLoopTurns.h"
 #include "SceneBench.h"
 #include "StallMeter.h"
@@ -72,7 +73,7 @@ void BM_SaveLargeProject(benchmark::State& state) {
   QTemporaryDir root;
   const QString path = copyOfTheExample(root.path() + "/curve", "curve", [](QJsonObject&) {});
   const dialogs::ScopedHandlers answers(answeringHandlers());
-  const std::size_t samples = kSamples[state.range(0)];
+  const std::size_t samples = bench::sized(kSamples[state.range(0)], std::size_t(1000));
   for (auto _ : state) {
     MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
     ProjectDocument& document = MainWindowProbe::document(window);
