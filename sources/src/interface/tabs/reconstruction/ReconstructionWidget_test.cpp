@@ -189,6 +189,29 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   EXPECT_TRUE(std::equal(middle.begin(), middle.end(), shown)) << "the viewer shows another slice than slice 8";
 }
 
+// A start saves the project first: when the project held unsaved changes
+// the log and the progress page say that they went into its file; with
+// none, nothing is said.
+TEST_F(ReconstructionTab, AStartSaysItSavedTheUnsavedChanges) {
+  const QString note = "The project had unsaved changes: it is saved before the reconstruction starts.";
+  QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
+  int runs = 0;
+  for (const bool unsaved : {true, false}) {
+    SCOPED_TRACE(unsaved ? "unsaved" : "saved");
+    tab->setUnsavedQuery([unsaved] { return unsaved; });
+    kvr::log::CaptureSink log;
+    saves.clear();
+    tab->refresh();
+    button("startVolumeReconstructionButton")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == runs + 1; }, kvr::test::kPatientMs));
+    EXPECT_EQ(saves.count(), 1);
+    const QString running = "Projections without scatter\nVolume reconstruction";
+    EXPECT_EQ(progressLabel(), unsaved ? note + "\n" + running : running);
+    EXPECT_EQ(log.contains(note.chopped(1).toStdString()), unsaved);
+    ASSERT_TRUE(runEnded(2 * ++runs));
+  }
+}
+
 // With the scatter simulation on, the page and the log name the series the
 // run reconstructs: the merged images once each projection has one, and
 // until then the projections without scatter, saying the merge is
