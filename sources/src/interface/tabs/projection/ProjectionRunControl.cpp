@@ -749,7 +749,8 @@ void ProjectionRunControl::onMonteCarloError(const QString& message) {
 }
 
 void ProjectionRunControl::onMergeError(const QString& message) {
-  KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
+  if (!mergeWorker_ || !mergeWorker_->errorLogged())
+    KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
   // The merge's finished() may come while the box is open.
   mergeFailed_ = true;
   dialogs::warning(tab_.widget, tr("MCS error"), tr("Error while running MCS:\n") + message);
