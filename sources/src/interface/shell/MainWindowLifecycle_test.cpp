@@ -385,12 +385,46 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   EXPECT_EQ(world().detector.name, "Default");
   EXPECT_EQ(world().projectionsDirectory, (fresh + "/projections/").toStdString());
   EXPECT_EQ(world().reconstructionDirectory, (fresh + "/reconstructions/").toStdString());
+  // The volume to reconstruct is the detector's, seen from the rotation axis,
+  // not the single metre-wide voxel of a bare World.
+  const World& w = world();
+  EXPECT_EQ(w.volumeSize_x, w.width);
+  EXPECT_EQ(w.volumeSize_y, w.width);
+  EXPECT_EQ(w.volumeSize_z, w.height);
+  EXPECT_FLOAT_EQ(w.voxelSize_x, float(w.getPixelSizeX() * w.d0 / (w.d0 + w.d1)));
+  EXPECT_LT(w.voxelSize_x, 0.01f);
   EXPECT_EQ(history().size(), 1u);
   EXPECT_FALSE(saved());
   EXPECT_EQ(window->windowTitle(), "fresh.vexa* - Pelorix 1.4.12");
   EXPECT_TRUE(ui().sceneWidget->isEnabled());
   EXPECT_EQ(ui().tabWidget->currentWidget(), ui().viewer3dTab);
   EXPECT_EQ(shellSettings().value("previousProject").toString(), fresh);
+}
+
+// A project opened with its volume shows it, at a slice within it, and says
+// nothing is wrong: no error line that Send logs would offer as a failure.
+TEST_F(Lifecycle, AProjectOpenedWithItsVolumeLogsNoError) {
+  writeProject(file, 0.42, {}, [](World& w) {
+    w.autoGeomConfig = false;
+    w.volumeSize_x = w.volumeSize_y = 8;
+    w.volumeSize_z = 32;
+  });
+  const std::string folder = (this->folder + "/reconstructions").toStdString();
+  QDir().mkpath(QString::fromStdString(folder));
+  std::vector<float> voxels(8 * 8 * 32, 1.0f);
+  std::ofstream(folder + "/rec_8x8x32.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  kvr::log::CaptureSink log;
+  openProject(file);
+  auto* slice = ui().reconstructionTab->findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_NE(slice, nullptr);
+  ASSERT_TRUE(kvr::test::waitFor([&] { return slice->image() != nullptr; }));
+  // What the window does once the project is open: its folders looked at again.
+  window->activateWindow();
+  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
+  kvr::test::deliverPostedEvents();
+  for (const auto& record : log.records())
+    EXPECT_LT(record.severity, kvr::log::Severity::error) << record.message;
 }
 
 // The reconstruction on show belongs to the project open before: a new
