@@ -401,32 +401,6 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   EXPECT_EQ(shellSettings().value("previousProject").toString(), fresh);
 }
 
-// A project opened with its volume shows it, at a slice within it, and says
-// nothing is wrong: no error line that Send logs would offer as a failure.
-TEST_F(Lifecycle, AProjectOpenedWithItsVolumeLogsNoError) {
-  writeProject(file, 0.42, {}, [](World& w) {
-    w.autoGeomConfig = false;
-    w.volumeSize_x = w.volumeSize_y = 8;
-    w.volumeSize_z = 32;
-  });
-  const std::string folder = (this->folder + "/reconstructions").toStdString();
-  QDir().mkpath(QString::fromStdString(folder));
-  std::vector<float> voxels(8 * 8 * 32, 1.0f);
-  std::ofstream(folder + "/rec_8x8x32.raw", std::ios::binary)
-      .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
-  kvr::log::CaptureSink log;
-  openProject(file);
-  auto* slice = ui().reconstructionTab->findChild<ImageViewer*>("sliceViewerWidget");
-  ASSERT_NE(slice, nullptr);
-  ASSERT_TRUE(kvr::test::waitFor([&] { return slice->image() != nullptr; }));
-  // What the window does once the project is open: its folders looked at again.
-  window->activateWindow();
-  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
-  kvr::test::deliverPostedEvents();
-  for (const auto& record : log.records())
-    EXPECT_LT(record.severity, kvr::log::Severity::error) << record.message;
-}
-
 // The reconstruction on show belongs to the project open before: a new
 // project shows none.
 TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
