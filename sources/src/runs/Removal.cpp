@@ -290,6 +290,15 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
 
 namespace {
 
+// Whether a ".stl" file lies directly in the folder (what the sweep would look at); true when
+// the folder cannot be listed, so that what may be there is said.
+bool holdsAMesh(const ProjectFolder& data) {
+  boost::system::error_code error;
+  for (fs::directory_iterator it(data.path, error), end; !error && it != end; it.increment(error))
+    if (it->path().extension() == ".stl") return true;
+  return bool(error);
+}
+
 // The account of the data folder, when this project keeps one there that may vouch for anything.
 std::optional<kvr::MadeFrom> meshAccount(const ProjectFolder& data, std::vector<std::string>& kept) {
   if (data.leadsTo != data.path) {
@@ -299,10 +308,11 @@ std::optional<kvr::MadeFrom> meshAccount(const ProjectFolder& data, std::vector<
   }
   const std::string record = meshaccount::of(data.path).string();
   if (!isPlainFile(record)) {
-    kept.push_back("No mesh of " + kvr::excerpt(data.path) +
-                   " is removed: the project keeps no account of the meshes it put "
-                   "there (" +
-                   meshaccount::kName + "; a project written by an earlier version)");
+    // A folder without a mesh (a new project's) has nothing to keep or say.
+    if (holdsAMesh(data))
+      kept.push_back("No mesh of " + kvr::excerpt(data.path) +
+                     " is removed: the project keeps no account of the meshes it put there (" + meshaccount::kName +
+                     "): they were put there by hand, or by an earlier version");
     return std::nullopt;
   }
   std::optional<kvr::MadeFrom> account = ownRecordAt(record, kept);

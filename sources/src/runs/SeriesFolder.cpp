@@ -317,10 +317,11 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.kind = SeriesState::Kind::Unrecorded;
     return read;
   }
-  // A run of this process writes the folder now: it lists its images itself.
+  // The run's images its record does not list yet are its own by their
+  // mark, whether or not this process holds the folder (a start asking its
+  // question, or its run writing), as the removal before a new run takes them.
   std::set<std::string> ofItsRun;
-  if (!lock)
-    for (const kvr::FileIdentity& image : provenImagesOfItsRun(images, *record.made)) ofItsRun.insert(image.path);
+  for (const kvr::FileIdentity& image : provenImagesOfItsRun(images, *record.made)) ofItsRun.insert(image.path);
   FoundByContent copy;
   tally(*record.made, present, ofItsRun, read, copy);
   const std::string runState = record.made->settingValue(seriesrecord::kState).value_or("");

@@ -122,6 +122,8 @@ public:
   World world;
   std::string folder;
   std::unique_ptr<kvr::test::ChildLockHolder> holder;
+  // This program's own hold of the folder (a start asking its question).
+  std::unique_ptr<kvr::FolderLock> ownLock;
 };
 
 using Reason = runs::ReconstructionSetupError::Reason;
@@ -558,6 +560,11 @@ const KilledRunCase kKilledRunCases[] = {
        });
      },
      {}},
+    // A new run's start holds the folder while it asks its question: the
+    // folder's line and the question count the killed run's images alike.
+    {"WhileThisProgramHoldsTheFolder",
+     [](Series& t) { t.ownLock = std::make_unique<kvr::FolderLock>(t.folder, "Pelorix"); },
+     {"proj_0002.tif", "proj_0003.tif"}},
     {"WhileAnotherProgramHoldsTheFolder",
      [](Series& t) { t.holder = std::make_unique<kvr::test::ChildLockHolder>(t.folder); }, {}},
 };

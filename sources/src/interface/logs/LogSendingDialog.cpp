@@ -199,9 +199,13 @@ void LogSendingDialog::sendSelectedLogs() {
 
 void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   auto* thread = new QThread;
-  connect(uploader, &UploadFileOverTcp::error, this, [this](const QString& text) { showMsg(text, true); });
-  connect(uploader, &UploadFileOverTcp::success, this, [this] { showMsg(tr("Logs sent successfully"), false); });
-  connect(uploader, &UploadFileOverTcp::aborted, this, [this] { showMsg(tr("Transfer aborted"), false); });
+  uploadErrors_.clear();
+  uploadSucceeded_ = false;
+  connect(uploader, &UploadFileOverTcp::error, this, [this](const QString& text) { uploadErrors_ << text; });
+  connect(uploader, &UploadFileOverTcp::success, this, [this] {
+    uploadSucceeded_ = true;
+    showMsg(tr("Logs sent successfully"), false);
+  });
   connect(uploader, &UploadFileOverTcp::progress, this, [this](const QString& path, double percent) {
     ui_->progressLabel->setText(tr("Sending: ") + QString::fromStdString(kvr::excerpt(path.toStdString())));
     ui_->progressBar->setValue(static_cast<int>(percent));
@@ -216,6 +220,7 @@ void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   connect(uploader, &UploadFileOverTcp::finished, this, [this, cancel] {
     disconnect(cancel);
     showCommands();
+    reportUpload();
   });
   // The thread as context: these run on the GUI thread even when the dialog
   // has been closed and deleted during the upload.
@@ -232,6 +237,16 @@ void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   ui_->progressLabel->setText(tr("Sending: "));
   ui_->progressBar->setValue(0);
   ui_->stackedStatusCommand->setCurrentIndex(kStatusPage);
+}
+
+void LogSendingDialog::reportUpload() {
+  // Every file was acknowledged: a late error (the last answer's time-out)
+  // changes nothing of that, which its own box said.
+  if (uploadSucceeded_) return;
+  if (!uploadErrors_.isEmpty())
+    showMsg(tr("Transfer aborted: %1").arg(uploadErrors_.front()), true);
+  else
+    showMsg(tr("Transfer aborted"), false);
 }
 
 void LogSendingDialog::showCommands() { ui_->stackedStatusCommand->setCurrentIndex(kCommandPage); }

@@ -83,10 +83,16 @@ private:
   QStringList checkedLogNames() const;
   void startUpload(UploadFileOverTcp* uploader);
   void showCommands();
+  // One box once a failed upload has ended: the first error (the cause;
+  // what followed from it is not said again), or the cancel.
+  void reportUpload();
 
   std::unique_ptr<Ui::LogSendingDialog> ui_;
   QStringList uploadedLogNames_;
   QPointer<QThread> uploadThread_;
+  // What the upload under way has reported so far.
+  QStringList uploadErrors_;
+  bool uploadSucceeded_ = false;
   bool errorsScanned_ = false;
   std::atomic<bool> stopScan_{false};
   std::thread scanner_;

@@ -266,22 +266,34 @@ TEST_F(LogSendingTest, FilesAsSentOnlyTheLogsThatWereSent) {
   EXPECT_EQ(checkedNames(dialog), QStringList({"2024-05-03_08-00-00"}));
 }
 
-TEST_F(LogSendingTest, ReportsAFailedUploadAndKeepsTheLogs) {
-  ScriptedLogServer server([](const ServerMessage&, int) { return Reply::Wrong; });
-  useServer(server);
-  fake.answerMessageBox(QMessageBox::Ok, kService);
-  fake.answerMessageBox(QMessageBox::Ok, kService);
-  LogSendingDialog dialog;
-  check(dialog, "2024-05-02_08-00-00");
-  click(dialog, "sendButton");
-  ASSERT_TRUE(waitUntilSent(dialog));
-  ASSERT_EQ(fake.asked().size(), 2u);
-  EXPECT_EQ(fake.asked()[0].text, "Bad command. Data received: Rejected!!");
-  EXPECT_EQ(fake.asked()[0].messageBox.icon, QMessageBox::Warning);
-  EXPECT_EQ(fake.asked()[1].text, "Transfer aborted");
-  EXPECT_EQ(shownPage(dialog), 0);
-  EXPECT_TRUE(QFile::exists(logPath("2024-05-02_08-00-00")));
-  EXPECT_EQ(table(dialog).rowCount(), 4);
+// A failed upload says so in one box, naming its cause: the first error,
+// not what followed from it (a closed connection's late time-out).
+TEST_F(LogSendingTest, ReportsAFailedUploadInOneBoxAndKeepsTheLogs) {
+  const struct {
+    Reply reply;
+    const char* text;
+  } cases[] = {
+      {Reply::Wrong, "Transfer aborted: Bad command. Data received: Rejected!!"},
+      {Reply::Close, "Transfer aborted: The host terminated the connection."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Reply reply = c.reply;
+    ScriptedLogServer server([reply](const ServerMessage&, int) { return reply; });
+    useServer(server);
+    kvr::test::FakeDialogs boxes;
+    boxes.answerMessageBox(QMessageBox::Ok, kService);
+    LogSendingDialog dialog;
+    check(dialog, "2024-05-02_08-00-00");
+    click(dialog, "sendButton");
+    ASSERT_TRUE(waitUntilSent(dialog));
+    ASSERT_EQ(boxes.asked().size(), 1u) << boxes.askedTitles().join(", ").toStdString();
+    EXPECT_EQ(boxes.asked()[0].text, c.text);
+    EXPECT_EQ(boxes.asked()[0].messageBox.icon, QMessageBox::Warning);
+    EXPECT_EQ(shownPage(dialog), 0);
+    EXPECT_TRUE(QFile::exists(logPath("2024-05-02_08-00-00")));
+    EXPECT_EQ(table(dialog).rowCount(), 4);
+  }
 }
 
 TEST_F(LogSendingTest, CancelStopsTheUpload) {

@@ -87,6 +87,7 @@ void MainWindow::buildWindow() {
   ui.reconstructionTab->setRunState(&document.runState());
   // The states Ctrl+Z steps back through, with their digests.
   ui.reconstructionTab->setHistory(&document.undoHistory());
+  ui.reconstructionTab->setUnsavedQuery([this] { return world.projectLoaded && document.isModified(); });
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return document.setupSpectrum(); });
   ui.projectionTab->setSpectrumReader([this] { return document.setupSpectrum(); });

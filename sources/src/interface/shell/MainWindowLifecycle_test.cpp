@@ -430,6 +430,14 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   EXPECT_EQ(world().detector.name, "Default");
   EXPECT_EQ(world().projectionsDirectory, (fresh + "/projections/").toStdString());
   EXPECT_EQ(world().reconstructionDirectory, (fresh + "/reconstructions/").toStdString());
+  // The volume to reconstruct is the detector's, seen from the rotation axis,
+  // not the single metre-wide voxel of a bare World.
+  const World& w = world();
+  EXPECT_EQ(w.volumeSize_x, w.width);
+  EXPECT_EQ(w.volumeSize_y, w.width);
+  EXPECT_EQ(w.volumeSize_z, w.height);
+  EXPECT_FLOAT_EQ(w.voxelSize_x, float(w.getPixelSizeX() * w.d0 / (w.d0 + w.d1)));
+  EXPECT_LT(w.voxelSize_x, 0.01f);
   EXPECT_EQ(history().size(), 1u);
   EXPECT_FALSE(saved());
   EXPECT_EQ(window->windowTitle(), "fresh.vexa* - Pelorix 1.4.12");

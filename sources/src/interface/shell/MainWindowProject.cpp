@@ -68,6 +68,8 @@ void MainWindow::newProject() {
   MeshManager::getInstance().reset(projectDataFolder(folder), fs::path(utf8(resourcesDirectory)) / "meshes");
   world.setPaths(utf8(resourcesDirectory), folder);
   world.detector = DataBase<Detector>::getInstance().getElement("Default");
+  // The volume to reconstruct follows the detector, as after any edit of it.
+  world.updateAutoGeomConfig();
   document.placeResultsIn(folder);
   saveProject();
 

@@ -370,6 +370,17 @@ TEST_P(DataFolder, LosesOnlyTheUnusedMeshesTheProjectPutThere) {
 INSTANTIATE_TEST_SUITE_P(UnusedMeshes, DataFolder, ::testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A new project's data folder holds no mesh and no account yet: the sweep
+// has nothing to keep and says nothing of an earlier version.
+TEST_F(UnusedMeshes, ADataFolderWithoutAMeshSaysNothing) {
+  const std::vector<fs::path> entries{fs::directory_iterator(data), fs::directory_iterator()};
+  for (const fs::path& entry : entries) fs::remove_all(entry);
+  kvr::test::writeFile((data / "notes.txt").string(), "mine\n");
+  const unusedmeshes::Found found = unusedmeshes::listUnused(runs::resolveFolder(data.string()), {});
+  EXPECT_TRUE(found.kept.empty()) << found.kept.front();
+  EXPECT_TRUE(found.unused.empty());
+}
+
 // A data folder whose link leads nowhere is refused, naming it: the sweep
 // removes nothing and says why.
 TEST_F(UnusedMeshes, ADataFolderLinkThatLeadsNowhereRemovesNothing) {

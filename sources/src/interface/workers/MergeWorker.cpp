@@ -1,10 +1,10 @@
 #include "interface/workers/MergeWorker.h"
 
-#include "common/core/Log.h"
 #include "runs/ScatterMerge.h"
 
 #include <exception>
 #include <utility>
+#include "common/core/Errors.h"
 #include "common/core/UserMessage.h"
 
 MergeWorker::MergeWorker(World world, QObject* parent)
@@ -30,13 +30,13 @@ void MergeWorker::start() {
     merge.run();
   } catch (const std::exception& e) {
     message = tr("Error while merging the analytical and scatter images:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
+    setErrorLogged(kvr::wasLogged(e));
   } catch (...) {
     message = tr("Error while merging the analytical and scatter images: unknown error.");
+    setErrorLogged(false);
   }
   written_ = merge.written();
-  if (!message.isEmpty()) {
-    KVR_LOG(warning) << message.toStdString();
-    emit error(message);
-  }
+  // Logged by the owner's handler, unless it was where it was thrown.
+  if (!message.isEmpty()) emit error(message);
   emit finished(isCanceled());
 }

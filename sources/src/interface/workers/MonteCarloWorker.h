@@ -16,9 +16,10 @@
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "interface/workers/WorkerThread.h"
 #include "world/World.h"
 
-class MonteCarloWorker : public QObject {
+class MonteCarloWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
 
 public:

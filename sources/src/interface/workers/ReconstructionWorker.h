@@ -13,12 +13,13 @@
 #include <QString>
 
 #include "common/core/RunControl.h"
+#include "interface/workers/WorkerThread.h"
 #include "runs/ReconstructionSetup.h"
 #include "world/World.h"
 
 #include <string>
 
-class ReconstructionWorker : public QObject {
+class ReconstructionWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
 
 public:

@@ -19,10 +19,11 @@
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "interface/workers/WorkerThread.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 
-class RendererWorker : public QObject {
+class RendererWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
 
 public:

@@ -19,12 +19,26 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "common/core/Errors.h"
 #include "common/core/UserMessage.h"
 
 namespace workers {
+
+// Kept by a worker whose job runs through runReportingErrors: whether the
+// message of its last error() is in the log already (logged where it was
+// thrown), so that the owner's handler does not log it a second time.
+class LoggedError {
+public:
+  bool errorLogged() const { return logged_.load(); }
+  void setErrorLogged(bool logged) { logged_.store(logged); }
+
+private:
+  std::atomic<bool> logged_{false};
+};
 
 // Connects in this order: started to start, the owner's handlers (which the
 // caller makes in `connectHandlers`, with the owner as receiving context, so
@@ -59,7 +73,8 @@ QThread* startOnThread(Worker* worker, ConnectHandlers&& connectHandlers) {
 }
 
 // Runs `job` for a worker whose failure ends with its error signal: a
-// standard exception becomes error(its message), any other `unknownError`.
+// standard exception becomes error(its message), any other `unknownError`;
+// the worker (a LoggedError) notes first whether that message was logged.
 // The caller translates that text in its own class, so that the catalogue
 // holds it in the context tr() uses at run time (a template parameter gives
 // the catalogue no class name). True when the job returned.
@@ -69,8 +84,10 @@ bool runReportingErrors(Worker* worker, const QString& unknownError, Job&& job) 
     std::forward<Job>(job)();
     return true;
   } catch (const std::exception& e) {
+    worker->setErrorLogged(kvr::wasLogged(e));
     emit worker->error(QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
+    worker->setErrorLogged(false);
     emit worker->error(unknownError);
   }
   return false;

@@ -1,10 +1,16 @@
 // The order the worker pattern promises its owners: every handler's call is
-// on its way before the thread ends.
+// on its way before the thread ends. A failed job's error says whether its
+// message is in the log already, so that the owner says it once.
 
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "common/core/Errors.h"
 
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/ImReadWorker.h"
@@ -32,6 +38,38 @@ TEST(WorkerThread, HandlersRunBeforeTheThreadEndsAndTheWorkerDeletesItself) {
   QPointer<QThread> threadWatch = thread;
   ASSERT_TRUE(workers::test::endedAndDeleted(threadWatch, watched));
   EXPECT_EQ(owner.received, (QStringList{"error", "finished", "thread finished"}));
+}
+
+// What runReportingErrors needs of a worker, without a thread.
+struct Reporter : workers::LoggedError {
+  QStringList said;
+  void error(const QString& message) { said << message; }
+};
+
+TEST(WorkerThread, AFailedJobSaysWhetherItsMessageWasLogged) {
+  struct Case {
+    const char* name;
+    std::function<void()> job;
+    QString said;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"logged where thrown", [] { KVR_THROW(std::runtime_error, "disk full"); }, "disk full", true},
+      {"thrown silently", [] { KVR_THROW_SILENT(std::runtime_error, "disk full"); }, "disk full", false},
+      {"a plain exception", [] { throw std::runtime_error("disk full"); }, "disk full", false},
+      {"no exception at all", [] { throw 7; }, "unknown", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reporter worker;
+    worker.setErrorLogged(!c.logged);  // what an earlier failure left
+    EXPECT_FALSE(workers::runReportingErrors(&worker, "unknown", c.job));
+    EXPECT_EQ(worker.said, QStringList{c.said});
+    EXPECT_EQ(worker.errorLogged(), c.logged);
+  }
+  Reporter worker;
+  EXPECT_TRUE(workers::runReportingErrors(&worker, "unknown", [] {}));
+  EXPECT_TRUE(worker.said.isEmpty());
 }
 
 }  // namespace

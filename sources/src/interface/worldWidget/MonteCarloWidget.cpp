@@ -119,7 +119,12 @@ void MonteCarloWidget::updateUI() {
   };
   editor::setSilently(*ui_->enableScatterSimulationCheckBox, world_->scatterSimulationEnabled);
   show(*ui_->NparticlesSpinBox, static_cast<double>(world_->Nparticles), 1, kMostPhotons, tr("Number of photons"));
-  show(*ui_->angularSubsamplingSpinBox, world_->angularSubsampling, 1, subsamplingMaximum(),
+  // The field offers steps up to a tenth of the projections, but the run
+  // takes any step of at least 1 (every step-th projection and the last
+  // one): a larger step, such as the default 10 beside a few projections,
+  // widens the field and is no fault to warn of.
+  const double subsampling = world_->angularSubsampling;
+  show(*ui_->angularSubsamplingSpinBox, subsampling, 1, std::max(subsamplingMaximum(), subsampling),
        tr("Angular subsampling"));
   show(*ui_->NpreviewParticlesSpinBox, static_cast<double>(world_->NdrawnPhotons), 1, kMostDrawnPhotons,
        tr("Number of drawn photons"));

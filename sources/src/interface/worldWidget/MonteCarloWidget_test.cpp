@@ -114,8 +114,11 @@ TEST_F(MonteCarloPage, AStoredValueOutsideItsRangeIsShownWithAWarning) {
     const char* named;  // in the warning; empty when there is none
   };
   const Case cases[] = {
-      {"angularSubsamplingSpinBox", [](World& w) { w.n = 36; }, 10, "Angular subsampling 10 lies outside 1 to 3"},
-      {"angularSubsamplingSpinBox", [](World& w) { w.n = 9; }, 10, "Angular subsampling 10 lies outside 1 to 1"},
+      // The run takes any step of at least 1: a step above a tenth of the
+      // projections is no fault, whatever the count.
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 36; }, 10, ""},
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 9; }, 10, ""},
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 1; }, 10, ""},
       {"angularSubsamplingSpinBox", [](World& w) { w.n = 300; }, 10, ""},
       {"maxScattersSpinBox", [](World& w) { w.maxScatter = 5000; }, 5000, "Max scatters 5000 lies outside -1 to 1000"},
       {"NpreviewParticlesSpinBox", [](World& w) { w.NdrawnPhotons = 0; }, 0, "Number of drawn photons 0 lies outside"},

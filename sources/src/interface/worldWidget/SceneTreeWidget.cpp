@@ -270,6 +270,7 @@ void SceneTreeWidget::selectComponent(size_t componentId) {
   clearSelection();
   item->setSelected(true);
   topLevelItem(1)->setExpanded(true);
+  scrollToItem(item);
 }
 
 void SceneTreeWidget::selectSubComponent(size_t componentId, size_t subComponentId) {
@@ -279,12 +280,15 @@ void SceneTreeWidget::selectSubComponent(size_t componentId, size_t subComponent
   item->setSelected(true);
   topLevelItem(1)->setExpanded(true);
   item->parent()->setExpanded(true);
+  scrollToItem(item);
 }
 
 void SceneTreeWidget::selectObjects(std::vector<std::pair<size_t, int> > selection) {
   if (selection.empty()) return;
   clearSelection();
   if (QTreeWidgetItem* sample = topLevelItem(1)) sample->setExpanded(true);
+  // The tree shows the first part picked, among thousands too.
+  SceneTreeWidgetItem* shown = nullptr;
   for (const auto& [c, s] : selection) {
     SceneTreeWidgetItem* item = nullptr;
     if (s == -1) {
@@ -293,12 +297,14 @@ void SceneTreeWidget::selectObjects(std::vector<std::pair<size_t, int> > selecti
       if (SceneTreeWidgetItem* component = findComponentItem(c)) component->setExpanded(true);
       if (s >= 0) item = findSubComponentItem(c, static_cast<size_t>(s));
     }
-    if (item)
+    if (item) {
       item->setSelected(true);
-    else
+      if (!shown) shown = item;
+    } else
       KVR_LOG(warning) << "The scene tree has no item for component " << c << " (sub-component " << s
                        << "); it is not selected.";
   }
+  if (shown) scrollToItem(shown);
 }
 
 SceneTreeWidgetItem* SceneTreeWidget::objectItem(size_t componentId, int subComponentId) const {

@@ -456,6 +456,36 @@ TEST_F(SceneTree, SelectingOneObjectExpandsItsParents) {
   EXPECT_TRUE(byPath("Sample")->isExpanded());
 }
 
+// A part picked in the 3-D view, or added, is scrolled into the tree's
+// view, however far down it lies.
+TEST_F(SceneTree, APickedPartIsScrolledIntoView) {
+  tree.resize(300, 90);  // a few rows: the last components lie below
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  const auto inView = [this](QTreeWidgetItem* item) {
+    const QRect rect = tree.visualItemRect(item);
+    return rect.isValid() && tree.viewport()->rect().contains(rect);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> pick;
+    std::function<QTreeWidgetItem*()> picked;
+  } cases[] = {
+      {"from the view", [this] { tree.selectObjects({{5, -1}}); }, [this] { return component(5); }},
+      {"a sub-component from the view", [this] { tree.selectObjects({{1, 3}, {0, -1}}); },
+       [this] { return sub(1, 3); }},
+      {"a component", [this] { tree.selectComponent(4); }, [this] { return component(4); }},
+      {"a sub-component", [this] { tree.selectSubComponent(1, 2); }, [this] { return sub(1, 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.scrollToTop();
+    ASSERT_FALSE(inView(c.picked()));
+    c.pick();
+    EXPECT_TRUE(inView(c.picked()));
+  }
+}
+
 TEST_F(SceneTree, LogsItsCreationAndDestruction) {
   const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;

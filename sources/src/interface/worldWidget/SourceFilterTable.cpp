@@ -117,8 +117,8 @@ void SourceWidget::updateFilterTable() {
   const std::vector<Filter>& filters = world_->filters;
   const bool tabled = filters.size() <= kTableRows;
   ui_->filtersLabel->setText(tabled ? tr("Filters")
-                                    : tr("Filters: %1, more than the %2 this table shows; their spectrum is "
-                                         "computed, and they are edited in the project file.")
+                                    : tr("Filters: %1, none shown: this table lists at most %2. Their spectrum "
+                                         "is computed, and they are edited in the project file.")
                                           .arg(filters.size())
                                           .arg(kTableRows));
   ui_->filtersLabel->setWordWrap(!tabled);

@@ -122,8 +122,8 @@ TEST_F(FilterTable, BeyondItsBoundTheTableIsNotBuiltAndItsLabelSaysWhy) {
   EXPECT_EQ(table().rowCount(), 0);
   EXPECT_TRUE(table().isHidden());
   EXPECT_EQ(field<QLabel>(*page, "filtersLabel").text(),
-            "Filters: 40000, more than the 50 this table shows; their spectrum is computed, and they are edited in "
-            "the project file.");
+            "Filters: 40000, none shown: this table lists at most 50. Their spectrum is computed, and they are edited "
+            "in the project file.");
   EXPECT_FALSE(field<QPushButton>(*page, "addFilterButton").isEnabled());
 
   world.filters.resize(2);

@@ -69,7 +69,8 @@ bool forEachTerm(std::string_view formula, F term) {
 
 }  // namespace
 
-std::map<std::string, double> parseChemicalFormula(const std::string& formula) {
+std::map<std::string, double> parseChemicalFormula(const std::string& formula, FormulaFaults faults) {
+  const bool logged = faults == FormulaFaults::Logged;
   std::map<std::string, double> fractions;
   double total = 0;
   const bool parsed = forEachTerm(formula, [&](std::string_view symbol, std::string_view countText) {
@@ -81,12 +82,12 @@ std::map<std::string, double> parseChemicalFormula(const std::string& formula) {
     total += mass;
   });
   if (!parsed) {
-    KVR_LOG(warning) << "can't parse element formula: " << kvr::excerpt(formula);
+    if (logged) KVR_LOG(warning) << "can't parse element formula: " << kvr::excerpt(formula);
     return {};
   }
   // "H0" names no matter at all: dividing by its zero mass would give NaN fractions.
   if (!fractions.empty() && !(total > 0)) {
-    KVR_LOG(warning) << "chemical formula without mass: " << kvr::excerpt(formula);
+    if (logged) KVR_LOG(warning) << "chemical formula without mass: " << kvr::excerpt(formula);
     return {};
   }
   for (auto& entry : fractions) entry.second /= total;

@@ -119,6 +119,26 @@ TEST_F(Catalogue, InvalidFormulaGivesAnUncachedInvalidMaterial) {
   EXPECT_TRUE(capture.contains("Can't parse formula: Qq7 for material: Qq7"));
 }
 
+// A composition field asks at each keystroke: what does not parse is said
+// once per look-up, at info severity, never as warnings of the parse.
+TEST_F(Catalogue, ALookUpOfWhatDoesNotParseSaysItOnceWithoutWarnings) {
+  for (const char* typed : {"Qq7", "H0", "Fe.", "Cu,"}) {
+    SCOPED_TRACE(typed);
+    kvr::log::CaptureSink capture;
+    EXPECT_FALSE(catalogue.getMaterialFromFormula(typed)->isValid());
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].severity, kvr::log::Severity::info);
+    EXPECT_NE(records[0].message.find("Can't parse formula: "), std::string::npos);
+  }
+  // The parse itself, asked directly, still says why.
+  kvr::log::CaptureSink capture;
+  CompositeMaterial material(false);
+  EXPECT_FALSE(material.setFormula("Qq7"));
+  EXPECT_TRUE(capture.contains("can't parse element formula: Qq7"));
+  EXPECT_TRUE(capture.contains("Invalid formula Qq7"));
+}
+
 // Runs f with the working folder set to dir.
 template <class F>
 void inFolder(const boost::filesystem::path& dir, F f) {

@@ -47,18 +47,18 @@ double CompositeMaterial::getMassAttenuation(double wavelength) const {
   return weightedSum([wavelength](const Element& e) { return e.getMassAttenuation(wavelength); });
 }
 
-bool CompositeMaterial::setFormula(const std::string& formula) {
+bool CompositeMaterial::setFormula(const std::string& formula, FormulaFaults faults) {
   name = formula;
   if (friendlyName.empty()) friendlyName = formula;
   valid = false;
   std::map<std::string, double> fractions;
   try {
-    fractions = parseChemicalFormula(formula);
+    fractions = parseChemicalFormula(formula, faults);
   } catch (const std::exception&) {
     fractions.clear();
   }
   if (fractions.empty()) {
-    KVR_LOG(warning) << "Invalid formula " << kvr::excerpt(formula);
+    if (faults == FormulaFaults::Logged) KVR_LOG(warning) << "Invalid formula " << kvr::excerpt(formula);
     return false;
   }
   composition.clear();

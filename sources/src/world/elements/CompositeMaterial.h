@@ -16,10 +16,16 @@
 #include <utility>
 #include <vector>
 
+// Whether a formula that does not parse is said in the log by the parse
+// itself, or left to the caller, which says it once in its own words (a
+// look-up asked at each keystroke of a field).
+enum class FormulaFaults { Logged, LeftToCaller };
+
 // Symbol -> mass fraction, in byte order of the symbols; empty when the formula
 // cannot be parsed. Counts convert like std::stod (std::invalid_argument or
 // std::out_of_range escape); a symbol the element table does not hold throws.
-std::map<std::string, double> parseChemicalFormula(const std::string& formula);
+std::map<std::string, double> parseChemicalFormula(const std::string& formula,
+                                                   FormulaFaults faults = FormulaFaults::Logged);
 
 class CompositeMaterial : public Material {
 public:
@@ -66,7 +72,7 @@ public:
 
   // Replaces the composition by the formula's, components in symbol order. False
   // (and not valid) when the formula is not a material; the name is set either way.
-  bool setFormula(const std::string& formula);
+  bool setFormula(const std::string& formula, FormulaFaults faults = FormulaFaults::Logged);
   void setDensity(double kgPerM3) { density = kgPerM3; }
 
   void addElement(std::shared_ptr<Element> element, double massFraction);

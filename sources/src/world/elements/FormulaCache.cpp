@@ -126,7 +126,7 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::makeMaterial(const std::string
   auto material = std::make_shared<CompositeMaterial>(userDefinition);
   material->friendlyName = name;
   material->setDensity(density);
-  material->setFormula(formula);
+  material->setFormula(formula, FormulaFaults::LeftToCaller);
   return material;
 }
 

@@ -104,7 +104,8 @@ public:
 private:
   PeriodicTable() = default;
 
-  // A fresh material of the formula, cached nowhere.
+  // A fresh material of the formula, cached nowhere. A formula that does not
+  // parse is said by the caller, once, in its own words.
   static std::shared_ptr<CompositeMaterial> makeMaterial(const std::string& name, const std::string& formula,
                                                          bool userDefinition, double density);
   // A catalogue entry's own material from its line, entered in the formula cache

@@ -576,10 +576,12 @@ void ProjectionRunControl::onSimulationFinished(bool cancelled) {
 
 void ProjectionRunControl::onSimulationError(const QString& message) {
   runWritten_ = rendererWorker_->written();
+  // Said once: a message the run logged where it failed is not logged again.
+  const bool logged = rendererWorker_->errorLogged();
   workers::finish(rendererWorker_);
   removeRunsImages();
   tab_.showOnlyMessage([] { return tr("Error while running the simulation, please check the log file."); });
-  KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
+  if (!logged) KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
   tab_.panel->showPreviewPage();
   endChain();
   dialogs::warning(tab_.widget, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
@@ -741,7 +743,8 @@ void ProjectionRunControl::startMerge() {
 // The box's event loop delivers what the workers sent meanwhile: the state
 // is that of the ended stage before the box shows.
 void ProjectionRunControl::onMonteCarloError(const QString& message) {
-  KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
+  if (!monteCarloWorker_ || !monteCarloWorker_->errorLogged())
+    KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
   workers::finish(monteCarloWorker_);
   // A preview asked while a full run renders leaves that run going, and its images on show.
   if (monteCarloChained_ || !runWorld_)
@@ -756,7 +759,8 @@ void ProjectionRunControl::onMonteCarloError(const QString& message) {
 }
 
 void ProjectionRunControl::onMergeError(const QString& message) {
-  KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
+  if (!mergeWorker_ || !mergeWorker_->errorLogged())
+    KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
   // The merge's finished() may come while the box is open.
   mergeFailed_ = true;
   dialogs::warning(tab_.widget, tr("MCS error"), tr("Error while running MCS:\n") + message);

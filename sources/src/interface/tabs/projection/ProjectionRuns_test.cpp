@@ -42,6 +42,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "runs/SetupFigures.h"
+#include "interface/testing/ErrorLines.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -498,9 +499,12 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_EQ(tab->viewer()->message(), "Error while running the simulation, please check the log file.");
-  EXPECT_TRUE(log.contains("Error while running the simulation: "));
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the simulation:\n"));
+  const QString box = "Error while computing the simulation:\n";
+  ASSERT_TRUE(dialogs.asked()[0].text.startsWith(box));
+  // Said once in the log, where it failed or by the tab.
+  const std::string message = dialogs.asked()[0].text.mid(box.size()).toStdString();
+  EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while running the simulation: "), 1) << message;
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty()) << files().join(" ").toStdString();
   EXPECT_FALSE(runState.runInProgress());
 }
@@ -560,7 +564,9 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 0);
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
-  EXPECT_TRUE(log.contains("Error while running MCS: "));
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const std::string message = dialogs.asked()[0].text.mid(QString("Error while running MCS:\n").size()).toStdString();
+  EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while running MCS: "), 1) << message;
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_TRUE(showsThePreviewNotTheRunsImage());
 
@@ -580,7 +586,16 @@ TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(finished->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_TRUE(log.contains("Error while running MCS merge with analytical simulation: "));
+  // Said once: where the merge failed (its cause), or by the tab.
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const QString merging = "Error while merging the analytical and scatter images:\n";
+  const QString message = dialogs.asked()[0].text.mid(QString("Error while running MCS:\n").size());
+  ASSERT_TRUE(message.startsWith(merging)) << message.toStdString();
+  EXPECT_EQ(kvr::test::errorLinesSaying(log, message.mid(merging.size()).toStdString(), "") +
+                kvr::test::errorLinesSaying(log, message.toStdString(),
+                                            "Error while running MCS merge with analytical simulation: "),
+            1)
+      << message.toStdString();
   EXPECT_FALSE(log.contains("Simulation done"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);

@@ -525,7 +525,9 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
 void ProjectionWidget::onPreviewError(const QString& message) {
   dropImageRequests();
   showInPlaceOfImage([] { return tr("Error while computing preview image, please check the log file."); });
-  KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
+  // Said once: a message the renderer logged where it failed is not logged again.
+  if (!previewWorker_ || !previewWorker_->errorLogged())
+    KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview:\n") + message);
   endRenderer();
 }

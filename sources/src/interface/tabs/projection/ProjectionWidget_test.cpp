@@ -23,6 +23,7 @@
 #include "runs/SeriesTestSupport_test.h"
 #include "runs/PreviewRecord.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/testing/ErrorLines.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -602,9 +603,12 @@ TEST_F(ProjectionTabTest, FailedPreviewSaysSoInTheViewerTheLogAndABox) {
   tab->makePreview();
   ASSERT_TRUE(idle());
   EXPECT_EQ(tab->viewer()->message(), "Error while computing preview image, please check the log file.");
-  EXPECT_TRUE(log.contains("Error while computing the preview : "));
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the preview:\n"));
+  const QString box = "Error while computing the preview:\n";
+  ASSERT_TRUE(dialogs.asked()[0].text.startsWith(box));
+  // Said once in the log, where it failed or by the tab.
+  const std::string message = dialogs.asked()[0].text.mid(box.size()).toStdString();
+  EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while computing the preview : "), 1) << message;
 }
 
 TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {

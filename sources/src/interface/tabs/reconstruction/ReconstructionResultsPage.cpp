@@ -139,8 +139,21 @@ void ReconstructionResultsPage::showResultList(const ResultList& results) {
   noResults_ = results.names.empty();
   sayWhyBlank();
   ++listings_;
-  bar_->setImageList(results.names, results.current);
+  showInBar(results);
   nameOthersResults();
+}
+
+// The selector counts the slices of the volume listed before it takes the
+// list: a volume selected opens at its own middle slice, never one beyond it
+// counted for the volume before (a project opened, folders looked at again
+// before any refresh).
+void ReconstructionResultsPage::showInBar(const ResultList& results) {
+  {
+    // No slice of the entry selected before is shown meanwhile.
+    const QSignalBlocker blocker(bar_);
+    bar_->setVolumeSliceCount(world_->volumeSize_z);
+  }
+  bar_->setImageList(results.names, results.current);
 }
 
 void ReconstructionResultsPage::sayWhyBlank() {
@@ -192,7 +205,7 @@ void ReconstructionResultsPage::followFolders() {
     const int slice = bar_->volumeSlice();
     const QSignalBlocker blocker(bar_);
     ++listings_;
-    bar_->setImageList(results.names, results.current);
+    showInBar(results);
     nameOthersResults();
     if (results.current == kVolume) bar_->selectVolumeSlice(slice);
     return;

@@ -115,6 +115,8 @@ private:
   static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
                                     std::size_t entryLimit);
   void showResultList(const ResultList& results);
+  // The list in the selector, its slice count the World's volume's first.
+  void showInBar(const ResultList& results);
   // "Volume" or "Slice <id>" for a result file's stem of that volume size;
   // empty for any other stem.
   static std::string displayName(const std::string& stem, int x, int y, int z);

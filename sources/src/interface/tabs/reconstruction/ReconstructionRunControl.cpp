@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QThread>
 
 #include <cmath>
@@ -81,7 +82,14 @@ void ReconstructionRunControl::request(int sliceId) {
     refuseStart(*refusal);
     return;
   }
+  // The run reads the pages' set-up: the file is made to hold it, and the
+  // user is told that the unsaved changes went into it.
+  const bool unsaved = unsaved_ && unsaved_();
   WorldAccessor::notifySaveProject();
+  if (unsaved) {
+    KVR_LOG(info) << "The project had unsaved changes: it is saved before the reconstruction starts";
+    savedNote_ = tr("The project had unsaved changes: it is saved before the reconstruction starts.");
+  }
   start(sliceId);
 }
 
@@ -214,6 +222,7 @@ bool ReconstructionRunControl::refuseDuringRun() {
 }
 
 void ReconstructionRunControl::endWait() {
+  savedNote_.clear();
   waiting_ = false;
   waitingForListing_ = false;
   pressWaitsForDigest_ = false;
@@ -224,6 +233,7 @@ void ReconstructionRunControl::endWait() {
 }
 
 void ReconstructionRunControl::refuseStart(const QString& text) {
+  savedNote_.clear();
   dialogs::warning(tab_, tr("Reconstruction not started"), text, QMessageBox::Ok);
   isRunning = false;
   emit refused(text);
@@ -392,7 +402,10 @@ void ReconstructionRunControl::showProgress(float value, float remaining, const 
 }
 
 void ReconstructionRunControl::showProgressText(const QString& text) {
-  label_->setText(inputSeries_.empty() ? text : RecordWords::series(inputSeries_) + "\n" + text);
+  QStringList lines;
+  if (!savedNote_.isEmpty()) lines << savedNote_;
+  if (!inputSeries_.empty()) lines << RecordWords::series(inputSeries_);
+  label_->setText((lines << text).join("\n"));
 }
 
 void ReconstructionRunControl::onFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ) {
@@ -404,8 +417,10 @@ void ReconstructionRunControl::onFinished(bool cancelled, int sliceId, int sizeX
 }
 
 void ReconstructionRunControl::onError(const QString& message) {
+  // Said once: a message the run logged where it failed is not logged again.
+  const bool logged = worker_ && worker_->errorLogged();
   dropWorker();
-  KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
+  if (!logged) KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
   emit runFailed(message);
   // Ended before the box: its event loop may bring another start.
   endRun();
@@ -419,6 +434,7 @@ void ReconstructionRunControl::dropWorker() {
 }
 
 void ReconstructionRunControl::endRun() {
+  savedNote_.clear();
   mark_.release();
   workerThread_ = nullptr;
   isRunning = false;

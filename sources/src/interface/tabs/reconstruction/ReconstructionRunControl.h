@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/document/ProjectHistory.h"
@@ -57,6 +58,10 @@ public:
   // may be reconstructed with, by the digests kept with each state. Without
   // it none is.
   void setHistory(const document::ProjectHistory* history) { history_ = history; }
+  // Whether the project differs from its file: a start saves it first and
+  // then says so, in the log and on the progress page. Without it nothing
+  // is said.
+  void setUnsavedQuery(std::function<bool()> unsaved) { unsaved_ = std::move(unsaved); }
 
   // The start button's press: cancels the run or the wait under way, else
   // refuses a start over a series of another set-up than the pages show
@@ -118,6 +123,10 @@ private:
   ProjectionFileState* projectionFiles_ = nullptr;
   RunState* runState_ = nullptr;
   const document::ProjectHistory* history_ = nullptr;
+  std::function<bool()> unsaved_;
+  // Said on the progress page while the run goes: the start saved the
+  // user's unsaved changes.
+  QString savedNote_;
 
   // What a start waits for: the removal of stale results or a run.
   void showWaitText();

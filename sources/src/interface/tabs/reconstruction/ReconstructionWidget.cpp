@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
@@ -95,6 +96,8 @@ void ReconstructionWidget::followListed() {
 void ReconstructionWidget::setHistory(const document::ProjectHistory* history) {
   run->setHistory(history);
 }
+
+void ReconstructionWidget::setUnsavedQuery(std::function<bool()> unsaved) { run->setUnsavedQuery(std::move(unsaved)); }
 
 void ReconstructionWidget::setRunState(RunState* state) {
   run->setRunState(state);

@@ -48,6 +48,8 @@ public:
   // set-up asks for an undo only when a state it brings back may reconstruct
   // the series, as the digests kept with the states tell.
   void setHistory(const document::ProjectHistory* history);
+  // Whether the project differs from its file (ReconstructionRunControl::setUnsavedQuery).
+  void setUnsavedQuery(std::function<bool()> unsaved);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is

@@ -29,6 +29,7 @@
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/tabs/reconstruction/ResultNames.h"
+#include "interface/testing/ErrorLines.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -187,6 +188,29 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   ASSERT_TRUE(in);
   const float* shown = static_cast<const MemoryImage&>(*viewer()->image()).rowPtr<float>(0);
   EXPECT_TRUE(std::equal(middle.begin(), middle.end(), shown)) << "the viewer shows another slice than slice 8";
+}
+
+// A start saves the project first: when the project held unsaved changes
+// the log and the progress page say that they went into its file; with
+// none, nothing is said.
+TEST_F(ReconstructionTab, AStartSaysItSavedTheUnsavedChanges) {
+  const QString note = "The project had unsaved changes: it is saved before the reconstruction starts.";
+  QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
+  int runs = 0;
+  for (const bool unsaved : {true, false}) {
+    SCOPED_TRACE(unsaved ? "unsaved" : "saved");
+    tab->setUnsavedQuery([unsaved] { return unsaved; });
+    kvr::log::CaptureSink log;
+    saves.clear();
+    tab->refresh();
+    button("startVolumeReconstructionButton")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == runs + 1; }, kvr::test::kPatientMs));
+    EXPECT_EQ(saves.count(), 1);
+    const QString running = "Projections without scatter\nVolume reconstruction";
+    EXPECT_EQ(progressLabel(), unsaved ? note + "\n" + running : running);
+    EXPECT_EQ(log.contains(note.chopped(1).toStdString()), unsaved);
+    ASSERT_TRUE(runEnded(2 * ++runs));
+  }
 }
 
 // With the scatter simulation on, the page and the log name the series the
@@ -977,7 +1001,10 @@ TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
   ASSERT_EQ(fake.asked().size(), 1u);
   EXPECT_TRUE(fake.asked()[0].text.startsWith("Error while computing the reconstruction:\n")) << fake.asked()[0].text.toStdString();
   EXPECT_TRUE(fake.asked()[0].text.contains("proj_0000.tif")) << fake.asked()[0].text.toStdString();
-  EXPECT_TRUE(log.contains("Error while computing reconstruction : "));
+  // The failure is logged once: where it was thrown, or else by the tab.
+  const std::string message =
+      fake.asked()[0].text.mid(QString("Error while computing the reconstruction:\n").size()).toStdString();
+  EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while computing reconstruction : "), 1) << message;
   EXPECT_EQ(panelPage(), 0);
 }
 
@@ -1020,6 +1047,27 @@ TEST_F(ReconstructionTab, ALargeFolderIsListedOffTheWindowsThreadAndTheBlankPage
   EXPECT_EQ(page(), 0);
   EXPECT_EQ(blank->text(), "No reconstruction of a 128 x 64 x 32 voxel volume in " +
                                QString::fromStdString(world.reconstructionDirectory) + ".");
+}
+
+// A volume listed when the folders are looked at again, before any refresh
+// gave the slice selector the new volume's count (a project opened with a
+// shorter volume than the one before): it opens at its own middle slice, and
+// no slice beyond it is asked for.
+TEST_F(ReconstructionTab, AVolumeListedBeforeARefreshOpensAtItsOwnMiddleSlice) {
+  tab->refresh();  // the selector counts the fixture's 16 slices
+  world.volumeSize_z = 4;
+  std::vector<float> volume;
+  for (int z = 0; z < 4; ++z) volume.insert(volume.end(), std::size_t(world.volumeSize_x) * world.volumeSize_y, float(z));
+  writeRaw("rec_16x16x4.raw", volume);
+  kvr::log::CaptureSink log;
+  tab->followFolders();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return selected() == "Volume"; }, kvr::test::kPatientMs));
+  ASSERT_TRUE(viewer()->image());
+  EXPECT_EQ(static_cast<const MemoryImage&>(*viewer()->image()).rowPtr<float>(0)[0], 2.0f);
+  EXPECT_EQ(part<QSlider>("volumeSliceIdSlider")->maximum(), 3);
+  EXPECT_EQ(part<QSlider>("volumeSliceIdSlider")->value(), 2);
+  for (const auto& record : log.records())
+    EXPECT_LT(record.severity, kvr::log::Severity::error) << record.message;
 }
 
 // Slice k of a volume whose voxels hold their slice index.
