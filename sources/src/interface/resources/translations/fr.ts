@@ -1461,8 +1461,8 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../logs/LogSendingDialog.cpp" line="+206"/>
-        <location line="+26"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="+210"/>
+        <location line="+27"/>
         <source>Sending: </source>
         <translation>Envoi&#xa0;: </translation>
     </message>
@@ -1482,7 +1482,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir ce fichier journal.</translation>
     </message>
     <message>
-        <location filename="../../logs/LogSendingDialog.cpp" line="-199"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="-204"/>
         <source>Log sending service</source>
         <translation>Service d&apos;envoi des journaux</translation>
     </message>
@@ -1512,17 +1512,22 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le paramètre «&#xa0;%1&#xa0;» ne contient pas de port TCP&#xa0;: «&#xa0;%2&#xa0;». Aucun journal n&apos;a été envoyé.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+23"/>
         <source>Logs sent successfully</source>
         <translation>Journaux envoyés avec succès</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+40"/>
+        <source>Transfer aborted: %1</source>
+        <translation>Transfert interrompu : %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Transfer aborted</source>
         <translation>Transfert interrompu</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+20"/>
         <source>Impossible to rename the file </source>
         <translation>Impossible de renommer le fichier </translation>
     </message>
@@ -1777,7 +1782,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+91"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+93"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -2040,7 +2045,7 @@ du spectre séparément&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Error while merging the analytical and scatter images: unknown error.</source>
         <translation>Erreur lors de la fusion des images analytiques et de diffusion&#xa0;: erreur inconnue.</translation>
     </message>
@@ -2222,7 +2227,7 @@ trajectoires</translation>
         <translation>Nombre de photons</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+7"/>
         <source>Angular subsampling</source>
         <translation>Sous-échantillonnage angulaire</translation>
     </message>
@@ -2742,12 +2747,12 @@ auto&#xa0;:</translation>
         <location line="+2"/>
         <location line="+20"/>
         <location line="+96"/>
-        <location line="+261"/>
+        <location line="+263"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-365"/>
+        <location line="-367"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2813,7 +2818,7 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+51"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2832,27 +2837,27 @@ auto&#xa0;:</translation>
     <message>
         <location line="+57"/>
         <location line="+7"/>
-        <location line="+93"/>
-        <location line="+7"/>
+        <location line="+94"/>
+        <location line="+8"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-106"/>
+        <location line="-108"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+93"/>
-        <location line="+7"/>
+        <location line="+94"/>
+        <location line="+8"/>
         <source>Error while running MCS:
 </source>
         <translation>Erreur pendant l&apos;exécution de la MCS&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="-100"/>
+        <location line="-102"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
@@ -2988,7 +2993,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+106"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -3087,7 +3092,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+169"/>
+        <location filename="../../shell/MainWindow.cpp" line="+170"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3107,7 +3112,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-152"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-154"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3693,7 +3698,7 @@ moyenne&#xa0;:</translation>
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+146"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+149"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3772,7 +3777,7 @@ moyenne&#xa0;:</translation>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+39"/>
         <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
@@ -3853,7 +3858,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionRunControl</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+33"/>
+        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+34"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3863,7 +3868,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+79"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
@@ -3898,19 +3903,24 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>Reconstruction not started</source>
         <translation>Reconstruction non lancée</translation>
     </message>
     <message>
-        <location line="-151"/>
-        <location line="+167"/>
+        <location line="-160"/>
+        <location line="+176"/>
         <location line="+6"/>
         <source>Reading the projections folder...</source>
         <translation>Lecture du dossier des projections...</translation>
     </message>
     <message>
-        <location line="-154"/>
+        <location line="-168"/>
+        <source>The project had unsaved changes: it is saved before the reconstruction starts.</source>
+        <translation>Le projet avait des modifications non enregistrées : il est enregistré avant le lancement de la reconstruction.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Undo your last change (Ctrl+Z)</source>
         <translation>Annulez votre dernière modification (Ctrl+Z)</translation>
     </message>
@@ -3940,7 +3950,7 @@ moyenne&#xa0;:</translation>
         <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2, et aucune annulation ni aucun rétablissement ne la ramène. Relancez la simulation dans l&apos;onglet Projections pour reconstruire cette configuration.</translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+143"/>
         <source>Failed to create reconstruction directory</source>
         <translation>Impossible de créer le dossier de reconstruction</translation>
     </message>
@@ -4003,7 +4013,7 @@ moyenne&#xa0;:</translation>
         <translation>%p&#xa0;% de cette étape</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+57"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -4575,7 +4585,7 @@ moyenne&#xa0;:</translation>
         <translation>Simulation de la diffusion (bêta)</translation>
     </message>
     <message>
-        <location line="+209"/>
+        <location line="+215"/>
         <source>Add a sphere</source>
         <translation>Ajouter une sphère</translation>
     </message>
@@ -5172,7 +5182,12 @@ moyenne&#xa0;:</translation>
         <translation>Courant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+134"/>
+        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+120"/>
+        <source>Filters: %1, none shown: this table lists at most %2. Their spectrum is computed, and they are edited in the project file.</source>
+        <translation>Filtres : %1, aucun affiché : ce tableau en liste %2 au plus. Leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Remove filter</source>
         <translation>Retirer le filtre</translation>
     </message>
@@ -5212,12 +5227,7 @@ moyenne&#xa0;:</translation>
         <translation>Filtres</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Filters: %1, more than the %2 this table shows; their spectrum is computed, and they are edited in the project file.</source>
-        <translation>Filtres&#xa0;: %1, plus que les %2 que ce tableau montre&#xa0;; leur spectre est calculé, et ils se modifient dans le fichier du projet.</translation>
-    </message>
-    <message>
-        <location line="+99"/>
+        <location line="+100"/>
         <source> isn&apos;t valid.</source>
         <translation> n&apos;est pas valide.</translation>
     </message>
