@@ -12,7 +12,10 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
+#include <exception>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/core/ApplicationConstants.h"
@@ -254,10 +257,10 @@ bool ProjectionRunControl::beginRun() {
     }
     return true;
   }
+  // The window hands every tab the document's before a project can be run.
   if (!runState_) {
-    ownRunState_ = std::make_unique<RunState>();
-    setRunState(ownRunState_.get());
-    emit ownRunStateMade(ownRunState_.get());
+    KVR_LOG(error) << "No run state holds the result folders: the simulation is not started.";
+    return false;
   }
   // A second request while this one waits: it is the same run.
   if (startWait_ != StartWait::None) {
@@ -295,9 +298,14 @@ bool ProjectionRunControl::beginRun() {
   }
   if (!createProjectionsFolder() || !lockProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
+  // The set-up's spectrum as its owner computed it, or its failure, which the
+  // checks show as the set-up's error: nothing is computed again here.
   const SetupSpectrum shown = spectrumReader_ ? spectrumReader_() : SetupSpectrum();
+  const std::string failure = shown.error.isEmpty() ? "The spectrum was not computed" : shown.error.toStdString();
   runs::SpectrumOnce spectrum =
-      shown.spectrum ? runs::SpectrumOnce(*world_, *shown.spectrum) : runs::SpectrumOnce(*world_);
+      shown.spectrum    ? runs::SpectrumOnce(*world_, *shown.spectrum)
+      : spectrumReader_ ? runs::SpectrumOnce(*world_, std::make_exception_ptr(std::runtime_error(failure)))
+                        : runs::SpectrumOnce(*world_);
   if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory, spectrum))) return false;
   // A removal of stale files asked for since the check goes first.
   if (!takeRunMark()) return !refuseDuringReconstruction();

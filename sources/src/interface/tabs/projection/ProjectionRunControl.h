@@ -84,8 +84,7 @@ public:
   ~ProjectionRunControl() override;
 
   void setWorld(const World* world) { world_ = world; }
-  // Who writes the result folders now (the document's). Without one, the
-  // first start makes its own and says so (ownRunStateMade).
+  // Who writes the result folders now (the document's); no run starts without one.
   void setRunState(RunState* state);
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
@@ -143,8 +142,6 @@ signals:
   void projectionsWritingEnded();
   void monteCarloWorkerCreated(MonteCarloWorker* worker);
   void mergeWorkerCreated(MergeWorker* worker);
-  // The run state the control made for itself, for a tab given none.
-  void ownRunStateMade(RunState* state);
 
 private:
   bool reportMissingWorld();
@@ -211,7 +208,6 @@ private:
   const Tab tab_;
   const World* world_ = nullptr;
   RunState* runState_ = nullptr;
-  std::unique_ptr<RunState> ownRunState_;
   // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
   // The projections folder's lock, from the start of a run (before the

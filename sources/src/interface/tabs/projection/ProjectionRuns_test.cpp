@@ -324,6 +324,20 @@ TEST_F(ProjectionRunTest, AStartWaitsForTheSpectrumBeingComputed) {
   EXPECT_EQ(files(), kRenderedSeries);
 }
 
+// A spectrum that failed is not computed again on the window's thread: the
+// start is refused with its failure among the set-up's errors.
+TEST_F(ProjectionRunTest, AStartAfterAFailedSpectrumShowsTheFailureAndRunsNothing) {
+  const SetupSpectrum shown{nullptr, "No photon leaves the source", false};
+  tab->setSpectrumReader([&shown] { return shown; });
+  dialogs.answerMessageBox(QMessageBox::Ok, "Parameter error");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const QString said = dialogs.asked()[0].text;
+  EXPECT_TRUE(said.contains("No photon leaves the source")) << said.toStdString();
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(processing->count(), 0);
+}
+
 // The panel's run button: the project is saved, then the projections are
 // rendered whatever image the preview showed.
 TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
