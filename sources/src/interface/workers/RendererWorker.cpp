@@ -35,6 +35,8 @@ void RendererWorker::start() {
       // the folder's lock, so no run of another program has any in flight.
       removeUnfinishedResultFiles(acquisitionFolder_, ResultKind::Projections);
       run.setReplacing(replacing_);
+      if (digests_) run.setDigests(*digests_);
+      if (record_) run.setRecorder(record_, acquisitionFolder_);
       try {
         run.acquire(acquisitionFolder_);
       } catch (...) {
