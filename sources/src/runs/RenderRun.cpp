@@ -71,7 +71,13 @@ RenderRun::RenderRun(World& world, RunControl& control) : world_(world), control
 RenderRun::~RenderRun() = default;
 
 void RenderRun::prepare(const std::string& folder) {
-  record_ = std::make_unique<SeriesRecorder>(world_, folder, program_);
+  setRecorder(digests_ ? std::make_shared<SeriesRecorder>(world_, folder, program_, *digests_)
+                       : std::make_shared<SeriesRecorder>(world_, folder, program_),
+              folder);
+}
+
+void RenderRun::setRecorder(std::shared_ptr<SeriesRecorder> record, const std::string& folder) {
+  record_ = std::move(record);
   preparedFolder_ = folder;
 }
 
@@ -81,9 +87,10 @@ void RenderRun::acquire(const std::string& folder) {
   // A World of one projection is rendered as the preview of its mode, no series.
   if (world_.n == 1) return render(folder + "/");
   if (!record_ || preparedFolder_ != folder) prepare(folder);
-  const std::unique_ptr<SeriesRecorder> taken = std::move(record_);
+  const std::shared_ptr<SeriesRecorder> taken = std::move(record_);
   SeriesRecorder& record = *taken;
-  record.replacing(replacing_);
+  // A recorder handed over lists what it replaces already.
+  if (!replacing_.empty()) record.replacing(replacing_);
   // However the run ends, the record's account of what it wrote is kept.
   struct KeepWritten {
     const SeriesRecorder& record;

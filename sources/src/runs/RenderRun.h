@@ -12,6 +12,7 @@
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "world/SetUpLooks.h"
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,13 @@ public:
   // The World's spectrum, computed already for the checks before the run:
   // the renderer takes it instead of computing it again.
   void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
+  // The set-up's digests, taken already (the open project's state's): the
+  // series record takes them instead of digesting the World again.
+  void setDigests(const setup::SetUpDigests& digests) { digests_ = digests; }
+  // The series record of the acquisition into `folder`, made by its caller
+  // (the desktop program's, which its clean-up began): acquire goes on with
+  // it, the images it replaces listed in it already.
+  void setRecorder(std::shared_ptr<SeriesRecorder> record, const std::string& folder);
 
   // Takes what the series record of an acquisition into `folder` says of the
   // set-up (its digests, whose cost grows with the set-up: filters, objects,
@@ -80,9 +88,10 @@ private:
   bool removeStale_ = false;
   std::vector<kvr::FileIdentity> replacing_;
   std::optional<Spectrum> spectrum_;
+  std::optional<setup::SetUpDigests> digests_;
   // Of the folder prepared for, until acquire takes it.
   std::string preparedFolder_;
-  std::unique_ptr<SeriesRecorder> record_;
+  std::shared_ptr<SeriesRecorder> record_;
   std::vector<kvr::FileIdentity> written_;
 };
 

@@ -50,6 +50,16 @@ std::string sourceSummary(const World& world) {
   return text.str();
 }
 
+// The digests the record names, taken of the World now.
+setup::SetUpDigests recordDigests(const World& world) {
+  setup::SetUpDigests digests;
+  digests.series = setup::seriesDigest(world);
+  digests.matrices = setup::matricesDigest(world);
+  digests.geometry = setup::geometryDigest(world);
+  digests.beam = setup::beamDigest(world);
+  return digests;
+}
+
 }  // namespace
 
 std::string seriesRecordPath(const std::string& folder) { return (fs::path(folder) / kRecordName).string(); }
@@ -65,17 +75,21 @@ SeriesNames seriesNames(const World& world, const std::string& folder) {
 }
 
 SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program)
+    : SeriesRecorder(world, folder, program, recordDigests(world)) {}
+
+SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program,
+                               const setup::SetUpDigests& digests)
     : record_(seriesRecordPath(folder)), run_(kvr::newRunId()) {
   head_.setting("program", program)
       .setting("started", localTime(std::time(nullptr)))
       .setting(seriesrecord::kRun, run_)
       .setting(seriesrecord::kTemporaryNames, kvr::temporaryNameMark())
       .setting("source", sourceSummary(world))
-      .setting("setup", setup::seriesDigest(world))
+      .setting("setup", digests.series)
       .setting("poses", seriesrecord::kPosesAsPlaced)
-      .setting("matrices", setup::matricesDigest(world))
-      .setting("geometry", setup::geometryDigest(world))
-      .setting("beam", setup::beamDigest(world))
+      .setting("matrices", digests.matrices)
+      .setting("geometry", digests.geometry)
+      .setting("beam", digests.beam)
       .setting("projections", projectionCount(world))
       .setting("references", world.Nrefs)
       .setting("darks", world.Ndarks)

@@ -14,6 +14,7 @@
 // what the user agreed to replace is gone or still recorded.
 
 #include "common/image/MadeFrom.h"
+#include "world/SetUpLooks.h"
 
 #include <array>
 #include <chrono>
@@ -75,6 +76,10 @@ public:
   // or until begin: a run that writes none and deletes nothing leaves the
   // folder as it was.
   SeriesRecorder(const World& world, const std::string& folder, const std::string& program);
+  // The same, with the set-up's digests taken already (those of the state
+  // the World is, setup::digestsOf): none is taken again.
+  SeriesRecorder(const World& world, const std::string& folder, const std::string& program,
+                 const setup::SetUpDigests& digests);
 
   // The id of the run, which every image it writes carries in its mark.
   const std::string& run() const { return run_; }

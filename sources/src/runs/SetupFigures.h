@@ -36,6 +36,9 @@ public:
   explicit SpectrumOnce(const World& world) : world_(world) {}
   // Computed already (by whoever shows the set-up's figures), of this World.
   SpectrumOnce(const World& world, const Spectrum& computed) : world_(world), spectrum_(computed), computed_(true) {}
+  // Failed already (whoever computes the set-up's figures said why): get()
+  // throws that failure and computes nothing.
+  SpectrumOnce(const World& world, std::exception_ptr failure) : world_(world), failure_(std::move(failure)) {}
 
   const Spectrum& get();
 

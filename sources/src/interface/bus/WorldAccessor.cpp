@@ -21,11 +21,6 @@ WorldAccessor* WorldAccessor::instance() {
   return &bus;
 }
 
-void WorldAccessor::notifyDeleteProjections() { emit instance()->onDeleteProjections(); }
-void WorldAccessor::notifyDeleteReconstruction() { emit instance()->onDeleteReconstruction(); }
-void WorldAccessor::notifyDeleteReconstructionPreprocessing() {
-  emit instance()->onDeleteReconstructionPreprocessing();
-}
 void WorldAccessor::notifySaveProject() { emit instance()->onSaveProject(); }
 void WorldAccessor::notifyRunMonteCarlo(bool drawPhotons, bool fullTomography) {
   emit instance()->onRunMonteCarlo(drawPhotons, fullTomography);

@@ -66,9 +66,6 @@ public:
   static void setChanger(const void* owner, Changer changer);
   static void resetChanger(const void* owner);
 
-  static void notifyDeleteProjections();
-  static void notifyDeleteReconstruction();
-  static void notifyDeleteReconstructionPreprocessing();
   static void notifySaveProject();
   static void notifyRunMonteCarlo(bool drawPhotons, bool fullTomography);
   static void notifyClearMonteCarloPreview();
@@ -117,9 +114,6 @@ public:
 
 signals:
   // The order is the signals' index order in the meta-object.
-  void onDeleteProjections();
-  void onDeleteReconstruction();
-  void onDeleteReconstructionPreprocessing();
   void onSaveProject();
   void onRunMonteCarlo(bool drawPhotons, bool fullTomography);
   void onClearMonteCarloPreview();

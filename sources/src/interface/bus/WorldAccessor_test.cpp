@@ -20,8 +20,7 @@
 namespace {
 
 const QStringList kSignalsInOrder = {
-    "onDeleteProjections", "onDeleteReconstruction", "onDeleteReconstructionPreprocessing", "onSaveProject",
-    "onRunMonteCarlo", "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
+    "onSaveProject", "onRunMonteCarlo", "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
     "onSaveSpectrum", "onSimulationProgress", "onStopSimulation", "onOpenDocumentation", "onOpenQuickStartup",
     "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed"};
 
@@ -51,9 +50,6 @@ struct Notification {
 const std::vector<Notification>& notifications() {
   using B = WorldAccessor;
   static const std::vector<Notification> table = {
-      {"onDeleteProjections", B::notifyDeleteProjections, {}},
-      {"onDeleteReconstruction", B::notifyDeleteReconstruction, {}},
-      {"onDeleteReconstructionPreprocessing", B::notifyDeleteReconstructionPreprocessing, {}},
       {"onSaveProject", B::notifySaveProject, {}},
       {"onRunMonteCarlo", [] { B::notifyRunMonteCarlo(true, false); }, {true, false}},
       {"onRunMonteCarlo", [] { B::notifyRunMonteCarlo(false, true); }, {false, true}},

@@ -10,8 +10,6 @@
 #include "interface/document/FailureText.h"
 #include "interface/bus/WorldAccessor.h"
 
-#include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -29,10 +27,6 @@ Reaction reactionTo(const StateDifference& d) {
 
 }  // namespace document
 
-namespace {
-constexpr unsigned long kComputationWaitMs = 5000;
-}
-
 ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     : QObject(parent),
       stateDebounce_(std::chrono::milliseconds(kStateDelayMs), clock),
@@ -42,7 +36,6 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   stateTimer_->setSingleShot(true);
   stateTimer_->setInterval(kStateDelayMs);
   connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
-  connectBus();
   // A removal takes the folders the project names when it is asked for.
   runState_.setProject([this] { return runs::ProjectFolders::of(world_); });
   WorldAccessor::setChanger(this, [this](const World& world, const WorldAccessor::Edit& edit) {
@@ -83,25 +76,11 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
 }
 
 // Removals only delete files; the run state gives one still waiting for a
-// run to end a bounded wait.
+// run to end a bounded wait. The figures' jobs wait for their computations,
+// which work on copies.
 ProjectDocument::~ProjectDocument() {
   WorldAccessor::resetProjectionFilesQuery(this);
   WorldAccessor::resetChanger(this);
-  // The figures are computed on copies; their end is told to nobody now.
-  if (spectrumControl_) spectrumControl_->cancel();
-  for (const QPointer<QThread>& thread : {spectrumThread_, noiseThread_})
-    if (thread && !thread->wait(kComputationWaitMs))
-      KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
-}
-
-void ProjectDocument::connectBus() {
-  WorldAccessor* bus = WorldAccessor::instance();
-  connect(bus, &WorldAccessor::onDeleteProjections, this,
-          [this] { deleteResults(ResultKind::Projections); }, Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onDeleteReconstruction, this,
-          [this] { deleteResults(ResultKind::Reconstructions); }, Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onDeleteReconstructionPreprocessing, this,
-          [this] { deleteResults(ResultKind::Temporary); }, Qt::DirectConnection);
 }
 
 void ProjectDocument::setModified(bool modified) {
@@ -310,7 +289,6 @@ void ProjectDocument::figuresStale() {
   // World::getMonteCarloScaling computes the flux again until the new figure arrives.
   world_.cachedFilteredFlux = -1.0;
   refreshFigures();
-  emit setupChanged();
 }
 
 void ProjectDocument::refreshFigures(std::optional<Spectrum> computed) {
@@ -319,126 +297,80 @@ void ProjectDocument::refreshFigures(std::optional<Spectrum> computed) {
   // Whatever is still being made belongs to the state before.
   figuresValid_ = false;
   ++figureRequests_;
-  if (spectrumControl_) spectrumControl_->cancel();
-  spectrumWaiting_ = false;
+  noiseJob_.cancel();
   if (computed) {
+    spectrumJob_.cancel();
     spectrumAnswered_ = figureRequests_;
     publishSpectrum(std::move(*computed));
     return;
   }
-  if (spectrumRunning_) {
-    spectrumWaiting_ = true;
-    return;
-  }
-  startSpectrum();
+  // A burst of changes (the voltage slider dragged) cancels each spectrum as
+  // the next is asked for.
+  spectrumJob_.request([this] { return spectrumRun(); });
 }
 
 namespace {
-// What a spectrum computation hands back to the document's thread.
-struct SpectrumOutcome {
-  std::optional<Spectrum> spectrum;  // nothing once cancelled or failed
+// What a computation of the figures hands back to the document's thread.
+template <typename Result>
+struct Outcome {
+  Result result{};  // nothing once cancelled or failed
   QString error;
 };
 }  // namespace
 
-// A burst of changes (the voltage slider dragged) cancels each spectrum as the
-// next is asked for: one runs at a time, the newest request waits, and takes
-// the World as it is when its turn comes.
-void ProjectDocument::startSpectrum() {
-  spectrumWaiting_ = false;
-  spectrumRunning_ = true;
-  ++spectrumComputationsStarted_;
-  const std::uint64_t request = figureRequests_;
-  auto control = std::make_shared<RunControl>();
-  spectrumControl_ = control;
-  auto outcome = std::make_shared<SpectrumOutcome>();
+document::NewestJob::Run ProjectDocument::spectrumRun() {
+  auto outcome = std::make_shared<Outcome<std::optional<Spectrum>>>();
   // The thread works on a copy: the World may change or be replaced meanwhile.
-  spectrumThread_ = computeAside([world = world_, compute = computations_.spectrum, control, outcome] {
-    const auto failure = document::failureOf([&] { outcome->spectrum = compute(world, *control); });
+  auto work = [world = world_, compute = computations_.spectrum, outcome](const RunControl& control) {
+    const auto failure = document::failureOf([&] { outcome->result = compute(world, control); });
     if (failure) outcome->error = *failure;
-  }, [this, request, outcome] {
-    spectrumRunning_ = false;
-    if (request == figureRequests_) {
-      spectrumAnswered_ = request;
-      if (outcome->spectrum) {
-        publishSpectrum(std::move(*outcome->spectrum));
-      } else {
-        spectrumError_ = outcome->error.isEmpty() ? QString("The spectrum was not computed") : outcome->error;
-        noiseWaiting_ = false;
-        emit figuresFailed(spectrumError_);
-      }
-    }
-    if (spectrumWaiting_) startSpectrum();
-  });
+  };
+  return {std::move(work), [this, request = figureRequests_, outcome](bool newest) {
+            if (!newest) return;
+            spectrumAnswered_ = request;
+            if (outcome->result) {
+              publishSpectrum(std::move(*outcome->result));
+              return;
+            }
+            spectrumError_ = outcome->error.isEmpty() ? QString("The spectrum was not computed") : outcome->error;
+            noiseJob_.cancel();
+            emit figuresFailed(spectrumError_);
+          }};
 }
 
 void ProjectDocument::publishSpectrum(Spectrum spectrum) {
   spectrum_ = std::move(spectrum);
   spectrumValid_ = true;
   emit spectrumReady();
-  requestNoise();
+  // Dragging the voltage slider asks once per step: the newest request
+  // waits for the model being made.
+  noiseJob_.request([this] { return noiseRun(); });
 }
 
-// Dragging the voltage slider asks once per step: one model is made at a
-// time and the newest request waits for it, taking the World as it is when
-// its turn comes.
-void ProjectDocument::requestNoise() {
-  if (noiseRunning_) {
-    noiseWaiting_ = true;
-    return;
-  }
-  startNoise();
-}
-
-namespace {
-// What a noise computation hands back to the document's thread.
-struct NoiseOutcome {
-  NoisePtr noise;
-  QString error;
-};
-}  // namespace
-
-void ProjectDocument::startNoise() {
-  noiseWaiting_ = false;
-  noiseRunning_ = true;
-  ++noiseComputationsStarted_;
-  const std::uint64_t request = figureRequests_;
+document::NewestJob::Run ProjectDocument::noiseRun() {
   auto figures = std::make_shared<runs::SetupFigures>(runs::SetupFigures{spectrum_, nullptr});
-  auto outcome = std::make_shared<NoiseOutcome>();
+  auto outcome = std::make_shared<Outcome<NoisePtr>>();
   // The thread works on copies: the World may change or be replaced meanwhile.
-  noiseThread_ = computeAside(
-      [world = world_, compute = computations_.noise, figures, outcome] {
-        const auto failure = document::failureOf([&] { outcome->noise = compute(world, figures->spectrum); });
-        if (failure)
-          outcome->error = *failure;
-        else if (!outcome->noise)
-          outcome->error = "No noise model was made";
-      },
-      [this, request, figures, outcome] {
-    noiseRunning_ = false;
-    if (request == figureRequests_) {
-      if (outcome->error.isEmpty()) {
-        figures->noise = outcome->noise;
-        figures_ = std::move(*figures);
-        figuresValid_ = true;
-        emit figuresReady();
-      } else {
-        KVR_LOG(warning) << "The noise figures of the set-up cannot be computed: " << outcome->error.toStdString();
-        emit noiseFailed(outcome->error);
-      }
-    }
-    // A newer set-up's model waits for its spectrum, which asks for it.
-    if (noiseWaiting_ && spectrumValid_) startNoise();
-    noiseWaiting_ = false;
-  });
-}
-
-QThread* ProjectDocument::computeAside(std::function<void()> body, std::function<void()> ended) {
-  QThread* thread = QThread::create(std::move(body));
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  connect(thread, &QThread::finished, this, std::move(ended));
-  thread->start(QThread::LowPriority);
-  return thread;
+  auto work = [world = world_, compute = computations_.noise, figures, outcome](const RunControl&) {
+    const auto failure = document::failureOf([&] { outcome->result = compute(world, figures->spectrum); });
+    if (failure)
+      outcome->error = *failure;
+    else if (!outcome->result)
+      outcome->error = "No noise model was made";
+  };
+  return {std::move(work), [this, figures, outcome](bool newest) {
+            if (!newest) return;
+            if (!outcome->error.isEmpty()) {
+              KVR_LOG(warning) << "The noise figures of the set-up cannot be computed: "
+                               << outcome->error.toStdString();
+              emit noiseFailed(outcome->error);
+              return;
+            }
+            figures->noise = outcome->result;
+            figures_ = std::move(*figures);
+            figuresValid_ = true;
+            emit figuresReady();
+          }};
 }
 
 // The folder is taken now: the removal never reads the document's World,

@@ -8,6 +8,7 @@
 #include "interface/document/ChangeGate.h"
 #include "interface/document/Debounce.h"
 #include "interface/document/FolderWatch.h"
+#include "interface/document/NewestJob.h"
 #include "interface/document/ProjectHistory.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
@@ -19,7 +20,6 @@
 #include "world/World.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <deque>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <optional>
 
-class QThread;
 class QTimer;
 
 namespace document {
@@ -43,7 +42,7 @@ struct Changed {
 // Who a change of that difference tells, besides the removal of what it
 // makes stale (staleAfter, by the results' records).
 struct Reaction {
-  bool figures = false;                 // the set-up's figures are computed again (setupChanged)
+  bool figures = false;                 // the set-up's figures are computed again (figuresNumber() grows)
   bool reconstructionSettings = false;  // the reconstruction tab follows the settings
   bool previewPage = false;             // the projection tab shows the preview, or the series when it is current
   bool preview = false;                 // the automatic preview follows once the state settles
@@ -83,8 +82,7 @@ public:
   static constexpr int kStateDelayMs = 500;
 
   // Every change of the World reaches change() (the pages through the bus's
-  // WorldAccessor::change), the bus's deletion requests (of whoever else
-  // asks) deleteResults(). The clock is the state debounce's.
+  // WorldAccessor::change). The clock is the state debounce's.
   explicit ProjectDocument(Debounce::Clock clock = Debounce::steadyClock(), QObject* parent = nullptr);
   // Waits a bounded time for the removals and the computations still running.
   ~ProjectDocument() override;
@@ -135,7 +133,7 @@ public:
   void setProjectionTabRunning(bool running);
 
   // A change that only the figures and the mark follow (a new project):
-  // marked modified, setupChanged.
+  // marked modified, the figures computed again.
   void markChanged();
 
   // The set-up's spectrum, computed once per change that stales it (and by
@@ -173,8 +171,8 @@ public:
   void setFigureComputations(FigureComputations computations) { computations_ = std::move(computations); }
   // Spectra and noise models begun so far; of each at most one runs and one
   // waits, the newest request taking the waiting place.
-  int spectrumComputationsStarted() const { return spectrumComputationsStarted_; }
-  int noiseComputationsStarted() const { return noiseComputationsStarted_; }
+  int spectrumComputationsStarted() const { return spectrumJob_.started(); }
+  int noiseComputationsStarted() const { return noiseJob_.started(); }
 
   // The undo history: a change restarts the debounce; once it settles the
   // World is recorded, with its set-up's digests taken when the change was
@@ -260,8 +258,6 @@ public:
 
 signals:
   void modifiedChanged();
-  // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
-  void setupChanged();
   // The digests of an edited set-up, taken since the edit, tell that the
   // stored series is the set-up's again: it comes forward. Only while the
   // document is still at the edit's state and no run or Monte Carlo preview
@@ -289,7 +285,6 @@ signals:
   void foldersChanged();
 
 private:
-  void connectBus();
   // An edit still within its pause becomes a state now, before a step of the history.
   void recordPendingEdit();
   // previewRequested: a preview of the set-up as it is now, the one owed included.
@@ -313,15 +308,11 @@ private:
   void react(document::Change& made);
   void figuresStale();
   // The spectrum of the World as it is when its turn comes.
-  void startSpectrum();
+  document::NewestJob::Run spectrumRun();
   // The newest request's spectrum is known: shown, and its noise model asked for.
   void publishSpectrum(Spectrum spectrum);
-  // Asks for the noise model of the World and spectrum as they are now.
-  void requestNoise();
-  void startNoise();
-  // `body` on a thread of its own, then `ended` on this one (unless the
-  // document has gone): the computations of the figures.
-  QThread* computeAside(std::function<void()> body, std::function<void()> ended);
+  // The noise model of the World and spectrum as they are when its turn comes.
+  document::NewestJob::Run noiseRun();
   // What the folders hold now, for the decision of a change.
   document::StoredNow storedNow();
   // What the proposed change makes stale, by the records of the results.
@@ -359,23 +350,17 @@ private:
   bool spectrumValid_ = false;
   QString spectrumError_;
   FigureComputations computations_;
-  // Requests are numbered; a computation whose number is not the newest is not published.
+  // Requests are numbered; only the newest's figures are published (the jobs').
   std::uint64_t figureRequests_ = 0;
   // The newest request whose spectrum, or its failure, is published.
   std::uint64_t spectrumAnswered_ = 0;
-  bool spectrumRunning_ = false;
-  bool spectrumWaiting_ = false;
-  int spectrumComputationsStarted_ = 0;
-  // The running spectrum's: a newer request cancels it.
-  std::shared_ptr<RunControl> spectrumControl_;
-  QPointer<QThread> spectrumThread_;
-  bool noiseRunning_ = false;
-  bool noiseWaiting_ = false;
-  int noiseComputationsStarted_ = 0;
-  QPointer<QThread> noiseThread_;
   runs::SetupFigures figures_;
   bool figuresValid_ = false;
   ProjectionFileState projectionFiles_;
   RunState runState_;
   FolderWatch folderWatch_;
+  // Declared last, gone first: each waits for its computation still running,
+  // whose end is then told to nobody.
+  document::NewestJob spectrumJob_{"the set-up's spectrum"};
+  document::NewestJob noiseJob_{"the set-up's noise model"};
 };

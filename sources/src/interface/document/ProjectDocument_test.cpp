@@ -89,8 +89,9 @@ document::Change told(const QSignalSpy& changes, int i) { return changes.at(i).a
 // removals it asked of the run state, by kind.
 struct Spies {
   explicit Spies(ProjectDocument& doc)
-      : changed(&doc, &ProjectDocument::changed),
-        figures(&doc, &ProjectDocument::setupChanged),
+      : doc(doc),
+        figuresBefore(doc.figuresNumber()),
+        changed(&doc, &ProjectDocument::changed),
         preview(&doc, &ProjectDocument::previewRequested) {
     QObject::connect(&doc.runState(), &RunState::removalStarted, &changed,
                      [this](ResultKind kind) { removals.push_back(kind); });
@@ -100,7 +101,11 @@ struct Spies {
   document::Reaction tabs(int i) const { return told(changed, i).reaction; }
   // The i-th change told brings the preview page forward, the series being stale.
   bool stale(int i) const { return tabs(i).previewPage && !told(changed, i).seriesCurrent; }
-  QSignalSpy changed, figures, preview;
+  // The set-up's figures asked for again since.
+  int figures() const { return int(doc.figuresNumber() - figuresBefore); }
+  ProjectDocument& doc;
+  std::uint64_t figuresBefore;
+  QSignalSpy changed, preview;
   std::vector<ResultKind> removals;
 };
 
@@ -170,7 +175,7 @@ TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) 
     EXPECT_EQ(doc.world().volumeSize_x, c.geometry ? 17 : 1);
     EXPECT_EQ(doc.isModified(), c.modified);
     EXPECT_TRUE(doc.stateTimer()->isActive());
-    EXPECT_EQ(spies.figures.count(), c.figures ? 1 : 0);
+    EXPECT_EQ(spies.figures(), c.figures ? 1 : 0);
     EXPECT_EQ(spies.tabs(0).reconstructionSettings, c.reconstructionSettings);
     EXPECT_EQ(spies.stale(0), c.stale);
     // Every change is a state of its own once the editing pauses; one that
@@ -194,7 +199,7 @@ TEST_F(DocumentWithABody, AnEditThatChangesNothingDoesNothing) {
   EXPECT_EQ(doc.change([](World&) {}).applied, Applied::Unchanged);
   EXPECT_FALSE(doc.isModified());
   EXPECT_FALSE(doc.stateTimer()->isActive());
-  EXPECT_EQ(spies.changed.count() + spies.figures.count(), 0);
+  EXPECT_EQ(spies.changed.count() + spies.figures(), 0);
   EXPECT_TRUE(spies.removals.empty());
   EXPECT_EQ(doc.history().size(), 1u);
 }
@@ -262,7 +267,8 @@ TEST_F(DocumentWithABody, WithoutAnOpenProjectNothingReacts) {
     EXPECT_EQ(spies.changed.count(), 1) << "the views show the World, project or not";
     time.advance(10 * ProjectDocument::kStateDelayMs);
     doc.settleState();
-    for (const QSignalSpy* spy : {&spies.figures, &spies.preview}) EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(spies.figures(), 0);
+    EXPECT_EQ(spies.preview.count(), 0);
     EXPECT_TRUE(spies.removals.empty());
     EXPECT_FALSE(spies.tabs(0).previewPage || spies.tabs(0).reconstructionSettings) << "the tabs show no project";
     EXPECT_FALSE(doc.isModified());

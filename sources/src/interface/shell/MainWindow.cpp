@@ -91,6 +91,8 @@ void MainWindow::buildWindow() {
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return document.setupSpectrum(); });
   ui.projectionTab->setSpectrumReader([this] { return document.setupSpectrum(); });
+  // A run's series record names the digests of the state it runs.
+  ui.projectionTab->setDigestsReader([this] { return document.stateDigests().current(); });
 
   QThread::currentThread()->setPriority(QThread::HighPriority);
   createUserDocumentsFolders();

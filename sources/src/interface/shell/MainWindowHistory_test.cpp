@@ -216,7 +216,7 @@ TEST_F(History, UndoWithStoredRadiographsAsksFirst) {
 TEST_F(History, ClosingWaitsForARemovalStillRunning) {
   makeResults();
   setRunning(true);
-  WorldAccessor::notifyDeleteProjections();
+  MainWindowProbe::document(*window).deleteResults(ResultKind::Projections);
   std::thread runEnds([mark = std::make_shared<RunState::RunMark>(std::move(runMark))] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mark->release();
@@ -529,7 +529,7 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
   touch(projection());
   recordProjection();
   setRunning(true);
-  WorldAccessor::notifyDeleteProjections();
+  MainWindowProbe::document(*window).deleteResults(ResultKind::Projections);
 
   FakeDialogs fake;
   fake.answerDialog(

@@ -54,12 +54,30 @@ QString MainWindow::viewerToolTip() {
 }
 
 void MainWindow::saveSpectrums(QString prefix) {
-  // The figures of the last change; after a failed one, computed now (and failing the same way).
-  const Spectrum* shown = document.spectrum();
-  const Spectrum spectrum = shown ? *shown : runs::setupSpectrum(world);
+  // The document's spectrum, computed off this thread: one still computed is
+  // saved once it has come, a failed one is not computed again here.
+  if (document.spectrumPending()) {
+    auto* waiter = new QObject(this);
+    const auto saveOnce = [this, waiter, prefix] {
+      if (!waiter->parent()) return;
+      waiter->setParent(nullptr);
+      waiter->deleteLater();
+      saveSpectrums(prefix);
+    };
+    connect(&document, &ProjectDocument::spectrumReady, waiter, saveOnce);
+    connect(&document, &ProjectDocument::figuresFailed, waiter, saveOnce);
+    return;
+  }
+  const Spectrum* spectrum = document.spectrum();
+  if (!spectrum) {
+    const QString why = document.spectrumError().isEmpty() ? tr("The spectrum was not computed") : document.spectrumError();
+    KVR_LOG(error) << "The spectrums are not saved: " << why.toStdString();
+    dialogs::warning(this, tr("Save spectrums"), tr("The spectrums are not saved:\n%1").arg(why));
+    return;
+  }
   const std::string file = prefix.toUtf8().toStdString();
-  spectrum.saveSpectrums(file + "_fullSpectrums.dat");
-  spectrum.saveComponents(file + "_spectrumComponents.dat");
+  spectrum->saveSpectrums(file + "_fullSpectrums.dat");
+  spectrum->saveComponents(file + "_spectrumComponents.dat");
 }
 
 void MainWindow::checkForUpdates() {

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -187,14 +188,43 @@ TEST_F(WindowServices, SpectrumExportWritesBothTables) {
   world.detector.scintillator.density = 2.0;
   kvr::test::TempDir folder;
   const std::string prefix = folder.file("spectra");
+  // The document computes the spectrum of the World as it is now off this
+  // thread: the export asked meanwhile is written once it has come.
+  MainWindowProbe::document(*window).refreshFigures();
   WorldAccessor::notifySaveSpectrum(QString::fromStdString(prefix));
   QFile full(QString::fromStdString(prefix + "_fullSpectrums.dat"));
   QFile components(QString::fromStdString(prefix + "_spectrumComponents.dat"));
+  ASSERT_TRUE(kvr::test::waitFor([&] { return components.exists(); }));
   ASSERT_TRUE(full.open(QFile::ReadOnly));
   ASSERT_TRUE(components.open(QFile::ReadOnly));
   EXPECT_TRUE(full.readLine().startsWith("#Energy(eV)\tSource(Xphotons.m-2.s-1)"));
   EXPECT_TRUE(components.readLine().startsWith("#Start energy(keV)\tStop energy(keV)"));
   EXPECT_FALSE(components.atEnd()) << "one line per band";
+}
+
+// A spectrum that failed is not computed again on the window's thread for
+// its export: the failure is shown, and nothing is written.
+TEST_F(WindowServices, TheExportOfAFailedSpectrumShowsTheFailureAndComputesNothing) {
+  start();
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  ProjectDocument::FigureComputations failing;
+  failing.spectrum = [](const World&, const RunControl&) -> std::optional<Spectrum> {
+    throw std::runtime_error("No photon leaves the source");
+  };
+  document.setFigureComputations(failing);
+  FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Save spectrums");
+  document.refreshFigures();
+  ASSERT_TRUE(kvr::test::waitFor([&] { return !document.spectrumPending(); }));
+  const int computed = document.spectrumComputationsStarted();
+  kvr::test::TempDir folder;
+  const std::string prefix = folder.file("spectra");
+  WorldAccessor::notifySaveSpectrum(QString::fromStdString(prefix));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(prefix + "_fullSpectrums.dat")));
+  EXPECT_EQ(document.spectrumComputationsStarted(), computed);
+  ASSERT_EQ(dialogs.askedTitles(), (QStringList{"Could not refresh the simulation!", "Save spectrums"}));
+  EXPECT_EQ(dialogs.asked().back().text, "The spectrums are not saved:\nNo photon leaves the source");
 }
 
 TEST_F(WindowServices, UpdateCheckNewerUpToDateOrFailedWithItsReason) {

@@ -31,6 +31,8 @@ void RendererWorker::start() {
     if (spectrum_) run.setSpectrum(*spectrum_);
     if (!acquisitionFolder_.empty()) {
       run.setReplacing(replacing_);
+      if (digests_) run.setDigests(*digests_);
+      if (record_) run.setRecorder(record_, acquisitionFolder_);
       try {
         run.acquire(acquisitionFolder_);
       } catch (...) {

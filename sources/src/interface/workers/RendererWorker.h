@@ -21,7 +21,12 @@
 #include "common/image/MadeFrom.h"
 #include "interface/workers/WorkerThread.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
+
+namespace runs {
+class SeriesRecorder;
+}
 
 class RendererWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
@@ -42,6 +47,11 @@ public:
   // The earlier series' images the full run writes over, which the user
   // agreed to replace: its record lists them until it has (runs::RenderRun::setReplacing).
   void setReplacing(std::vector<kvr::FileIdentity> images) { replacing_ = std::move(images); }
+  // The full run's series record, made and begun by its clean-up: the run
+  // goes on with it (runs::RenderRun::setRecorder).
+  void setRecorder(std::shared_ptr<runs::SeriesRecorder> record) { record_ = std::move(record); }
+  // The set-up's digests, taken already: the run's record takes them.
+  void setDigests(const setup::SetUpDigests& digests) { digests_ = digests; }
   void setImageFormat(const std::string& format);
   // The World's spectrum, computed already: the run takes it instead of its own.
   void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
@@ -79,5 +89,7 @@ private:
   std::function<void()> whenWhole_;
   std::vector<kvr::FileIdentity> written_;
   std::vector<kvr::FileIdentity> replacing_;
+  std::shared_ptr<runs::SeriesRecorder> record_;
+  std::optional<setup::SetUpDigests> digests_;
   std::optional<Spectrum> spectrum_;
 };

@@ -1951,6 +1951,23 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur&#xa0;: </translation>
     </message>
     <message>
+        <location line="+13"/>
+        <source>The spectrum was not computed</source>
+        <translation>Le spectre n&apos;a pas été calculé</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Save spectrums</source>
+        <translation>Enregistrer les spectres</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>The spectrums are not saved:
+%1</source>
+        <translation>Les spectres ne sont pas enregistrés&#xa0;:
+%1</translation>
+    </message>
+    <message>
         <location line="+36"/>
         <source>No new version available</source>
         <translation>Aucune nouvelle version disponible</translation>

@@ -12,7 +12,10 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
+#include <exception>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/core/ApplicationConstants.h"
@@ -256,10 +259,10 @@ bool ProjectionRunControl::beginRun() {
     }
     return true;
   }
+  // The window hands every tab the document's before a project can be run.
   if (!runState_) {
-    ownRunState_ = std::make_unique<RunState>();
-    setRunState(ownRunState_.get());
-    emit ownRunStateMade(ownRunState_.get());
+    KVR_LOG(error) << "No run state holds the result folders: the simulation is not started.";
+    return false;
   }
   // A second request while this one waits: it is the same run.
   if (startWait_ != StartWait::None) {
@@ -297,9 +300,14 @@ bool ProjectionRunControl::beginRun() {
   }
   if (!createProjectionsFolder() || !lockProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
+  // The set-up's spectrum as its owner computed it, or its failure, which the
+  // checks show as the set-up's error: nothing is computed again here.
   const SetupSpectrum shown = spectrumReader_ ? spectrumReader_() : SetupSpectrum();
+  const std::string failure = shown.error.isEmpty() ? "The spectrum was not computed" : shown.error.toStdString();
   runs::SpectrumOnce spectrum =
-      shown.spectrum ? runs::SpectrumOnce(*world_, *shown.spectrum) : runs::SpectrumOnce(*world_);
+      shown.spectrum    ? runs::SpectrumOnce(*world_, *shown.spectrum)
+      : spectrumReader_ ? runs::SpectrumOnce(*world_, std::make_exception_ptr(std::runtime_error(failure)))
+                        : runs::SpectrumOnce(*world_);
   if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory, spectrum))) return false;
   // A removal of stale files asked for since the check goes first.
   if (!takeRunMark()) return !refuseDuringReconstruction();
@@ -339,7 +347,14 @@ void ProjectionRunControl::startRenderer() {
     if (const SetupSpectrum shown = spectrumReader_(); shown.spectrum) rendererWorker_->setSpectrum(*shown.spectrum);
   ++renderersStarted_;
   rendererWorker_->setAcquisitionFolder(runWorld_->projectionsDirectory);
-  rendererWorker_->setReplacing(runs::imagesAmong(replacedOnYes_));
+  // The record the clean-up began lists what the run replaces already.
+  if (runRecord_ && *runRecord_)
+    rendererWorker_->setRecorder(std::move(*runRecord_));
+  else
+    rendererWorker_->setReplacing(runs::imagesAmong(replacedOnYes_));
+  runRecord_.reset();
+  if (digestsReader_)
+    if (const setup::SetUpDigests* digests = digestsReader_()) rendererWorker_->setDigests(*digests);
   rendererWorker_->setImageFormat("tif");
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;
@@ -374,14 +389,21 @@ void ProjectionRunControl::startCleanUp() {
   waitForRemovals(StartWait::CleanUp);
   // The very list the question was worded from (the console program's, with
   // the reconstructions): its yes covers no more, and each file goes only
-  // while it is still the one listed.
+  // while it is still the one listed. The run's record is made here, of the
+  // state's digests when they are taken already, and begun before the first
+  // removal: the renderer goes on with it.
   const std::string folder = world_->projectionsDirectory;
   const runs::StaleBeforeANewSeries stale = staleAsked_.value_or(runs::StaleBeforeANewSeries());
+  const setup::SetUpDigests* digests = digestsReader_ ? digestsReader_() : nullptr;
+  auto record = std::make_shared<std::shared_ptr<runs::SeriesRecorder>>();
+  runRecord_ = record;
   runState_->removeListed(
       ResultKind::Projections, folder,
-      [next = *world_, folder, stale] {
-        runs::SeriesRecorder record(next, folder, APPLICATION_NAME);
-        return runs::beginCleanUp(stale, folder, record, true);
+      [next = *world_, folder, stale, record,
+       digests = digests ? std::optional<setup::SetUpDigests>(*digests) : std::nullopt] {
+        *record = digests ? std::make_shared<runs::SeriesRecorder>(next, folder, APPLICATION_NAME, *digests)
+                          : std::make_shared<runs::SeriesRecorder>(next, folder, APPLICATION_NAME);
+        return runs::beginCleanUp(stale, folder, **record, true);
       },
       &runMark_);
   replacedOnYes_ = stale.replacedOnYes();
@@ -433,6 +455,7 @@ void ProjectionRunControl::reportCleanUpFailure(const QStringList& failures) {
 void ProjectionRunControl::endPendingStart() {
   folderCleaned_ = false;
   replacedOnYes_.clear();
+  runRecord_.reset();
   // The folders held for a start that will not run; a chain under way keeps them.
   if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
@@ -635,6 +658,7 @@ void ProjectionRunControl::releaseFolders() {
 
 void ProjectionRunControl::endChain() {
   runWorld_.reset();
+  runRecord_.reset();
   runWritten_.clear();
   replacedOnYes_.clear();
   // The stopped or failed run's images go once the chain has let the folders go.

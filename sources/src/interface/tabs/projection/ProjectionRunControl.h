@@ -33,6 +33,7 @@
 #include "interface/document/RunState.h"
 #include "interface/document/SetupSpectrum.h"
 #include "runs/NewSeries.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 
 class ImageViewer;
@@ -84,8 +85,7 @@ public:
   ~ProjectionRunControl() override;
 
   void setWorld(const World* world) { world_ = world; }
-  // Who writes the result folders now (the document's). Without one, the
-  // first start makes its own and says so (ownRunStateMade).
+  // Who writes the result folders now (the document's); no run starts without one.
   void setRunState(RunState* state);
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
@@ -110,6 +110,10 @@ public:
   // window's thread: a run's checks take it, and its start waits for it
   // (spectrumArrived). Without a reader the checks compute their own.
   void setSpectrumReader(SetupSpectrumReader reader) { spectrumReader_ = std::move(reader); }
+  // The digests of the set-up as it is now, taken by the project's owner off
+  // this thread; null while they are being taken.
+  using DigestsReader = std::function<const setup::SetUpDigests*()>;
+  void setDigestsReader(DigestsReader reader) { digestsReader_ = std::move(reader); }
   // The set-up's spectrum, or why it cannot be computed, is known: a start
   // that waited for it goes on.
   void spectrumArrived();
@@ -143,8 +147,6 @@ signals:
   void projectionsWritingEnded();
   void monteCarloWorkerCreated(MonteCarloWorker* worker);
   void mergeWorkerCreated(MergeWorker* worker);
-  // The run state the control made for itself, for a tab given none.
-  void ownRunStateMade(RunState* state);
 
 private:
   bool reportMissingWorld();
@@ -211,7 +213,6 @@ private:
   const Tab tab_;
   const World* world_ = nullptr;
   RunState* runState_ = nullptr;
-  std::unique_ptr<RunState> ownRunState_;
   // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
   // The projections folder's lock, from the start of a run (before the
@@ -235,6 +236,10 @@ private:
   // What the next start waits for.
   StartWait startWait_ = StartWait::None;
   SetupSpectrumReader spectrumReader_;
+  DigestsReader digestsReader_;
+  // The run's series record, made by its clean-up on the removal's thread
+  // (once the clean-up has ended it is read here): the renderer goes on with it.
+  std::shared_ptr<std::shared_ptr<runs::SeriesRecorder>> runRecord_;
   // processing() was said for a start whose renderer has not started yet (its clean-up).
   bool startFramed_ = false;
   // The clean-up of this start has emptied the folder: the question is not asked again.

@@ -50,6 +50,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "runs/CleanUpCases_test.h"
+#include "world/DigestThreads_test.h"
 #include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesText.h"
@@ -323,6 +324,20 @@ TEST_F(ProjectionRunTest, AStartWaitsForTheSpectrumBeingComputed) {
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);
   EXPECT_EQ(files(), kRenderedSeries);
+}
+
+// A spectrum that failed is not computed again on the window's thread: the
+// start is refused with its failure among the set-up's errors.
+TEST_F(ProjectionRunTest, AStartAfterAFailedSpectrumShowsTheFailureAndRunsNothing) {
+  const SetupSpectrum shown{nullptr, "No photon leaves the source", false};
+  tab->setSpectrumReader([&shown] { return shown; });
+  dialogs.answerMessageBox(QMessageBox::Ok, "Parameter error");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const QString said = dialogs.asked()[0].text;
+  EXPECT_TRUE(said.contains("No photon leaves the source")) << said.toStdString();
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(processing->count(), 0);
 }
 
 // The panel's run button: the project is saved, then the projections are
@@ -1043,6 +1058,41 @@ TEST_F(ProjectionRunTest, AnInterruptedRunOverAStoredSeriesLeavesWhatItReplacedL
   EXPECT_TRUE(text.contains("images of an earlier series, which the previous run was replacing: "))
       << text.toStdString();
   EXPECT_FALSE(text.contains("no record lists")) << text.toStdString();
+}
+
+// A run over a stored series makes its record once, in the clean-up that
+// begins it, and hands it to the renderer. With the state's digests handed
+// over by the project's owner (to the run and the listing, as the window
+// does) nothing digests the set-up again; while they are still being taken,
+// the run's record takes them once, off the window's thread (a tab of no
+// window has its listing digest them there).
+TEST_F(ProjectionRunTest, ARunOverAStoredSeriesDigestsTheSetUpAtMostOnce) {
+  kvr::test::TempDir elsewhere;
+  int perRecord = 0;
+  {
+    const setup::test::DigestThreads one;
+    runs::SeriesRecorder record(world, elsewhere.path().string(), "Pelorix");
+    perRecord = one.all();
+  }
+  ASSERT_GT(perRecord, 0);
+  const setup::SetUpDigests stateDigests = setup::digestsOf(world);
+  for (const bool handed : {false, true}) {
+    SCOPED_TRACE(handed ? "the state's digests handed over" : "none taken yet");
+    if (handed) {
+      tab->setDigestsReader([&] { return &stateDigests; });
+      listing.setDigests([&](const World&) { return std::optional<setup::SetUpDigests>(stateDigests); });
+    }
+    runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+    dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+    const setup::test::DigestThreads digests;
+    tab->runSimulation();
+    ASSERT_TRUE(ended(handed ? 2 : 1));
+    EXPECT_EQ(digests.all() - digests.here(), handed ? 0 : perRecord);
+    if (handed) EXPECT_EQ(digests.here(), 0);
+    const runs::SeriesFolder read = runs::readSeriesFolder(world.projectionsDirectory);
+    EXPECT_EQ(read.state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(read.state);
+    EXPECT_TRUE(read.unvouched.empty()) << ::testing::PrintToString(read.unvouched);
+  }
 }
 
 // Nothing of an earlier run: no question, and the run deletes nothing, the

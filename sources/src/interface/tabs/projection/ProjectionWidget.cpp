@@ -116,7 +116,6 @@ ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
     connect(control, from, this, to);
   connect(control, &ProjectionRunControl::monteCarloWorkerCreated, this, &ProjectionWidget::monteCarloWorkerCreated);
   connect(control, &ProjectionRunControl::mergeWorkerCreated, this, &ProjectionWidget::mergeWorkerCreated);
-  connect(control, &ProjectionRunControl::ownRunStateMade, this, &ProjectionWidget::followRunState);
   connect(WorldAccessor::instance(), &WorldAccessor::onStopSimulation, this, &ProjectionWidget::cancelAll);
   connect(this, &ProjectionWidget::doReload, this, &ProjectionWidget::loadWorld);
   imageReadTimer_ = new QTimer(this);

@@ -90,6 +90,7 @@ public:
   // window's thread: a run's checks take it, and its start waits for it
   // (spectrumArrived). Without a reader the checks compute their own.
   void setSpectrumReader(SetupSpectrumReader reader) { runControl_->setSpectrumReader(std::move(reader)); }
+  void setDigestsReader(ProjectionRunControl::DigestsReader reader) { runControl_->setDigestsReader(std::move(reader)); }
   // The set-up's spectrum, or why it cannot be computed, is known: a start
   // that waited for it goes on.
   void spectrumArrived();
