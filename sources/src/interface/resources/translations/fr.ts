@@ -1951,7 +1951,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+30"/>
         <source>The spectrum was not computed</source>
         <translation>Le spectre n&apos;a pas été calculé</translation>
     </message>
@@ -1968,12 +1968,12 @@ du spectre séparément&#xa0;:</translation>
 %1</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+22"/>
         <source>No new version available</source>
         <translation>Aucune nouvelle version disponible</translation>
     </message>
     <message>
-        <location line="-29"/>
+        <location line="-47"/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mouse allows to handle movements of the view or to move the selected objects when holding the Shift key:&lt;ul&gt;&lt;li&gt;Left button for rotations&lt;/li&gt;&lt;li&gt;Middle button for translations&lt;/li&gt;&lt;li&gt;Scroll or right button to zoom or rescale the selected objects&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton droit pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
@@ -1983,7 +1983,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>(lecture seule)</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+76"/>
         <source>No new version is available: Pelorix version %1.%2.%3 is up to date.</source>
         <translation>Aucune nouvelle version n&apos;est disponible&#xa0;: Pelorix version %1.%2.%3 est à jour.</translation>
     </message>
@@ -2676,7 +2676,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionRunControl</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+56"/>
+        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+59"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2763,13 +2763,13 @@ auto&#xa0;:</translation>
     <message>
         <location line="+2"/>
         <location line="+20"/>
-        <location line="+96"/>
-        <location line="+263"/>
+        <location line="+101"/>
+        <location line="+278"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-367"/>
+        <location line="-387"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2789,12 +2789,12 @@ auto&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+82"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+80"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2811,7 +2811,7 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2852,7 +2852,7 @@ auto&#xa0;:</translation>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+58"/>
         <location line="+7"/>
         <location line="+94"/>
         <location line="+8"/>
@@ -2973,7 +2973,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+252"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+251"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
@@ -3109,7 +3109,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+170"/>
+        <location filename="../../shell/MainWindow.cpp" line="+172"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -5879,7 +5879,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+112"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+107"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>
