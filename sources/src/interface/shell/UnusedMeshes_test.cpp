@@ -185,13 +185,13 @@ TEST_F(UnusedMeshes, ASweepRemovesOnlyWhileItsFolderIsTheOpenProjects) {
       [&](const fs::path&) { return open ? std::make_optional(std::vector<fs::path>()) : std::nullopt; }, nullptr);
   int ended = 0;
   QObject::connect(&sweep, &MeshSweep::ended, [&] { ++ended; });
-  sweep.start(project.path(), {});
+  sweep.start(project.path());
   open = false;
   ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 1; }));
   EXPECT_TRUE(has("unused.stl"));
 
   open = true;
-  sweep.start(project.path(), {});
+  sweep.start(project.path());
   ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 2; }));
   EXPECT_FALSE(has("unused.stl"));
 }
@@ -414,7 +414,7 @@ TEST_F(UnusedMeshes, WhatStaysIsSaidOnce) {
   QObject::connect(&sweep, &MeshSweep::ended, [&] { ++ended; });
   kvr::log::CaptureSink log;
   for (int save = 1; save <= 2; ++save) {
-    sweep.start(project.path(), {});
+    sweep.start(project.path());
     ASSERT_TRUE(kvr::test::waitFor([&] { return ended == save; }));
   }
   int lines = 0;
