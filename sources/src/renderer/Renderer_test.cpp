@@ -330,7 +330,7 @@ TEST_F(RenderRun, UnsavableImagesFailTheRunNamingThem) {
     const std::string message = e.what();
     EXPECT_NE(message.find("3 image(s) could not be saved"), std::string::npos) << message;
     EXPECT_NE(message.find("missing/proj_0002.tif"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << "and why: " << message;
+    EXPECT_NE(message.find("/missing does not exist; create it"), std::string::npos) << "and why: " << message;
     // The list says what failed, not which function of the writer.
     EXPECT_EQ(message.find("writeToTiffFile"), std::string::npos) << message;
   }

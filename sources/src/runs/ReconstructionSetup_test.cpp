@@ -455,7 +455,8 @@ TEST_F(ReconstructionSetupTest, TheNextRunRemovesWhatAKilledRunLeftHalfWritten) 
     ASSERT_EQ(left.size(), 1u);
     // A file of the user's at a name of that shape, of a mark no run of
     // this folder left, is none of the killed run's: it stays.
-    const std::string users = c.folder + "/rec_4x4x4.raw.0123456789abcdef-1.part";
+    const std::string users =
+        c.folder + "/" + kvr::temporaryFileTarget(fs::path(left.front()).filename().string()) + ".0123456789abcdef-1.part";
     kvr::test::writeFile(users, "the user's");
     kvr::log::CaptureSink log;
     ASSERT_FALSE(ReconstructionSetup(world).run(-1, control).empty());

@@ -31,12 +31,13 @@ TEST_F(MonteCarloPageScreenshot, SettingsOfAScatterRun) {
 }
 
 // A project written with more projections: the subsampling the run uses lies
-// beyond a tenth of the 36 projections, and the page says so.
-TEST_F(MonteCarloPageScreenshot, AStoredValueOutsideItsRange) {
+// beyond a tenth of the 36 projections, which the run takes as it is (every
+// tenth projection and the last); the page shows it as it is, with no word.
+TEST_F(MonteCarloPageScreenshot, ASubsamplingBeyondATenthOfTheProjections) {
   World world;
   world.n = 36;
   world.angularSubsampling = 10;
-  shoot(world, 500, "scatter_settings_page_warning", {"Angular subsampling 10 lies outside 1 to 3"});
+  shoot(world, 500, "scatter_settings_page_subsampling", {"Angular subsampling:", "10"});
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ TEST_F(SourceScreenshot, MoreFiltersThanTheTableShows) {
   EXPECT_TRUE(kvr::test::takeScreenshot(
       page, "source_page_many_filters",
       {"Source type:", "Spectrum sampling",
-       "Filters: 40000, more than the 50 this table shows; their spectrum is computed, and they are edited in the "
-       "project file."}));
+       "Filters: 40000, none shown: this table lists at most 50. Their spectrum is computed, and they are edited in "
+       "the project file."}));
 }
 
 }  // namespace
