@@ -1,6 +1,6 @@
 #include "AbruptEnd.h"
+#include "RegularFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -38,9 +38,7 @@ void list(const std::string& path, Made made) {
 }
 
 bool stillMade(const std::string& path, const Made& made) {
-  if (!made.known) return true;
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && status.st_dev == made.device && status.st_ino == made.inode;
+  return !made.known || nameIsFile(path.c_str(), made.device, made.inode);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "UserMessage.h"
+#include "RegularFile.h"
 #include "WriterMark.h"
 
 #include <fcntl.h>
@@ -141,9 +142,8 @@ std::string ownerOf(const std::string& path) {
 
 // Whether the descriptor's file is still the one the path names.
 bool stillNamed(int fd, const std::string& path) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  struct stat held {};
+  return ::fstat(fd, &held) == 0 && nameIsFile(path.c_str(), held.st_dev, held.st_ino);
 }
 
 bool isRegularFile(int fd) {

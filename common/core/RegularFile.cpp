@@ -310,4 +310,9 @@ std::string readRegularFile(const boost::filesystem::path& path, const TextLimit
   return text;
 }
 
+bool nameIsFile(const char* name, unsigned long long device, unsigned long long inode) noexcept {
+  struct stat status {};
+  return ::lstat(name, &status) == 0 && status.st_dev == device && status.st_ino == inode;
+}
+
 }  // namespace kvr

@@ -62,6 +62,11 @@ enum class WriteAt { end, inPlace, emptied };
 // closes the descriptor.
 int openRegularFileForWriting(const boost::filesystem::path& path, WriteAt how, std::string* why = nullptr);
 
+// Whether the name itself (a link there is not followed) is the file of
+// that device and inode: the file a writer made, not something another
+// process put at its name since. Only lstat(2): safe in a signal handler.
+bool nameIsFile(const char* name, unsigned long long device, unsigned long long inode) noexcept;
+
 // Closes the descriptor it holds when it goes; -1 holds nothing.
 class Descriptor {
 public:

@@ -139,8 +139,7 @@ int AtomicFile::descriptor(const std::string& operation) const {
 }
 
 bool AtomicFile::stillMadeHere(const fs::path& name) const noexcept {
-  struct stat status {};
-  return made_ && ::lstat(name.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+  return made_ && nameIsFile(name.c_str(), device_, inode_);
 }
 
 // What stands at the name is another's: it is left there, and the file made
