@@ -87,11 +87,13 @@ private:
 };
 
 // Holds the stages named ("render", "scatter", "merge") of the tab's next
-// runs at their first report until the test lets them go: the renderer
-// (fastened when the tab says "Initializing", before its thread starts), the
-// Monte Carlo worker and the merge (fastened when the tab has made them). A
-// stage held is under way however late a Watcher looks: it cannot end
-// between two of its looks.
+// runs at every report until the test lets them go: the renderer (fastened
+// when the tab says "Initializing", before its thread starts), the Monte
+// Carlo worker and the merge (fastened when the tab has made them). Each
+// thread of a held stage stops at its first report, so a held renderer has
+// written at most one image per rendering thread. A stage held is under way
+// however late a Watcher looks: it cannot end between two of its looks, and
+// held() says when one of its reports waits.
 class StageHolds {
 public:
   StageHolds(ProjectionWidget& tab, std::set<std::string> stages) : stages_(std::move(stages)) {
@@ -108,28 +110,40 @@ public:
   }
   StageHolds(const StageHolds&) = delete;
   StageHolds& operator=(const StageHolds&) = delete;
+  // Whether a report of the stage has come to its hold.
+  bool held(const std::string& stage) const {
+    const auto found = holds_.find(stage);
+    return found != holds_.end() && found->second.reached;
+  }
   // A held stage goes on, and so do its later runs.
-  void release(const std::string& stage) { gates_[stage].open(); }
+  void release(const std::string& stage) { holds_[stage].gate.open(); }
   ~StageHolds() {
-    for (auto& [stage, gate] : gates_) gate.open();
+    for (auto& [stage, hold] : holds_) hold.gate.open();
   }
 
 private:
+  struct Hold {
+    kvr::test::Gate gate;
+    std::atomic<bool> reached{false};
+  };
+
+  // A hold never let go opens at the first report that has waited in vain:
+  // the test fails on its own, one wait later.
   template <class Worker, class... Args>
   void hold(Worker* worker, void (Worker::*signal)(Args...), const std::string& stage) {
     if (!stages_.count(stage)) return;
-    kvr::test::Gate& gate = gates_[stage];
-    auto first = std::make_shared<std::atomic<bool>>(false);
+    Hold& hold = holds_[stage];
     QObject::connect(
         worker, signal, worker,
-        [first, &gate](Args...) {
-          if (!first->exchange(true)) gate.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));
+        [&hold](Args...) {
+          hold.reached = true;
+          if (!hold.gate.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs))) hold.gate.open();
         },
         Qt::DirectConnection);
   }
 
   std::set<std::string> stages_;
-  std::map<std::string, kvr::test::Gate> gates_;
+  std::map<std::string, Hold> holds_;
 };
 
 class ProjectionRunTest : public projectiontab::test::ProjectionTabTest {
@@ -978,10 +992,10 @@ TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesTheRunAndTheSerie
   runs::test::userFile(world, "P/proj_0099.tif");
   const auto before = identities(world.projectionsDirectory);
   dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
-  // Held at its first image, whose record has replaced the earlier one.
+  // Held once its first image is written: its clean-up has ended and its
+  // record has replaced the earlier one.
   StageHolds holds(*tab, {"render"});
-  const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
-  Watcher cancel([&] { return kvr::FileIdentity::of(record) != before.at("series.key"); }, [&] {
+  Watcher cancel([&] { return holds.held("render"); }, [&] {
     tab->cancelAll();
     holds.release("render");
   });
@@ -1033,11 +1047,12 @@ TEST_F(ProjectionRunTest, TheQuestionNamesAsAKilledRunsOnlyTheImagesItProvablyWr
 // never left for a file no record lists. The next question says so.
 TEST_F(ProjectionRunTest, AnInterruptedRunOverAStoredSeriesLeavesWhatItReplacedListed) {
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  const auto before = identities(world.projectionsDirectory);
   dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  // Fewer rendering threads than projections, each held at its first image:
+  // the interruption lands mid-series, whatever the machine.
+  world.setNcpu(4, false);
   StageHolds holds(*tab, {"render"});
-  const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
-  Watcher interrupt([&] { return kvr::FileIdentity::of(record) != before.at("series.key"); }, [&] {
+  Watcher interrupt([&] { return holds.held("render"); }, [&] {
     tab->interruptAll();
     holds.release("render");
   });
