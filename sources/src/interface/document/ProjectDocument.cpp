@@ -245,23 +245,23 @@ void ProjectDocument::react(document::Change& made) {
   made.reaction = r;
   // Typed back to the set-up of the series stored (a series of another
   // set-up stays through edits): the series is on show again, once the
-  // set-up's digests, taken off this thread, tell so.
+  // folder's listing and the set-up's digests, both made off this thread,
+  // tell so. This is the one place that verdict is taken: the tab shows it.
   if (!r.previewPage) return;
   const std::optional<bool> current = seriesCurrentNow();
   made.seriesCurrent = current.value_or(false);
   seriesVerdictFor_ = current ? std::nullopt : std::optional<std::uint64_t>(digests_.state());
 }
 
-// Not listed yet: false, and the tab follows the listing when it comes.
 std::optional<bool> ProjectDocument::seriesCurrentNow() {
-  if (projectionFiles_.going(world_) || !projectionFiles_.listingFor(world_)) return false;
+  if (projectionFiles_.going(world_)) return false;
   return projectionFiles_.computedFrom(world_);
 }
 
-// The digests come late on a busy machine (seconds after the edit): by then
-// the user may have begun a Monte Carlo preview, whose images the tab shows,
-// or made another change. A verdict taken for an earlier state, or after
-// the tab was given to a run, would take the page from them.
+// The listing and the digests come late on a busy machine (seconds after the
+// edit): by then the user may have begun a Monte Carlo preview, whose images
+// the tab shows, or made another change. A verdict taken for an earlier
+// state, or after the tab was given to a run, would take the page from them.
 void ProjectDocument::tellAwaitedVerdict() {
   if (!seriesVerdictFor_) return;
   if (*seriesVerdictFor_ != digests_.state()) {

@@ -62,9 +62,10 @@ struct Change {
   Reaction reaction;
   // An edit that brings the preview page forward (reaction.previewPage):
   // whether the stored series is the set-up's now, so that the series
-  // stays on show instead. False while the digests of the edited set-up are
-  // still being taken (ProjectDocument::seriesCurrent follows when they tell
-  // so, unless another change, a run or a Monte Carlo preview came first).
+  // stays on show instead. False while the projections folder is being
+  // listed or the digests of the edited set-up are being taken
+  // (ProjectDocument::seriesCurrent follows when they tell so, unless
+  // another change, a run or a Monte Carlo preview came first).
   bool seriesCurrent = false;
   // Names and looks alone: nothing the set-up's figures or images come from.
   bool looksAlone() const { return !difference.staleResults() && !difference.preview && !difference.renderMode; }
@@ -258,10 +259,12 @@ public:
 
 signals:
   void modifiedChanged();
-  // The digests of an edited set-up, taken since the edit, tell that the
-  // stored series is the set-up's again: it comes forward. Only while the
-  // document is still at the edit's state and no run or Monte Carlo preview
-  // of the projection tab began since.
+  // The listing of the projections folder and the digests of an edited
+  // set-up, which came after the edit, tell that the stored series is the
+  // set-up's again: it comes forward. Only while the document is still at
+  // the edit's state and no run or Monte Carlo preview of the projection tab
+  // began since. The projection tab takes this verdict as it is and keeps
+  // none of its own.
   void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
@@ -319,11 +322,13 @@ private:
   document::Staleness staleAfter(const document::Proposal& proposal);
   void removeStale(const document::Staleness& stale);
   // Whether the listing's series is whole and computed from the World as it
-  // is now; none while the World's digests are being taken.
+  // is now (false while its files go); none while the folder is being listed
+  // or the World's digests are being taken.
   std::optional<bool> seriesCurrentNow();
-  // The digests awaited by an edit that brought the preview page forward
-  // have come: seriesCurrent when they tell the series current, provided the
-  // document is still at the state of that edit and no run began since.
+  // A listing or digests awaited by an edit that brought the preview page
+  // forward have come: seriesCurrent when they tell the series current,
+  // provided the document is still at the state of that edit and no run
+  // began since.
   void tellAwaitedVerdict();
   // What a change would delete (`removes` tells what each removal would
   // take) that no removal asked for already takes.
@@ -338,8 +343,8 @@ private:
   Debounce stateDebounce_;
   bool historyHeld_ = false;
   bool previewStale_ = false;
-  // The state (StateDigests::state) whose edit waits for the digests that
-  // tell the series current; none when no edit waits.
+  // The state (StateDigests::state) whose edit waits for the listing and
+  // the digests that tell the series current; none when no edit waits.
   std::optional<std::uint64_t> seriesVerdictFor_;
   bool previewOwed_ = false;
   bool projectionTabRunning_ = false;

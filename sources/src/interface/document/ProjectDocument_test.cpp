@@ -1356,6 +1356,15 @@ INSTANTIATE_TEST_SUITE_P(
         LateVerdictCase{"TheImageShownChanged",
                         [](ProjectDocument& d) { d.change([](World& w) { w.renderMode = World::MCS_total; }); },
                         false},
+        // Away and back again: the earlier states' verdicts go, the newest
+        // state's own (the same set-up) brings the series forward once.
+        LateVerdictCase{"AwayAndBackAgain",
+                        [](ProjectDocument& d) {
+                          const double volts = d.world().source.voltage;
+                          d.change([volts](World& w) { w.source.voltage = volts + 5000; });
+                          d.change([volts](World& w) { w.source.voltage = volts; });
+                        },
+                        true},
         LateVerdictCase{"AMonteCarloPreviewBegun",
                         [](ProjectDocument& d) {
                           d.change([](World& w) { w.renderMode = World::MCS_total; });

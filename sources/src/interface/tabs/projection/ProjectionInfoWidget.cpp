@@ -135,12 +135,14 @@ void ProjectionInfoWidget::connectControls() {
 
 void ProjectionInfoWidget::followListed() {
   if (!world_) return;
-  // What waited for the folder or the state's digests is decided again; but
-  // a run begun since the page was decided has its own page, which the late
-  // digests of an earlier state do not take: its line alone is said again.
-  if (filesPending_ || (seriesPending_ && !runSincePageDecided_))
+  // A page put up while the folder was being listed is named by the
+  // listing; a series line that waited for the listing or for the state's
+  // digests is said. Whether late digests bring the stored series forward is
+  // the document's verdict alone (ProjectDocument::seriesCurrent, through the
+  // tab): they never name the page here.
+  if (pageBeforeListing_)
     updateFromFiles();
-  else if (seriesPending_)
+  else if (seriesLineWaits_)
     showSeriesState();
   // The results page names the series of the newest listing: a run's merged
   // series is listed once the run has let the folder go.
@@ -172,27 +174,26 @@ void ProjectionInfoWidget::updateFromFiles() {
   // restored meanwhile (an undo) changes the figures, not the page. (Another
   // program's run shows no Stop button: its end lets the files decide.)
   if (ownRunShown() && ui_->stackedRunStopButton->currentIndex() == 1) {
-    filesPending_ = false;
     updateFromWorld();
     return;
   }
   const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
-  // The folder is being listed: the page follows once it is.
-  filesPending_ = !files;
   filesListed_ = files;
-  runSincePageDecided_ = false;
-  if (showSeriesState()) return;
-  if (files.value_or(false)) {
-    showSimulationPage();
-    showSelectedProjection();
-  } else {
-    showPreviewPage();
-    setPreviewAngle(world_->previewAngle);
-    emit onSimulationImageChanged(previewFileName());
+  if (!showSeriesState()) {
+    if (files.value_or(false)) {
+      showSimulationPage();
+      showSelectedProjection();
+    } else {
+      showPreviewPage();
+      setPreviewAngle(world_->previewAngle);
+      emit onSimulationImageChanged(previewFileName());
+    }
+    // Whatever held the buttons (another program's run that has ended) lets them go.
+    updateButtons();
+    updateFromWorld();
   }
-  // Whatever held the buttons (another program's run that has ended) lets them go.
-  updateButtons();
-  updateFromWorld();
+  // The folder is being listed: the page shown meanwhile is the listing's to name.
+  pageBeforeListing_ = !files;
 }
 
 void ProjectionInfoWidget::followFolders() {
@@ -228,7 +229,12 @@ void ProjectionInfoWidget::followListing() {
     return;
   }
   const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
-  if (!files) return;
+  // The World's folder is another than the one listed (Save as): its listing
+  // names the page when it comes.
+  if (!files) {
+    pageBeforeListing_ = true;
+    return;
+  }
   followPending_ = false;
   const bool appeared = *files && filesListed_ != true;
   filesListed_ = files;
@@ -304,6 +310,7 @@ void ProjectionInfoWidget::showErrors(const QString& text) {
 }
 
 void ProjectionInfoWidget::showPreviewPage() {
+  pageBeforeListing_ = false;
   resultsShown_ = false;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(0);
@@ -311,6 +318,7 @@ void ProjectionInfoWidget::showPreviewPage() {
 }
 
 void ProjectionInfoWidget::showSimulationPage() {
+  pageBeforeListing_ = false;
   // First: the changes below name images of that series.
   showProjectionSeries();
   resultsShown_ = true;
@@ -371,7 +379,7 @@ void ProjectionInfoWidget::showProjectionSeries() {
 bool ProjectionInfoWidget::showSeriesState() {
   using Kind = SeriesState::Kind;
   const std::optional<SeriesState> listed = files().series(*world_);
-  seriesPending_ = !listed;
+  seriesLineWaits_ = !listed;
   if (!listed) return outsideRun_;
   const SeriesState& state = *listed;
   QString said;
@@ -460,11 +468,8 @@ void ProjectionInfoWidget::showRenderMode(World::RenderMode mode) {
 
 void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {
   // The running page is the run's until its end names the next page: a
-  // listing that arrives meanwhile changes nothing, and neither do the
-  // digests of a state the series line waited for before the run began
-  // (they come late beside a run on every core).
-  filesPending_ = false;
-  runSincePageDecided_ = true;
+  // listing that arrives meanwhile changes nothing.
+  pageBeforeListing_ = false;
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
   showStateLine();

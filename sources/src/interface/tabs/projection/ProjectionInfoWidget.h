@@ -55,7 +55,9 @@ public:
   void setProjectionFiles(ProjectionFileState* files) { files_ = files; }
 
   // Results page when the World's projection files are all on disk, preview
-  // page otherwise; then the World's preview settings.
+  // page otherwise (and while the folder is being listed: the listing names
+  // the page when it comes, unless another page is shown first); then the
+  // World's preview settings.
   void updateFromFiles();
   void updateFromWorld();
   // Enables run and refresh for a valid set-up; otherwise disables them and
@@ -163,20 +165,20 @@ private:
   QString refreshTip_;
   const World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
-  // The series state waits for the listing (one of the panel's own).
-  bool seriesPending_ = false;
-  // A run (or a Monte Carlo preview) reported progress since the files last
-  // decided the page.
-  bool runSincePageDecided_ = false;
+  // The line of the series' state waits for the listing or for the state's
+  // digests: it is said when they come (the line alone, never the page).
+  bool seriesLineWaits_ = false;
   // The running page shows another program's run.
   bool outsideRun_ = false;
   // What the log was last told of the folder: said once per change.
   std::string seriesLogged_, stateLogged_;
   bool resultsShown_ = false;
   runs::ProjectionSeries series_;
-  // updateFromFiles found the projections folder being listed, and no run's
-  // progress has taken the page since.
-  bool filesPending_ = false;
+  // The page on show was put up while the World's projections folder was
+  // being listed: the listing names the page when it comes. Any page shown
+  // since (a run's progress, the preview page an edit brings, the results
+  // of a run) takes its place.
+  bool pageBeforeListing_ = false;
   // followFolders waits for the next listing.
   bool followPending_ = false;
   // Whether the last listing followed held the World's series.

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -31,8 +32,11 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesTestSupport_test.h"
+#include "world/SetUpLooks.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/EventWait.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/SpinBox.h"
@@ -606,5 +610,105 @@ INSTANTIATE_TEST_SUITE_P(Ends, PanelOverADocument, ::testing::Values(false, true
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Killed" : "AsARunEnds");
                          });
+
+// The digests of the opened state come late (a busy machine), after the
+// page was named by the listing. What happened meanwhile keeps its page: the
+// digests say the series' line, and only the document's verdict on an
+// edit's own state (seriesCurrent) brings the series forward; the panel
+// keeps no verdict of its own. The panel follows the document as the window
+// has it follow: an edit of the radiographs brings the preview page, or the
+// series when the document tells it current.
+struct LateDigestsCase {
+  const char* name;
+  std::function<void(ProjectDocument&, ProjectionInfoWidget&)> since;
+  int page;           // of stackedSimuForm once the digests have come
+  const char* says;   // in seriesStateLabel
+};
+
+void PrintTo(const LateDigestsCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelLateDigests : public FolderPanel, public ::testing::WithParamInterface<LateDigestsCase> {};
+
+TEST_P(PanelLateDigests, SayTheLineAndLeaveThePageToTheDocument) {
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  const std::thread::id here = std::this_thread::get_id();
+  kvr::test::Gate held;
+  const setup::DigestHook before = setup::setDigestHook([&held, here] {
+    if (std::this_thread::get_id() != here) held.wait();
+  });
+  ProjectDocument doc;
+  doc.assignWorld(world);
+  doc.recordState();  // as an open does: its digests are being taken
+  QObject::connect(&doc, &ProjectDocument::changed, &panel, [this](const document::Change& change) {
+    if (!change.reaction.previewPage) return;
+    if (change.seriesCurrent)
+      panel.updateFromFiles();
+    else
+      panel.showPreviewPage();
+  });
+  QObject::connect(&doc, &ProjectDocument::seriesCurrent, &panel, [this] { panel.updateFromFiles(); });
+  panel.setProjectionFiles(&doc.projectionFiles());
+  panel.setWorld(&doc.world());
+  auto* page = child<QStackedWidget>("stackedSimuForm");
+  const bool listed = QTest::qWaitFor([&] { return page->currentIndex() == 2; }, kvr::test::kPatientMs);
+  EXPECT_TRUE(doc.stateDigests().busy()) << "the digests came with the listing";
+  // A series not yet told by its digests is one of another set-up: no edit removes it.
+  kvr::test::FakeDialogs none;
+  GetParam().since(doc, panel);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  held.open();
+  const bool digested = QTest::qWaitFor([&] { return !doc.stateDigests().busy(); }, kvr::test::kPatientMs);
+  setup::setDigestHook(before);
+  ASSERT_TRUE(listed) << "the listing named no results page";
+  ASSERT_TRUE(digested);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->currentIndex(), GetParam().page);
+  EXPECT_EQ(child<QLabel>("seriesStateLabel")->text().toStdString(), GetParam().says);
+  doc.setProjectionTabRunning(false);
+  doc.close();
+}
+
+const char* const kOtherSetUp = "These projections were computed from another set-up than the one shown.";
+
+void setVoltage(ProjectDocument& doc, double volts) {
+  doc.change([volts](World& w) { w.source.voltage = volts; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SinceTheOpen, PanelLateDigests,
+    ::testing::Values(
+        LateDigestsCase{"NothingSince", [](ProjectDocument&, ProjectionInfoWidget&) {}, 2, ""},
+        // The digests of the opened state come after the edit's page.
+        LateDigestsCase{"AnEditBroughtThePreview",
+                        [](ProjectDocument& doc, ProjectionInfoWidget&) {
+                          setVoltage(doc, doc.world().source.voltage + 10000);
+                        },
+                        0, kOtherSetUp},
+        // The edit's own state tells the series current: the document's verdict.
+        LateDigestsCase{"TypedBackToTheSeriesSetUp",
+                        [](ProjectDocument& doc, ProjectionInfoWidget&) {
+                          const double volts = doc.world().source.voltage;
+                          setVoltage(doc, volts + 10000);
+                          setVoltage(doc, volts);
+                        },
+                        2, ""},
+        // A Monte Carlo preview switches the image shown to its own, runs and
+        // ends on the preview page, showing its image.
+        LateDigestsCase{"AMonteCarloPreviewRan",
+                        [](ProjectDocument& doc, ProjectionInfoWidget& panel) {
+                          doc.change([](World& w) { w.renderMode = World::MCS_total; });
+                          doc.setProjectionTabRunning(true);
+                          panel.setProgress(50, "Monte Carlo Simulation (CPU)", 3);
+                          panel.showPreviewPage();
+                          doc.setProjectionTabRunning(false);
+                        },
+                        0, ""},
+        LateDigestsCase{"ARunGoes",
+                        [](ProjectDocument& doc, ProjectionInfoWidget& panel) {
+                          doc.setProjectionTabRunning(true);
+                          panel.setProgress(10, "Computing projections", 30);
+                        },
+                        1, ""}),
+    [](const ::testing::TestParamInfo<LateDigestsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
