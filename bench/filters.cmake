@@ -8,8 +8,8 @@ target_compile_definitions(filters_bench PRIVATE PELORIX_RESOURCES_DIR="${PELORI
 add_dependencies(filters_bench resources resources_examples Pelorix_cmd)
 
 # The window over a project of 40,000 filters: its longest unresponsive
-# stretch at the open, at an edit and on the source page. Shows the window on
-# an X server: run it under xvfb-run.
+# stretch at the open, at an edit, on the source page and at a run's start.
+# Shows the window on an X server: run it under xvfb-run.
 pelorix_add_benchmark(filterswindow_bench SOURCES filterswindow_bench.cpp
   LIBS pelorix_shell pelorix_scene3d pelorix_app_logging pelorix_testing pelorix_mcs kvr_image Qt5::Test
   ONCE --benchmark_filter=Filters/1/ DISPLAY)

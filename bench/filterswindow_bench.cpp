@@ -9,10 +9,15 @@
 //   source_longest_ms  the same from the selection of the source's tree
 //                      item: the source page with its filter table is built
 //                      and shown;
+//   start_longest_ms   the same from a click on the projection tab's run
+//                      button (the edited project saved, the set-up checked,
+//                      the render mode chosen, the renderer begun) until the
+//                      run's first image; the run is stopped after;
 //   figures_s          from the edit until its figures are ready.
 // The target is a longest gap below 500 ms. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/filterswindow_bench
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -28,6 +33,8 @@
 #include "SceneBench.h"
 #include "StallMeter.h"
 #include "interface/shell/MainWindow.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/workers/RendererWorker.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 namespace {
@@ -57,6 +64,39 @@ bool selectSource(MainWindow& window) {
   return false;
 }
 
+// The projection tab shown and left until its preview and image reads have
+// ended; then the run button clicked, its longest stretch measured until the
+// first image and kAfterMs more, and the run stopped.
+bool startRun(MainWindow& window, benchmark::State& state) {
+  Ui::MainWindow& ui = MainWindowProbe::ui(window);
+  ProjectionWidget& tab = *ui.projectionTab;
+  ui.tabWidget->setCurrentWidget(&tab);
+  turnUntil([&] { return !tab._isActive() && !tab.imageReadRunning(); }, kTimeoutMs);
+  turnFor(kAfterMs);
+  {
+    StallMeter meter;
+    QTest::mouseClick(window.findChild<QAbstractButton*>("runSimulationButton"), Qt::LeftButton);
+    if (!turnUntil([&] { return tab.rendererWorker() != nullptr; }, kTimeoutMs)) {
+      state.SkipWithError("the run never started");
+      return false;
+    }
+    bool imaged = false;
+    const QMetaObject::Connection progress =
+        QObject::connect(tab.rendererWorker(), &RendererWorker::progress, &window, [&imaged] { imaged = true; });
+    turnUntil([&] { return imaged || !tab._isActive(); }, kTimeoutMs);
+    QObject::disconnect(progress);
+    turnFor(kAfterMs);
+    state.counters["start_longest_ms"] = ms(meter.longestNs());
+  }
+  if (tab._isActive()) {
+    auto* stop = window.findChild<QAbstractButton*>("stopSimulationButton");
+    turnUntil([&] { return stop->isVisible(); }, 10000);
+    QTest::mouseClick(stop, Qt::LeftButton);
+  }
+  turnUntil([&] { return !tab._isActive() && !window.isWorkRunning(); }, kTimeoutMs);
+  return true;
+}
+
 void BM_WindowWithFilters(benchmark::State& state) {
   const FiltersProject project(int(state.range(0)));
   const dialogs::ScopedHandlers answers(answeringHandlers());
@@ -84,13 +124,16 @@ void BM_WindowWithFilters(benchmark::State& state) {
       turnFor(kAfterMs);
       state.counters["edit_longest_ms"] = ms(meter.longestNs());
     }
-    StallMeter meter;
-    if (!selectSource(window)) {
-      state.SkipWithError("no source item in the scene tree");
-      break;
+    {
+      StallMeter meter;
+      if (!selectSource(window)) {
+        state.SkipWithError("no source item in the scene tree");
+        break;
+      }
+      turnFor(kAfterMs);
+      state.counters["source_longest_ms"] = ms(meter.longestNs());
     }
-    turnFor(kAfterMs);
-    state.counters["source_longest_ms"] = ms(meter.longestNs());
+    if (!startRun(window, state)) break;
   }
 }
 

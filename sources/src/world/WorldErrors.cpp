@@ -127,23 +127,42 @@ void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& 
 
 // ---- Values no run can compute with. Each message names the field. ----
 
-// The renderer projects and casts in single precision: a length it cannot
-// hold there (1e308 m, a pixel of 1e-300 m) turns every image into zeros.
+// Why a length is refused, empty when it passes. The renderer projects and
+// casts in single precision: a length it cannot hold there (1e308 m, a pixel
+// of 1e-300 m) turns every image into zeros. The set-up is checked at every
+// change, with thousands of filters in it: no text is made for a value that
+// passes.
+QString lengthFault(double metres, bool zeroAllowed) {
+  if (!std::isfinite(metres) || metres < 0) return QObject::tr("a length must be a finite number, 0 or more.");
+  if (metres == 0 && !zeroAllowed) return QObject::tr("it must be greater than 0.");
+  if (metres > FLT_MAX || (metres > 0 && metres < FLT_MIN))
+    return QObject::tr("the renderer computes in single precision, which holds lengths from ") + number(FLT_MIN) +
+           QObject::tr(" to ") + number(FLT_MAX) + " m.";
+  return {};
+}
+
+bool densityPasses(double density) { return std::isfinite(density) && density >= 0; }
+
 void checkLength(const World& w, ErrorMap& errors, const std::string& key, const QString& field, double metres,
                  bool zeroAllowed) {
-  const QString value = stated(w, field, metres, " m");
-  if (!std::isfinite(metres) || metres < 0)
-    errors[key] = text(value + QObject::tr("a length must be a finite number, 0 or more."));
-  else if (metres == 0 && !zeroAllowed)
-    errors[key] = text(value + QObject::tr("it must be greater than 0."));
-  else if (metres > FLT_MAX || (metres > 0 && metres < FLT_MIN))
-    errors[key] = text(value + QObject::tr("the renderer computes in single precision, which holds lengths from ") +
-                       number(FLT_MIN) + QObject::tr(" to ") + number(FLT_MAX) + " m.");
+  const QString fault = lengthFault(metres, zeroAllowed);
+  if (!fault.isEmpty()) errors[key] = text(stated(w, field, metres, " m") + fault);
 }
 
 void checkDensity(const World& w, ErrorMap& errors, const std::string& key, const QString& field, double density) {
-  if (std::isfinite(density) && density >= 0) return;
+  if (densityPasses(density)) return;
   errors[key] = text(stated(w, field, density, " kg/m3") + QObject::tr("a density must be a finite number, 0 or more."));
+}
+
+// A filter's key and fields are named only when one of its values is refused.
+void checkFilters(const World& w, ErrorMap& errors) {
+  for (size_t i = 0; i < w.filters.size(); ++i) {
+    const Filter& f = w.filters[i];
+    if (lengthFault(f.length, true).isEmpty() && densityPasses(f.density)) continue;
+    const QString filter = "filters[" + QString::number(i) + "].";
+    checkLength(w, errors, "filter.length" + std::to_string(i), filter + "length", f.length, true);
+    checkDensity(w, errors, "filter.density" + std::to_string(i), filter + "density", f.density);
+  }
 }
 
 // The least a run holds per detector pixel: a rendering thread's projection
@@ -350,11 +369,7 @@ void checkImpossibleValues(const World& w, ErrorMap& errors) {
   checkLength(w, errors, "d1", "d1", w.d1, true);
   checkLength(w, errors, "source.dim_x", "source.dim_x", w.source.dim_x, true);
   checkLength(w, errors, "source.dim_y", "source.dim_y", w.source.dim_y, true);
-  for (size_t i = 0; i < w.filters.size(); ++i) {
-    const QString filter = "filters[" + QString::number(i) + "].";
-    checkLength(w, errors, "filter.length" + std::to_string(i), filter + "length", w.filters[i].length, true);
-    checkDensity(w, errors, "filter.density" + std::to_string(i), filter + "density", w.filters[i].density);
-  }
+  checkFilters(w, errors);
   checkLength(w, errors, "detector.thickness", "thickness", w.detector.thickness, true);
   checkDensity(w, errors, "scintillator.density", "scintillator.density", w.detector.scintillator.density);
   checkLensCoupling(w, errors);

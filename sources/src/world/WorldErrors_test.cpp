@@ -149,6 +149,13 @@ const ImpossibleCase kImpossible[] = {
      "filters[0].length = -0.001 m: a length must be a finite number, 0 or more."},
     {"negativeFilterDensity", [](World& w) { w.filters.push_back(Filter{"Al", 0.001, -2700}); }, "filter.density0",
      "filters[0].density = -2700 kg/m3: a density must be a finite number, 0 or more."},
+    // Among foils that pass, the one refused is named by its place.
+    {"thirdFilterBelowSinglePrecision",
+     [](World& w) { w.filters = {Filter{"Al", 0.001, 2700}, Filter{"Cu", 0, 8960}, Filter{"Be", 1e-300, 1850}}; },
+     "filter.length2", "filters[2].length = 1e-300 m: the renderer computes in single precision"},
+    {"thirdFilterOfNoDensity",
+     [](World& w) { w.filters = {Filter{"Al", 0.001, 2700}, Filter{"Cu", 0, 0}, Filter{"Be", 0.002, std::nan("")}}; },
+     "filter.density2", "filters[2].density = nan kg/m3: a density must be a finite number, 0 or more."},
     {"negativeScintillatorDensity", [](World& w) { w.detector.scintillator.density = -4510; },
      "scintillator.density", "scintillator.density = -4510 kg/m3: "},
     {"negativeSourceSize", [](World& w) { w.source.dim_x = -1e-6; }, "source.dim_x", "source.dim_x = -1e-06 m: "},

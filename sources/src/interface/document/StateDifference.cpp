@@ -73,32 +73,55 @@ bool sameComponent(const SampleComponent& a, const SampleComponent& b) {
 
 namespace {
 
-// The World without its first `head` and last `tail` components.
-World withoutComponents(const World& world, std::size_t head, std::size_t tail) {
+// Two filters with every value equal: one form in the project file (NaN never is).
+bool sameFilter(const Filter& a, const Filter& b) {
+  return a.name == b.name && a.length == b.length && a.density == b.density;
+}
+
+// How many entries of two lists are the same from the start (`head`) and,
+// after those, from the end (`tail`).
+struct SharedEnds {
+  std::size_t head = 0, tail = 0;
+  bool none() const { return head + tail == 0; }
+};
+
+template <typename Entry, typename Same>
+SharedEnds sharedEnds(const std::vector<Entry>& x, const std::vector<Entry>& y, Same same) {
+  const std::size_t both = std::min(x.size(), y.size());
+  SharedEnds ends;
+  while (ends.head < both && same(x[ends.head], y[ends.head])) ++ends.head;
+  while (ends.head + ends.tail < both && same(x[x.size() - 1 - ends.tail], y[y.size() - 1 - ends.tail])) ++ends.tail;
+  return ends;
+}
+
+// The list without its shared ends.
+template <typename Entry>
+void dropSharedEnds(std::vector<Entry>& list, SharedEnds ends) {
+  list.erase(list.end() - static_cast<std::ptrdiff_t>(ends.tail), list.end());
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(ends.head));
+}
+
+// The World without the components and the filters of the shared ends.
+World withoutSharedEnds(const World& world, SharedEnds components, SharedEnds filters) {
   World narrowed = world;  // the meshes are shared, not copied
-  std::vector<SampleComponent>& components = narrowed.sampleComponents;
-  components.erase(components.end() - static_cast<std::ptrdiff_t>(tail), components.end());
-  components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(head));
+  dropSharedEnds(narrowed.sampleComponents, components);
+  dropSharedEnds(narrowed.filters, filters);
   return narrowed;
 }
 
 }  // namespace
 
 // The components the same in both states, from the start and from the end,
-// stand aside: whatever differs compares as it would within the whole
-// sample (the same count of components on both sides or not, the same
-// entries in the same order), and an edit of one part of a scene of
-// thousands forms that part alone.
+// stand aside, and so do the filters: whatever differs compares as it
+// would within the whole lists (the same count on both sides or not, the
+// same entries in the same order), and an edit of one part of a scene of
+// thousands, or of one foil of thousands, forms that part or foil alone.
 StateDifference differenceBetween(const World& a, const World& b) {
-  const std::vector<SampleComponent>& x = a.sampleComponents;
-  const std::vector<SampleComponent>& y = b.sampleComponents;
-  const std::size_t both = std::min(x.size(), y.size());
-  std::size_t head = 0;
-  while (head < both && sameComponent(x[head], y[head])) ++head;
-  std::size_t tail = 0;
-  while (head + tail < both && sameComponent(x[x.size() - 1 - tail], y[y.size() - 1 - tail])) ++tail;
-  if (head + tail == 0) return differenceBetween(viewOf(a), viewOf(b));
-  return differenceBetween(viewOf(withoutComponents(a, head, tail)), viewOf(withoutComponents(b, head, tail)));
+  const SharedEnds components = sharedEnds(a.sampleComponents, b.sampleComponents, sameComponent);
+  const SharedEnds filters = sharedEnds(a.filters, b.filters, sameFilter);
+  if (components.none() && filters.none()) return differenceBetween(viewOf(a), viewOf(b));
+  return differenceBetween(viewOf(withoutSharedEnds(a, components, filters)),
+                           viewOf(withoutSharedEnds(b, components, filters)));
 }
 
 }  // namespace document

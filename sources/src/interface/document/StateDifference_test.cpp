@@ -186,11 +186,9 @@ const PartEdit kPartEdits[] = {
      }},
 };
 
-// The difference leaves out the parts the same in both states: what it
-// tells is what the whole samples' forms tell, whatever differs where.
-TEST(Difference, ThePartsTheSameInBothStatesChangeNothingOfIt) {
-  const World a = severalParts();
-  for (const PartEdit& e : kPartEdits) {
+// Each edit of `a`, both ways: the difference tells what the whole states' forms tell.
+void expectWhatTheWholeStatesTell(const World& a, const std::vector<PartEdit>& edits) {
+  for (const PartEdit& e : edits) {
     SCOPED_TRACE(e.name);
     World b = a;
     e.edit(b);
@@ -198,6 +196,69 @@ TEST(Difference, ThePartsTheSameInBothStatesChangeNothingOfIt) {
       EXPECT_EQ(flagsOf(document::differenceBetween(*x, *y)),
                 flagsOf(document::differenceBetween(document::viewOf(*x), document::viewOf(*y))));
   }
+}
+
+// The difference leaves out the parts the same in both states: what it
+// tells is what the whole samples' forms tell, whatever differs where.
+TEST(Difference, ThePartsTheSameInBothStatesChangeNothingOfIt) {
+  expectWhatTheWholeStatesTell(severalParts(), {std::begin(kPartEdits), std::end(kPartEdits)});
+}
+
+// Five foils of three materials, with the five parts.
+World severalFilters() {
+  World w = severalParts();
+  w.filters = {{"Al", 0.001, 2699}, {"Cu", 0.0002, 8940}, {"Be", 0.0, 1850}, {"Al", 0.001, 2699}, {"Cu", 5e-5, 8940}};
+  return w;
+}
+
+// The same for the filters: an edit of one foil of thousands compares that foil alone.
+TEST(Difference, TheFiltersTheSameInBothStatesChangeNothingOfIt) {
+  expectWhatTheWholeStatesTell(
+      severalFilters(),
+      {
+          {"nothing", [](World&) {}},
+          {"the first foil thicker", [](World& w) { w.filters.front().length *= 2; }},
+          {"a middle foil of another material", [](World& w) { w.filters[2].name = "W"; }},
+          {"the last foil denser", [](World& w) { w.filters.back().density += 1; }},
+          {"a foil of the same values written again", [](World& w) { w.filters[1] = Filter{"Cu", 0.0002, 8940}; }},
+          {"a length of NaN", [](World& w) { w.filters[3].length = std::nan(""); }},
+          {"a length of negative zero", [](World& w) { w.filters[2].length = -0.0; }},
+          {"a foil inserted in the middle", [](World& w) { w.filters.insert(w.filters.begin() + 2, Filter{}); }},
+          {"a foil the same as its neighbours inserted",
+           [](World& w) { w.filters.insert(w.filters.begin() + 3, w.filters[3]); }},
+          {"the first foil removed", [](World& w) { w.filters.erase(w.filters.begin()); }},
+          {"the last foil removed", [](World& w) { w.filters.pop_back(); }},
+          {"two foils swapped", [](World& w) { std::swap(w.filters[1], w.filters[2]); }},
+          {"the two equal foils swapped", [](World& w) { std::swap(w.filters[0], w.filters[3]); }},
+          {"every foil removed", [](World& w) { w.filters.clear(); }},
+          {"a foil thicker and a part hidden",
+           [](World& w) {
+             w.filters[1].length *= 2;
+             bodyOf(w, 3).visible = false;
+           }},
+          {"a part recoloured, the foils kept", [](World& w) { bodyOf(w, 1).color.r = 0.1f; }},
+      });
+}
+
+// Two foils are taken for the same only when every value of their form is
+// equal: each key the project form writes of a filter is one row below (a
+// key added to the form needs its row, and its comparison in the difference).
+TEST(Difference, EveryValueOfAFiltersFormTellsItApart) {
+  QJsonObject form;
+  Filter().write(form);
+  EXPECT_EQ(form.keys(), (QStringList{"density", "length", "name"}));
+  const std::vector<PartEdit> edits = {
+      {"density", [](World& w) { w.filters[2].density = 1851; }},
+      {"length", [](World& w) { w.filters[2].length = 0.0031; }},
+      {"name", [](World& w) { w.filters[2].name = "Be2"; }},
+  };
+  const World a = severalFilters();
+  for (const PartEdit& e : edits) {
+    World b = a;
+    e.edit(b);
+    EXPECT_TRUE(document::differenceBetween(a, b).radiographs) << e.name;
+  }
+  expectWhatTheWholeStatesTell(a, edits);
 }
 
 // Two components are taken for the same only when every value their forms
