@@ -9,8 +9,9 @@
 //                          writes it.
 // Counters:
 //   idle_longest_ms   the longest gap in 2 s without a save, once the
-//                     curve's figures are there: what the window does
-//                     anyway;
+//                     curve's figures and the preview it asks for are there
+//                     (the preview's arrival redraws the scene: that is no
+//                     save's): what the window does anyway;
 //   copy_ms           a copy of the World on the window's thread, as a save
 //                     takes one;
 //   file_mb           the size of the project file after the save (row 0);
@@ -18,13 +19,16 @@
 //                     the save has ended (its box answered) and 2 s more;
 //   save_s            from Ctrl+S until the save has ended;
 //   again_longest_ms  the same gap for the autosave a minute later, the
-//                     project marked modified (row 1: the refused state,
-//                     not built again).
+//                     project marked modified;
+//   saveas_longest_ms the same gap for Save as, from the menu until the
+//                     copy is written (row 0) or its refusal said (row 1),
+//                     the name asked for answered at once.
 // The target is a longest gap below 100 ms. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/windowsave_bench
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +44,8 @@
 #include "StallMeter.h"
 #include "WindowWaits.h"
 #include "interface/shell/MainWindow.h"
+#include "interface/shell/NewProjectWindow.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
 
 struct MainWindowProbe {
   static ProjectDocument& document(MainWindow& window) { return window.document; }
@@ -51,6 +57,9 @@ namespace {
 
 constexpr int kAfterMs = 2000;
 constexpr int kTimeoutMs = 10 * 60 * 1000;
+// The preview of the changed set-up is computed off the window's thread; one
+// that never comes (a set-up that shows none) is waited for no longer.
+constexpr int kPreviewTimeoutMs = 2 * 60 * 1000;
 constexpr std::size_t kSamples[] = {1100000, 5500000};
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
@@ -69,10 +78,29 @@ void measureSave(MainWindow& window, const std::function<void()>& ask, benchmark
   state.counters[longest] = ms(meter.longestNs());
 }
 
+// No preview computed, checked or read for the projection tab.
+bool previewAtRest(ProjectionWidget& projection) {
+  return !projection._isActive() && !projection.imageReadRunning() && !projection.previewCheckRunning();
+}
+
+// The boxes answered, and Save as's name: "copy" in `folder`.
+dialogs::Handlers savingAsHandlers(const QString& folder) {
+  dialogs::Handlers handlers = answeringHandlers();
+  handlers.exec = [](QDialog& dialog) {
+    if (auto* name = qobject_cast<NewProjectWindow*>(&dialog)) {
+      name->findChild<QLineEdit*>()->setText("copy");
+      name->validate();
+    }
+    return dialog.result();
+  };
+  handlers.file = [folder](const dialogs::FileRequest&) { return dialogs::FileAnswer{{folder}, {}}; };
+  return handlers;
+}
+
 void BM_SaveLargeProject(benchmark::State& state) {
   QTemporaryDir root;
   const QString path = copyOfTheExample(root.path() + "/curve", "curve", [](QJsonObject&) {});
-  const dialogs::ScopedHandlers answers(answeringHandlers());
+  const dialogs::ScopedHandlers answers(savingAsHandlers(root.path()));
   const std::size_t samples = bench::sized(kSamples[state.range(0)], std::size_t(1000));
   for (auto _ : state) {
     MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
@@ -83,6 +111,9 @@ void BM_SaveLargeProject(benchmark::State& state) {
     longestUntilFigures(settle, document, 0, kTimeoutMs, 0);
     // The curve as a table read for it gives it: a falling edge, sampled finely.
     const std::uint64_t before = document.figuresNumber();
+    ProjectionWidget& projection = *window.findChild<ProjectionWidget*>();
+    int previews = 0;
+    QObject::connect(&projection, &ProjectionWidget::newProjection, &window, [&previews] { ++previews; });
     document.change([samples](World& w) {
       MTF& mtf = w.detector.mtf;
       mtf.model = MTF::Curve;
@@ -90,7 +121,10 @@ void BM_SaveLargeProject(benchmark::State& state) {
       mtf.data.resize(samples);
       for (std::size_t k = 0; k < samples; ++k) mtf.data[k] = float(std::exp(-3.0 * double(k) / double(samples)));
     });
-    longestUntilFigures(settle, document, before, kTimeoutMs, kAfterMs);
+    longestUntilFigures(settle, document, before, kTimeoutMs, 0);
+    // A preview may come first that was asked for before the change.
+    turnUntil([&] { return previews > 0 && previewAtRest(projection); }, kPreviewTimeoutMs);
+    turnFor(kAfterMs);
     {
       StallMeter idle;
       turnFor(kAfterMs);
@@ -109,6 +143,8 @@ void BM_SaveLargeProject(benchmark::State& state) {
     // Row 0 is saved now: marked modified, the autosave writes it again.
     document.setModified(true);
     measureSave(window, [autoSave] { QMetaObject::invokeMethod(autoSave, "timeout"); }, state, "again_longest_ms", {});
+    // Last: the window's project is the copy from here on.
+    measureSave(window, [&window] { window.saveAs(); }, state, "saveas_longest_ms", {});
   }
 }
 

@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/ForbiddenReads.h"
 #include "common/core/Log.h"
+#include "common/core/ReadStop.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
@@ -214,6 +215,7 @@ void World::readSample(const QJsonObject& o) {
   try {
     const QJsonArray components = recordjson::readArray(o["sampleComponents"], "sampleComponents");
     for (int i = 0; i < components.size(); ++i) {
+      kvr::stopReadIfAsked();
       SampleComponent c;
       c.sampleComponentType = 2;
       if (!readNested(components.at(i), recordjson::elementKey("sampleComponents", i),
@@ -230,6 +232,7 @@ void World::readSample(const QJsonObject& o) {
     }
     const QJsonArray objects = recordjson::readArray(o["objects"], "objects");
     for (int i = 0; i < objects.size(); ++i) {
+      kvr::stopReadIfAsked();
       SampleComponent c;
       c.name = defaultComponentName(sampleComponents.size());
       c.sampleComponentType = 2;
@@ -239,6 +242,8 @@ void World::readSample(const QJsonObject& o) {
       checkStoredDensity(objects.at(i).toObject(), c.name);
       sampleComponents.push_back(std::move(c));
     }
+  } catch (const kvr::ReadStopped&) {
+    throw;
   } catch (const std::exception& e) {
     // One report per failure: an exception of the error convention was
     // logged with its stack where it was thrown.
@@ -380,6 +385,7 @@ ReadStatus World::readProjectFile(const std::string& path) {
       if (refused.ofAnotherKind()) throw;
       return notOpened(refused.systemCause().empty() ? "it " + refused.reason() : refused.systemCause());
     }
+    kvr::stopReadIfAsked();
     QJsonParseError error;
     QJsonDocument document = jsontext::parse(path, text, kProjectFile, error);
     // Parsed, the text is no longer needed: it leaves room for the set-up.
@@ -392,6 +398,7 @@ ReadStatus World::readProjectFile(const std::string& path) {
     if (!document.isObject()) KVR_THROW(std::invalid_argument, kvr::excerpt(path) + " does not hold a project object");
     const QJsonObject object = document.object();
     document = QJsonDocument();
+    kvr::stopReadIfAsked();
     if (const std::uint64_t records = recordsOf(object); records > kvr::bounds::projectParts)
       throw kvr::FileRefused(path, std::string("is not ") + kProjectFile.kind + ": it holds " +
                                        recordsText(records, "one"), true);
@@ -402,6 +409,7 @@ ReadStatus World::readProjectFile(const std::string& path) {
     KVR_THROW(std::invalid_argument, kvr::noMemoryFor(path, kProjectFile).what());
   }
   // The file's document is gone: the set-up written again for its hash takes its place.
+  kvr::stopReadIfAsked();
   return saidOfFile(path, checkHash(stored));
 }
 

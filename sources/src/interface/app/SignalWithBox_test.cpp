@@ -6,7 +6,7 @@
 
 #include "common/testsupport/ProgramEndRecord.h"
 #include "common/testsupport/TestIsolation.h"
-#include "interface/testing/EventWait.h"
+#include "interface/app/ProgramOutput_test.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,13 +34,7 @@ TEST_P(SignalWithBox, EndsTheProgramWithinASecond) {
   program.setProcessEnvironment(end.environment(kvr::test::childEnvironment(home.path())));
   program.start(PELORIX_SIGNAL_WITH_BOX_PROGRAM, QStringList());
   std::string output;
-  const bool asking = QTest::qWaitFor(
-      [&] {
-        output += program.readAllStandardOutput().toStdString();
-        return output.find("asking") != std::string::npos || program.state() == QProcess::NotRunning;
-      },
-      kvr::test::kPatientMs);
-  ASSERT_TRUE(asking && program.state() == QProcess::Running) << output << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(waitForOutput(program, "asking", output)) << output << program.readAllStandardError().toStdString();
 
   const auto [ended, endedAfterMs, recorded] = end.signalAndWait(program, GetParam(), kvr::test::kPatientMs);
   const std::string errors = program.readAllStandardError().toStdString();

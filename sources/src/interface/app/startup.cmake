@@ -34,19 +34,28 @@ if(PELORIX_BUILD_TESTS)
 
   pelorix_add_gui_tests(pelorix_app_startup_tests
     SOURCES ProgramStartup_test.cpp StartupOptions_test.cpp ResourcesFolder_test.cpp MainWindowStart_test.cpp
-      PelorixProgram_test.cpp InterruptedRun_test.cpp SignalWithBox_test.cpp
+      PelorixProgram_test.cpp InterruptedRun_test.cpp SignalWithBox_test.cpp SignalWhileReading_test.cpp
     LIBS pelorix_app_startup pelorix_app_update_testing pelorix_shell_testing
     DISPLAY)
   target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>"
     PELORIX_INTERRUPTED_RUN_PROGRAM="$<TARGET_FILE:pelorix_interrupted_run_program>"
-    PELORIX_SIGNAL_WITH_BOX_PROGRAM="$<TARGET_FILE:pelorix_signal_with_box_program>")
-  add_dependencies(pelorix_app_startup_tests Pelorix pelorix_interrupted_run_program pelorix_signal_with_box_program)
+    PELORIX_SIGNAL_WITH_BOX_PROGRAM="$<TARGET_FILE:pelorix_signal_with_box_program>"
+    PELORIX_SIGNAL_WHILE_READING_PROGRAM="$<TARGET_FILE:pelorix_signal_while_reading_program>")
+  add_dependencies(pelorix_app_startup_tests Pelorix pelorix_interrupted_run_program pelorix_signal_with_box_program
+    pelorix_signal_while_reading_program)
 
   # The program with a box open; the test of SIGINT and SIGTERM over a box runs it.
   add_executable(pelorix_signal_with_box_program SignalWithBoxProgram_test.cpp)
   target_link_libraries(pelorix_signal_with_box_program PRIVATE pelorix_app_startup pelorix_shell_testing)
   target_compile_definitions(pelorix_signal_with_box_program PRIVATE PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
   set_target_properties(pelorix_signal_with_box_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+  # The program reading the project it opens, slowly; the test of SIGINT and SIGTERM during the read runs it.
+  add_executable(pelorix_signal_while_reading_program SignalWhileReadingProgram_test.cpp)
+  target_link_libraries(pelorix_signal_while_reading_program PRIVATE pelorix_app_startup pelorix_shell_testing)
+  target_compile_definitions(pelorix_signal_while_reading_program PRIVATE
+    PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
+  set_target_properties(pelorix_signal_while_reading_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
   # The program with a run under way; the test of SIGINT and SIGTERM during a run runs it.
   add_executable(pelorix_interrupted_run_program InterruptedRunProgram_test.cpp)

@@ -1,5 +1,7 @@
 #include "interface/shell/LoadingDialog.h"
 
+#include "interface/widgets/DialogSeam.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -44,4 +46,8 @@ LoadingDialog::~LoadingDialog() = default;
 
 void LoadingDialog::finishLoading() { QDialog::accept(); }
 
-void LoadingDialog::reject() {}
+void LoadingDialog::reject() {
+  // The program ends (a stop signal ended the asking): the load is cancelled
+  // as by the button, and the dialog still waits for it to end.
+  if (dialogs::askingEnded()) emit cancel();
+}

@@ -24,7 +24,8 @@ public:
   // What the load does now ("Reading the project file and its meshes...").
   void setStep(const QString& step);
 
-  // Escape and close requests land here: ignored, the load decides.
+  // Escape and close requests land here: ignored, the load decides. Once
+  // the program has stopped asking (dialogs::endAsking), it cancels the load.
   void reject() override;
 
 signals:

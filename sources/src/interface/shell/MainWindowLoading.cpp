@@ -41,6 +41,9 @@ bool MainWindow::loadProjectFile() {
 
   thread->start(QThread::InheritPriority);
   dialogs::exec(dialog);
+  // A program that stops asking (a stop signal) ends without the rest of the
+  // read, also when the dialog was never shown: the file is only read.
+  if (dialogs::askingEnded()) worker->cancel();
   // The dialog closes when the thread ends; a dialog handler that returned
   // sooner must not let the results of the load outlive this call.
   while (!threadEnded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -166,17 +166,21 @@ TEST_F(PreviewScreen, AFreshProjectsPreviewComesToTheViewInSight) {
 
 // Save as with the projection tab in front and automatic previews: the tab
 // shows this set-up's preview of the new folder, carried with its record from
-// the folder left (which keeps its own), or computed when there was none.
+// the folder left (which keeps its own), or computed when there was none; a
+// carried one leaves the detector screen as it was.
 TEST_F(PreviewScreen, SaveAsCarriesThePreviewAndItsRecord) {
   previewAndSave();
   showOnTab(ui().projectionTab);
   ASSERT_TRUE(showsThePreview());
   const QString left = QString::fromStdString(runs::previewImagePath(world()));
   const int rendered = tab().renderersStarted();
+  const MemoryImagePtr onScreen = viewer().screenImage();
   saveAsCopy();
   EXPECT_TRUE(showsThePreview());
   EXPECT_EQ(tab().renderersStarted(), rendered) << "computed again rather than carried";
-  EXPECT_TRUE(viewer().screenImage());
+  // The carried preview, read in the new folder, has the screen's pixels:
+  // the scene is not drawn again for it.
+  EXPECT_EQ(viewer().screenImage(), onScreen) << "the same pixels put on the screen anew";
   EXPECT_TRUE(QFileInfo::exists(left)) << "the folder left keeps its preview";
 }
 

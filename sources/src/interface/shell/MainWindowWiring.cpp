@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,6 +45,14 @@ bool sameObjects(std::vector<std::uint64_t> a, std::vector<std::uint64_t> b) {
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
   return a == b;
+}
+
+// Two images of the same size, type and bytes. Not an image given again,
+// whose bytes may have changed in place since its texture was made.
+bool samePixels(const MemoryImage* a, const MemoryImage* b) {
+  if (!a || !b || a == b) return false;
+  return a->sizeX == b->sizeX && a->sizeY == b->sizeY && a->sizeZ == b->sizeZ && a->type == b->type &&
+         a->data && b->data && std::memcmp(a->data, b->data, a->getByteSize()) == 0;
 }
 
 }  // namespace
@@ -197,8 +207,12 @@ void MainWindow::onFilteredFluxChanged(double value) {
 
 // A run brings a radiograph per image: the view draws them when it shows, a
 // few times a second at most, and only its screen changes (the texture).
+// The image or contrast the screen shows already (the results' folder
+// listed again, after Save as) draws nothing again: a frame of the scene
+// drawn in software holds the window a tenth of a second.
 void MainWindow::onNewProjection(MemoryImagePtr image) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
+  if (samePixels(ui.viewer3dWidget->screenImage().get(), image.get())) return;
   ui.viewer3dWidget->setScreenImage(std::move(image));
   ui.viewer3dWidget->requestRefresh();
 }
@@ -213,6 +227,7 @@ void MainWindow::onProjectionGone() {
 
 void MainWindow::onDisplayRange(double low, double high) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
+  if (std::exchange(screenContrast, std::pair(low, high)) == std::pair(low, high)) return;
   ui.viewer3dWidget->setScreenContrast(low, high);
   ui.viewer3dWidget->requestRefresh();
 }

@@ -149,6 +149,9 @@ QStringList recentProjects() {
 }
 
 void setRecentProjects(const QStringList& files) {
+  // Each save names its project first: the settings file is written (and
+  // synced to disk) only when the list has changed.
+  if (files == recentProjects()) return;
   QSettings settings = shellSettings();
   // A shorter list must not keep the old tail.
   settings.remove("RecentlyOpened");

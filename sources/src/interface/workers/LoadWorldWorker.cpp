@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/UserMessage.h"
 #include "common/core/Log.h"
+#include "common/core/ReadStop.h"
 #include "common/core/RegularFile.h"
 #include "renderer/spectrum/Spectrum.h"
 
@@ -48,6 +49,9 @@ void LoadWorldWorker::start() {
     world->projectLoaded = true;
     spectrum_ = std::move(spectrum);
     emit finished(*world);
+  } catch (const kvr::ReadStopped&) {
+    // Asked while the file was read: nothing of it is kept.
+    emit canceled();
   } catch (const std::exception& e) {
     emit error(QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
@@ -80,6 +84,9 @@ std::optional<World> LoadWorldWorker::readWorld() {
 
   // Text that is not a JSON object is refused with the file's name: it must
   // never open as a default set-up. The hash does not change the outcome.
+  // The reader looks at a cancel request between its steps and objects (a
+  // project of many parts or large meshes reads for seconds).
+  const kvr::ScopedReadStop stop(cancelRequested);
   if (world.readProjectFile(pathText) == FileNotOpened)
     KVR_THROW(std::runtime_error, "Can't open file " + kvr::excerpt(pathText));
   // The folders as the project names them: the user sees them on the pages.

@@ -6,9 +6,10 @@
 // World is never touched here.
 //
 // Outcomes, exactly one per run: finished(World), error(message) or
-// canceled(). A cancel request counts once the file has been read into the
-// World, while its spectrum is computed and once it has been; a later
-// request has no effect.
+// canceled(). A cancel request counts while the file is read (between the
+// reader's steps, objects and meshes), once it has been read into the World,
+// while its spectrum is computed and once it has been; a later request has
+// no effect.
 
 #include <QFileInfo>
 #include <QObject>

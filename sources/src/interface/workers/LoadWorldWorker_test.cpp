@@ -1,10 +1,12 @@
 // The project-loading worker: one outcome per run, the World as the file
 // gives it whatever its hash, errors that name the problem, and cancel
-// requests honoured at their two points only.
+// requests honoured while the file is read and at the worker's two points.
 
 #include "interface/workers/LoadWorldWorker.h"
 
+#include "common/core/ReadStop.h"
 #include "common/mesh/MeshManager.h"
+#include "common/mesh/StlTestFiles_test.h"
 #include "common/testsupport/TempDir.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/WorldFile.h"
@@ -12,6 +14,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaType>
@@ -198,6 +201,53 @@ TEST_F(LoadWorldWorkerTest, CancelCountsAtTheTwoCheckpointsOnly) {
     EXPECT_EQ(outcome.reports, 1);
     EXPECT_EQ(outcome.canceled, 1);
     EXPECT_EQ(reached.back(), cancelAt) << "nothing runs after the honoured request";
+  }
+}
+
+// A request made while the file is read stops the reader at its next step,
+// object or mesh: nothing after it is read, the worker's own checkpoints are
+// never reached, and the one outcome is canceled().
+TEST_F(LoadWorldWorkerTest, CancelWhileTheFileIsReadStopsAtTheNextObject) {
+  constexpr int kParts = 6;
+  boost::filesystem::create_directories(project.path() / "data");
+  const QJsonObject part = projectObject("part.stl")["sampleComponents"].toArray().at(0).toObject();
+  QJsonArray parts;
+  for (int i = 0; i < kParts; ++i) {
+    const QString mesh = QString("part%1.stl").arg(i);
+    kvr::test::writeFile(project.file("data/" + mesh.toStdString()), kvr::test::binaryStl(kvr::test::twoFacets()));
+    QJsonObject sample = part["objectSample"].toObject();
+    sample["filenames"] = QJsonArray{mesh};
+    QJsonObject entry = part;
+    entry["objectSample"] = sample;
+    parts.append(entry);
+  }
+  QJsonObject object = projectObject();
+  object["sampleComponents"] = parts;
+  writeProject(QJsonDocument(object).toJson());
+
+  // 0: no request. 1: after the text is read, before it is parsed. 5: among the parts and their meshes.
+  for (const int cancelAt : {0, 1, 5}) {
+    SCOPED_TRACE(cancelAt);
+    MeshManager::getInstance().reset(project.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
+    const auto worker = makeWorker();
+    int passed = 0;
+    const kvr::ScopedReadCheckpointHook slow([&] {
+      if (++passed == cancelAt) worker->cancel();
+    });
+    bool workerCheckpoint = false;
+    const loadworld::ScopedCheckpointHook after([&](loadworld::Checkpoint) { workerCheckpoint = true; });
+    const Outcome outcome = run(*worker);
+    EXPECT_EQ(outcome.reports, 1);
+    if (cancelAt == 0) {
+      ASSERT_TRUE(outcome.world);
+      EXPECT_EQ(outcome.world->sampleComponents.size(), std::size_t(kParts));
+      EXPECT_GT(passed, kParts) << "a checkpoint before each part";
+      continue;
+    }
+    EXPECT_EQ(outcome.canceled, 1);
+    EXPECT_EQ(passed, cancelAt) << "nothing is read after the honoured request";
+    EXPECT_FALSE(workerCheckpoint);
+    EXPECT_LT(MeshManager::getInstance().getMeshPaths().size(), std::size_t(kParts));
   }
 }
 

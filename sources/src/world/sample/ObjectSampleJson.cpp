@@ -3,6 +3,7 @@
 #include "ObjectSample.h"
 
 #include "common/core/Errors.h"
+#include "common/core/ReadStop.h"
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "world/records/JsonConversions.h"
@@ -36,6 +37,8 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
   MeshManager& registry = MeshManager::getInstance();
   const QJsonArray names = readArray(json.value(QLatin1String("filenames")), "filenames");
   for (int i = 0; i < names.size(); ++i) {
+    // Before the mesh is registered: a read stopped leaves none half made.
+    kvr::stopReadIfAsked();
     const boost::filesystem::path key(readText(names.at(i), elementKey("filenames", i)));
     // A mesh already registered is shared as it is, loaded or not: several
     // components naming one file read it once.
