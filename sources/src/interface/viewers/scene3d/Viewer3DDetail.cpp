@@ -244,10 +244,11 @@ void Viewer3D_V2::onFrameStarted() {
   holdBackLaterKinds();
   matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
-  // not: without a selection the overlay is not drawn at all. A frame in
-  // batches glows once, with its last batch.
-  overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0 &&
-                            (!batches_.inFrame || batches_.lastFrame));
+  // not: without a selection the overlay is not drawn at all, but once in
+  // the first frames (Viewer3DFirstFrames.cpp). A frame in batches glows
+  // once, with its last batch.
+  overlayRenderer_->SetDraw(glowOnce_ || (overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0 &&
+                                          (!batches_.inFrame || batches_.lastFrame)));
   frameStarted_ = FrameTime{};
   if (!drawsLargeMesh()) return;
   frameStarted_.triangles = visibleTriangles(true);

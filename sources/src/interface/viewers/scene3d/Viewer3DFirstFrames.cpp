@@ -6,7 +6,9 @@
 // drawn beside them a kind at a time, one kind a frame, each frame with a
 // pause for the window's events before the next. A kind is held back only
 // for the frame: its props stay in the renderer, their visibility as the
-// view set it.
+// view set it. The last kind is the glow of a selection: the frame after the
+// others are in draws the overlay once over nothing, so that the first part
+// the user selects (or adds, which selects it) glows without the wait.
 
 #include <vtkProp.h>
 
@@ -16,7 +18,8 @@ std::array<std::vector<vtkProp*>, Viewer3D_V2::kLaterKinds> Viewer3D_V2::laterKi
   return {{{arrowActors_[0], arrowActors_[1], arrowActors_[2], fieldOfViewEdges_},
            {cubeAxes_, simplifiedNote_},
            {screenActor_, fieldOfViewFaces_},
-           {axisTitles_[0], axisTitles_[1], axisTitles_[2]}}};
+           {axisTitles_[0], axisTitles_[1], axisTitles_[2]},
+           {}}};
 }
 
 // The view's first frame lets every kind in at once but while a large scene
@@ -47,9 +50,11 @@ void Viewer3D_V2::letInHeldBack() {
 // After a frame that held kinds back, the next kind comes with the next frame,
 // which follows after a pause (the next part of the scene's frame, if any).
 void Viewer3D_V2::letInNextKind() {
+  glowOnce_ = false;
   if (!holdingBack_) return;
   holdingBack_ = false;
   letInHeldBack();
   ++kindsLetIn_;
+  glowOnce_ = kindsLetIn_ == kLaterKinds;
   requestRefresh();
 }

@@ -1,6 +1,7 @@
 // The view's first frames over a large scene: what is drawn beside the
 // objects comes a kind at a time, one kind a frame, the frames following by
-// themselves; a scene drawn whole at once draws every kind in its first frame.
+// themselves, and the overlay's glow is drawn once after them; a scene drawn
+// whole at once draws every kind in its first frame.
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,14 @@ TEST_F(Viewer3DFirstFrames, ALargeScenesFirstFramesLetTheOtherKindsInOneAFrame) 
   addCubes(*viewer, static_cast<int>(Viewer3D_V2::kObjectsAtOnce) + 50);
   ASSERT_GT(viewer->objectsToBuild(), 0u);
   const KindsDrawn kinds(*viewer);
+  const RenderCounter glows(viewer->overlayRenderer());
   ASSERT_TRUE(showViewer(*viewer));
   ASSERT_TRUE(kvr::test::waitFor([this] {
     return viewer->laterKindsLetIn() == Viewer3D_V2::kLaterKinds && viewer->objectsToBuild() == 0 &&
            !viewer->refreshPending();
   })) << "the frames that let the kinds in follow by themselves";
-  ASSERT_GE(kinds.frames.size(), 5u);
+  ASSERT_GE(kinds.frames.size(), 6u) << "a frame a kind, then the glow's";
+  EXPECT_EQ(glows.count(), 1) << "the glow drawn once, without a selection";
   const std::vector<Drawn> expected{{false, false, false, false},
                                     {true, false, false, false},
                                     {true, true, false, false},
@@ -81,6 +84,7 @@ TEST_F(Viewer3DFirstFrames, ALargeScenesFirstFramesLetTheOtherKindsInOneAFrame) 
   viewer->refresh();
   ASSERT_EQ(kinds.frames.size(), before + 1);
   EXPECT_EQ(kinds.frames.back(), (Drawn{true, true, true, true})) << "once in, always drawn";
+  EXPECT_EQ(glows.count(), 1) << "no glow without a selection since";
 }
 
 TEST_F(Viewer3DFirstFrames, AScenesFirstFrameDrawnWholeDrawsEveryKind) {

@@ -105,10 +105,11 @@ public:
   // What is drawn beside the objects comes into the view's first frames a
   // kind at a time while a large scene does (Viewer3DFirstFrames.cpp): the
   // arrows and the field of view's edges, the cube axes and the note, the
-  // screen and the field of view's faces, the axis titles. Each kind's
-  // shaders are compiled at its first draw. The first frame of a scene drawn
-  // whole at once draws every kind.
-  static constexpr int kLaterKinds = 4;
+  // screen and the field of view's faces, the axis titles, and the glow of a
+  // selection (the overlay drawn once, over nothing, in the frame after the
+  // others are in). Each kind's shaders are compiled at its first draw. The
+  // first frame of a scene drawn whole at once draws every kind.
+  static constexpr int kLaterKinds = 5;
   // The kinds let into the frames since; kLaterKinds once all of them are.
   int laterKindsLetIn() const { return kindsLetIn_; }
   // The objects whose actors are still to be built.
@@ -499,6 +500,7 @@ private:
   std::array<unsigned long, 2> frameObservers_{};
   int kindsLetIn_ = 0;
   bool holdingBack_ = false;
+  bool glowOnce_ = false;
   std::vector<vtkWeakPointer<vtkProp>> heldBack_;
   vtkSmartPointer<vtkTextActor> simplifiedNote_;
   bool noteShown_ = false;
