@@ -241,12 +241,14 @@ void Viewer3D_V2::onFrameStarted() {
   // Another frame draws the view whole, as it is drawn without the batches.
   if (batches_.active && !batches_.inFrame) stopBatches();
   mergeSmallObjects();
+  holdBackLaterKinds();
   matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
-  // not: without a selection the overlay is not drawn at all. A frame in
-  // batches glows once, with its last batch.
-  overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0 &&
-                            (!batches_.inFrame || batches_.lastFrame));
+  // not: without a selection the overlay is not drawn at all, but once in
+  // the first frames (Viewer3DFirstFrames.cpp). A frame in batches glows
+  // once, with its last batch.
+  overlayRenderer_->SetDraw(glowOnce_ || (overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0 &&
+                                          (!batches_.inFrame || batches_.lastFrame)));
   frameStarted_ = FrameTime{};
   if (!drawsLargeMesh()) return;
   frameStarted_.triangles = visibleTriangles(true);
@@ -276,7 +278,9 @@ void Viewer3D_V2::matchCoveredOpacities() {
 void Viewer3D_V2::onFrameEnded() {
   sinceFrameEnded_.start();
   ++framesEnded_;
-  if (frameDepth_ == 0 || --frameDepth_ > 0 || frameStarted_.ms < 0.0) return;
+  if (frameDepth_ == 0 || --frameDepth_ > 0) return;
+  letInNextKind();
+  if (frameStarted_.ms < 0.0) return;
   // The drawing may still go on behind the calls: wait for it, it would be
   // waited for when the frame is shown anyway.
   if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renderWindow())) window->WaitForCompletion();

@@ -102,6 +102,16 @@ public:
   static constexpr double kBuildFrameMs = 200.0;
   static constexpr std::size_t kFewestObjectsPerFrame = 100;
   static constexpr std::size_t kMostObjectsPerFrame = 4000;
+  // What is drawn beside the objects comes into the view's first frames a
+  // kind at a time while a large scene does (Viewer3DFirstFrames.cpp): the
+  // arrows and the field of view's edges, the cube axes and the note, the
+  // screen and the field of view's faces, the axis titles, and the glow of a
+  // selection (the overlay drawn once, over nothing, in the frame after the
+  // others are in). Each kind's shaders are compiled at its first draw. The
+  // first frame of a scene drawn whole at once draws every kind.
+  static constexpr int kLaterKinds = 5;
+  // The kinds let into the frames since; kLaterKinds once all of them are.
+  int laterKindsLetIn() const { return kindsLetIn_; }
   // The objects whose actors are still to be built.
   std::size_t objectsToBuild() const { return objects_.size() - built_; }
   // Removes every object and the glow of the selected ones; the interaction
@@ -390,6 +400,12 @@ private:
   void updateNote(bool translated);
   void onFrameStarted();
   void onFrameEnded();
+  // The first frames' kinds (Viewer3DFirstFrames.cpp): the props of each,
+  // those not let in yet hidden for a frame, then shown again.
+  std::array<std::vector<vtkProp*>, kLaterKinds> laterKinds() const;
+  void holdBackLaterKinds();
+  void letInHeldBack();
+  void letInNextKind();
   // Translucent wireframes and point clouds as translucent as their surfaces
   // at the camera and size of the frame about to be drawn (WireCoverage.h).
   void matchCoveredOpacities();
@@ -482,6 +498,10 @@ private:
   QElapsedTimer frameClockBase_;
   FrameClock frameClock_;
   std::array<unsigned long, 2> frameObservers_{};
+  int kindsLetIn_ = 0;
+  bool holdingBack_ = false;
+  bool glowOnce_ = false;
+  std::vector<vtkWeakPointer<vtkProp>> heldBack_;
   vtkSmartPointer<vtkTextActor> simplifiedNote_;
   bool noteShown_ = false;
   QString noteText_;

@@ -16,6 +16,7 @@ target_sources(pelorix_scene3d PRIVATE
   SurfaceFormat.cpp
   Viewer3D_V2.cpp
   Viewer3DDetail.cpp
+  Viewer3DFirstFrames.cpp
   Viewer3DFullDetail.cpp
   Viewer3DInteraction.cpp
   Viewer3DMerge.cpp
@@ -40,7 +41,7 @@ pelorix_add_gui_tests(pelorix_scene3d_tests
 
 # The viewer draws: X server, VTK's surface format.
 pelorix_add_gui_tests(pelorix_scene3d_display_tests
-  SOURCES Viewer3DCoarse_test.cpp Viewer3DFullDetail_test.cpp Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
+  SOURCES Viewer3DCoarse_test.cpp Viewer3DFirstFrames_test.cpp Viewer3DFullDetail_test.cpp Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
     Viewer3DInteraction_test.cpp Viewer3dToolbarScreenshot_test.cpp Viewer3DTestSupport_test.cpp
   LIBS pelorix_scene3d pelorix_resources
   MAIN pelorix_scene3d_testmain
