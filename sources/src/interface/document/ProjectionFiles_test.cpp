@@ -41,12 +41,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return condition();
-}
+using kvr::test::waitFor;
 
 void writeImage(const std::string& folder, const std::string& name, int width, int height) {
   fs::create_directories(folder);

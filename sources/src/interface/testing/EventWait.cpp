@@ -6,11 +6,24 @@
 
 namespace kvr::test {
 
+namespace {
+
+// One turn of the loop a test stands in for. The program's own loop deletes
+// an object handed to deleteLater from another thread, or before the object
+// came back to this one; a bare processEvents at a test's top level never
+// does, and a start waiting for a worker's end would wait forever.
+void turn(int ms) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer timer;
   timer.start();
   while (!condition() && timer.elapsed() < timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    turn(20);
     QThread::msleep(5);
   }
   return condition();
@@ -26,7 +39,7 @@ void settle(int ms) {
   QElapsedTimer timer;
   timer.start();
   do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    turn(10);
     QThread::msleep(2);
   } while (timer.elapsed() < ms);
 }

@@ -4,7 +4,6 @@
 // the seam.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTest>
@@ -79,10 +78,7 @@ protected:
   }
   // Runs queued calls until every read the editor started has ended.
   void waitForReads() {
-    QElapsedTimer clock;
-    clock.start();
-    while (editor && editor->meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvr::test::waitFor([this] { return !editor || editor->meshReadsRunning() == 0; });
     if (editor) {
       EXPECT_EQ(editor->meshReadsRunning(), 0) << "a read never ended";
     }

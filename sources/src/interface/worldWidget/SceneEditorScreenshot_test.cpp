@@ -3,7 +3,6 @@
 // item's tool bar below the tree.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <boost/filesystem/operations.hpp>
@@ -66,11 +65,8 @@ TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   editor.resize(480, 900);
   editor.addSphereComponent();
   editor.addCylinderSubComponent(0);
-  QElapsedTimer clock;
-  clock.start();
   // The meshes are copied into the project, then read; each end selects its object.
-  while (editor.meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  kvr::test::waitFor([&] { return editor.meshReadsRunning() == 0; });
   ASSERT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
   editor.updateTree();
   editor.sceneTreeWidget->selectSubComponent(0, 0);
@@ -97,10 +93,7 @@ TEST_F(SceneEditorScreenshot, TheBarOfAMeshCopy) {
   EXPECT_TRUE(kvr::test::takeScreenshot(editor, "scene_editor_mesh_copy",
                                         {"Add subcomponent:", "Copying mesh files into the project: 0 of 1"}));
   copies.release();
-  QElapsedTimer clock;
-  clock.start();
-  while (editor.meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  kvr::test::waitFor([&] { return editor.meshReadsRunning() == 0; });
   EXPECT_EQ(editor.meshReadsRunning(), 0);
   MeshManager::getInstance().reset({}, {});
 }
@@ -129,9 +122,7 @@ TEST_F(SceneEditorScreenshot, TheMeshReadErrorBox) {
       },
       kvr::test::kPatientMs);
   editor.addMeshesToComponent(0, {boost::filesystem::path(bad)});
-  QElapsedTimer clock;
-  clock.start();
-  while (!acted && clock.elapsed() < kvr::test::kPatientMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  kvr::test::waitFor([&] { return acted; });
   EXPECT_TRUE(shot);
   EXPECT_EQ(world.sampleComponents.size(), 1u);
   MeshManager::getInstance().reset({}, {});

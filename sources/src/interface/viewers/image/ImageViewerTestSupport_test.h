@@ -4,7 +4,6 @@
 // instead when no button is held, which the offscreen platform ignores).
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -39,13 +38,7 @@ inline MemoryImagePtr makeImage(std::size_t sizeX, std::size_t sizeY, double pix
 
 // Processes events until the condition holds; false after timeoutMs.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return kvr::test::waitFor(condition, timeoutMs);
 }
 
 // A viewer shown at a fixed size, its plot laid out.
