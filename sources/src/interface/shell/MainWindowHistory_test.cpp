@@ -86,17 +86,27 @@ protected:
     recordProjection();
   }
   // The same results over a whole series of the set-up as it is, its run's
-  // record saying so: whether the folder's listing is in or not when a change
-  // comes, the change finds them made from the set-up.
+  // record saying so, as another program's run leaves them: the set-up is
+  // changed through the document (its state's digests are the series'), the
+  // folder looked at again, and the change to come finds them made from it.
   void makeResultsOfTheSetUp() {
-    world().Nrefs = 0;
-    world().Ndarks = 0;
-    world().width = 4;
-    world().height = 3;
+    WorldAccessor::change(world(), [](World& w) {
+      w.n = 1;
+      w.Nrefs = w.Ndarks = 0;
+      w.width = 4;
+      w.height = 3;
+    });
+    ProjectDocument& document = MainWindowProbe::document(*window);
+    document.endGesture();
+    kvr::test::deliverPostedEvents();
+    ASSERT_TRUE(waitFor([&] { return !runState().busy(); }));
     runs::test::fakeRun(world(), (folder + "/projections").toStdString(), 1.0f, runs::SeriesEnd::Whole);
     for (const QString& path : {reconstruction(), temporary()}) touch(path);
     for (const QString& made : {reconstruction(), temporary()})
       runs::test::vouchFor((made + ".key").toStdString(), {made.toStdString()}, {projection().toStdString()});
+    ProjectionFileState& files = document.projectionFiles();
+    files.refresh();
+    ASSERT_TRUE(waitFor([&] { return !files.listingUnderWay() && files.computedFrom(world()) == true; }));
   }
   // The record of the series beside the projection, vouching for it.
   void recordProjection() {
@@ -394,10 +404,9 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
       {"reconstruction geometry", [](World& w) { w.volumeSize_z += 1; }, false, true, false},
       {"Monte Carlo parameters", [](World& w) { w.Nparticles += 1; }, false, false, false},
   };
-  world().n = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    makeResultsOfTheSetUp();
+    ASSERT_NO_FATAL_FAILURE(makeResultsOfTheSetUp());
     MainWindowProbe::save(*window);
     // Each change is a gesture of its own: the stored results are asked about.
     MainWindowProbe::document(*window).endGesture();
