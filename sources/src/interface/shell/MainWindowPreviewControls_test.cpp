@@ -236,6 +236,9 @@ TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
     document.endGesture();
     ASSERT_EQ(setVoltage(voltage + 10000), WorldAccessor::Applied::Done);
     ASSERT_TRUE(document.waitForRemovals(5000));
+    // The removal's end reaches the window before the console program
+    // writes, as it would: the folder is looked at once the series is there.
+    ASSERT_TRUE(waitFor([&] { return !runState().busy(); }));
     runs::test::fakeRun(onFile, world().projectionsDirectory, 1.0f, c.end, -1, c.recorded);
     document.lookAtFolders();
     ASSERT_TRUE(waitFor([&] {
@@ -247,7 +250,13 @@ TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
     EXPECT_FALSE(tab().isShowingSimulation()) << "a third set-up's preview";
     ASSERT_EQ(setVoltage(voltage), WorldAccessor::Applied::Done);
     ASSERT_TRUE(digestsTaken());
-    EXPECT_EQ(tab().isShowingSimulation(), c.shown);
+    // The verdict the digests bring reaches the tab through the window's queue.
+    if (c.shown) {
+      EXPECT_TRUE(waitFor([&] { return tab().isShowingSimulation(); }));
+    } else {
+      kvr::test::deliverPostedEvents();
+      EXPECT_FALSE(tab().isShowingSimulation());
+    }
     EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
     if (!c.shown) continue;
 
