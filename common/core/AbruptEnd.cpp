@@ -11,10 +11,8 @@ namespace kvr {
 
 namespace {
 
-// The device and inode numbers of the file made at a path; none when the
-// path is listed without them.
+// The device and inode numbers of the file made at a path.
 struct Made {
-  bool known = false;
   unsigned long long device = 0;
   unsigned long long inode = 0;
 };
@@ -38,16 +36,14 @@ void list(const std::string& path, Made made) {
 }
 
 bool stillMade(const std::string& path, const Made& made) {
-  return !made.known || nameIsFile(path.c_str(), made.device, made.inode);
+  return nameIsFile(path.c_str(), made.device, made.inode);
 }
 
 }  // namespace
 
-RemovedOnAbruptEnd::RemovedOnAbruptEnd(std::string path) : path_(std::move(path)) { list(path_, Made{}); }
-
 RemovedOnAbruptEnd::RemovedOnAbruptEnd(std::string path, unsigned long long device, unsigned long long inode)
     : path_(std::move(path)) {
-  list(path_, Made{true, device, inode});
+  list(path_, Made{device, inode});
 }
 
 RemovedOnAbruptEnd::~RemovedOnAbruptEnd() {

@@ -10,12 +10,11 @@
 
 namespace kvr {
 
-// Lists a path for as long as it lives. Given the device and inode numbers
-// of the file made there, the path is removed only while it still names
-// that file: what another process renamed onto the name is left alone.
+// Lists a path for as long as it lives, with the device and inode numbers of
+// the file made there: the path is removed only while it still names that
+// file, and what another process renamed onto the name is left alone.
 class RemovedOnAbruptEnd {
 public:
-  explicit RemovedOnAbruptEnd(std::string path);
   RemovedOnAbruptEnd(std::string path, unsigned long long device, unsigned long long inode);
   ~RemovedOnAbruptEnd();
   RemovedOnAbruptEnd(const RemovedOnAbruptEnd&) = delete;

@@ -325,8 +325,15 @@ void FolderLock::writeHolder(int fd, const std::string& program) {
   // Readable by every user whatever the umask: whoever is refused reads it.
   (void)!::fchmod(fd, 0644);
   const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
-  named_ = true;
-  listed_ = std::make_unique<RemovedOnAbruptEnd>(path_);
+  // Removed, at the end or an abrupt one, only while the name still stands
+  // for the file written here.
+  struct stat made {};
+  if (::fstat(fd, &made) == 0) {
+    named_ = true;
+    nameDevice_ = made.st_dev;
+    nameInode_ = made.st_ino;
+    listed_ = std::make_unique<RemovedOnAbruptEnd>(path_, nameDevice_, nameInode_);
+  }
   if (!written)
     KVR_LOG(info) << "The name of the run holding " << excerpt(folder_) << " could not be written to "
                   << excerpt(path_);
@@ -364,7 +371,7 @@ std::optional<FolderLock::Holder> FolderLock::holder(const std::string& folder) 
 
 FolderLock::~FolderLock() {
   listed_.reset();
-  if (named_) ::unlink(path_.c_str());
+  if (named_ && nameIsFile(path_.c_str(), nameDevice_, nameInode_)) ::unlink(path_.c_str());
   ::close(fd_);
 }
 

@@ -83,7 +83,9 @@ private:
   std::string path_;
   std::string leftMark_;
   int fd_ = -1;         // holding the lock: the folder's, or the name file's where a folder cannot be locked
-  bool named_ = false;  // the name file is this run's
+  bool named_ = false;  // the name file is this run's: the file of these numbers
+  unsigned long long nameDevice_ = 0;
+  unsigned long long nameInode_ = 0;
   std::unique_ptr<RemovedOnAbruptEnd> listed_;
 };
 

@@ -142,6 +142,19 @@ TEST(FolderLock, ALinkAtTheNameFileIsReplacedNeverFollowed) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
 }
 
+// The lock removes its name file only while the name stands for the file it
+// wrote: a file another program renamed onto the name meanwhile stays.
+TEST(FolderLock, AFileRenamedOntoTheNameFileStays) {
+  kvr::test::TempDir dir;
+  const fs::path name = dir.path() / kvr::FolderLock::fileName();
+  {
+    kvr::FolderLock lock(dir.path().string(), "Pelorix_cmd");
+    kvr::test::writeFile(dir.file("theirs.txt"), "theirs");
+    fs::rename(dir.path() / "theirs.txt", name);
+  }
+  EXPECT_EQ(kvr::test::readFile(name.string()), "theirs");
+}
+
 // Whoever is refused reads the holder's name, whatever the umask of the run
 // that wrote it (077 on many shared machines).
 TEST(FolderLock, TheNameFileIsReadableByEveryUser) {

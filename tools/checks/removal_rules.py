@@ -109,8 +109,8 @@ ALLOWED = [
     ('common/core/FolderLock.cpp', 'const int unlinked = ::unlink(path_.c_str())', 1,
      "whatever stands at the name of the lock's own file (a link, a pipe, another user's file): "
      "replaced by the lock's file, never written through"),
-    ('common/core/FolderLock.cpp', 'if (named_) ::unlink(path_.c_str())', 1,
-     'the lock file, removed by the lock that made it'),
+    ('common/core/FolderLock.cpp', 'nameIsFile(path_.c_str(), nameDevice_, nameInode_)) ::unlink(path_.c_str())', 1,
+     'the lock file, removed by the lock that made it while the name still stands for the file it wrote'),
     ('common/core/FolderLock.cpp', 'const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW', 1,
      "the lock's own file, opened never through a link, its content the holder's name"),
     ('common/core/FolderLock.cpp', 'fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | exclusive', 1,

@@ -8,14 +8,18 @@
 
 #include "common/core/AbruptEnd.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
   if (argc != 3) return 64;
   Interrupts interrupts;
-  const kvr::RemovedOnAbruptEnd listed(argv[1]);
   std::ofstream(argv[1]) << "unfinished";
+  struct stat made {};
+  if (::stat(argv[1], &made) != 0) return 65;
+  const kvr::RemovedOnAbruptEnd listed(argv[1], made.st_dev, made.st_ino);
   std::ofstream pipe(argv[2]);
   const std::string block(65536, 'x');
   for (int i = 0; i < 1024 && pipe; ++i) pipe << block << std::flush;
