@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/image/MemoryImage.h"
@@ -358,8 +357,6 @@ private:
   };
   std::optional<Refusal> refusal;
   std::vector<std::uint64_t> selectedObjects;
-  // The contrast the detector screen of the 3-D view was given last.
-  std::optional<std::pair<double, double>> screenContrast;
   // Application-wide: the end of the user's gestures for the document, and
   // value fields that take the wheel only once focused.
   GestureEnd* gestureEnd = nullptr;

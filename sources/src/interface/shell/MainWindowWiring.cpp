@@ -227,7 +227,7 @@ void MainWindow::onProjectionGone() {
 
 void MainWindow::onDisplayRange(double low, double high) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
-  if (std::exchange(screenContrast, std::pair(low, high)) == std::pair(low, high)) return;
+  if (ui.viewer3dWidget->screenContrast() == std::pair(low, high)) return;
   ui.viewer3dWidget->setScreenContrast(low, high);
   ui.viewer3dWidget->requestRefresh();
 }

@@ -267,6 +267,8 @@ public:
   void clearScreenImage();
   // The image set for the screen; null when the screen is in its colour.
   const MemoryImagePtr& screenImage() const { return screenImage_; }
+  // The contrast the screen's image is drawn with: its low and high values.
+  std::pair<double, double> screenContrast() const { return {contrastLow_, contrastHigh_}; }
   void updateScreen();
   void updateFieldOfView();
 
