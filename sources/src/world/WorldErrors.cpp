@@ -69,7 +69,11 @@ double reachBound(const ObjectSample& object) {
 // The renderer intersects rays with the surfaces in single precision, where
 // squares of lengths beyond sqrt(FLT_MAX) (1.8e19 m) overflow: a body reaching
 // that far, or scaled by no finite number, makes every projection NaN.
-void checkReach(const ObjectSample& object, const std::string& prefix, const std::string& name, ErrorMap& errors) {
+// "Object <name>: ", which begins each message about a body. Made only for a
+// fault: the set-up of a scene of thousands is checked at every change.
+std::string objectPrefix(const std::string& name) { return text(QObject::tr("Object ")) + kvr::excerpt(name) + ": "; }
+
+void checkReach(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
   const double limit = std::sqrt(double(FLT_MAX));
   const glm::dvec3& scale = object.scale;
   const bool finiteScale = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
@@ -85,9 +89,10 @@ void checkReach(const ObjectSample& object, const std::string& prefix, const std
   if (finiteScale && reach <= limit) return;
   const QString scaleText = number(scale.x) + ", " + number(scale.y) + ", " + number(scale.z);
   errors["objectSample.scale" + name] =
-      prefix + text(QObject::tr("scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single "
-                                "precision, which holds bodies within %3 m of it.")
-                        .arg(scaleText, number(reach), number(limit)));
+      objectPrefix(name) +
+      text(QObject::tr("scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single "
+                       "precision, which holds bodies within %3 m of it.")
+               .arg(scaleText, number(reach), number(limit)));
 }
 
 // " The material file /data/steel is not a material document: ...", after a
@@ -100,29 +105,29 @@ std::string whyInvalid(const std::shared_ptr<CompositeMaterial>& material) {
 }
 
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
-  const std::string prefix = text(QObject::tr("Object ")) + kvr::excerpt(name) + ": ";
   const std::string material = object.getMaterialName();
   if (!material.empty()) {
     const auto m = object.getMaterial();
     if (!m || !m->isValid())
-      errors["objectSample.materialName" + name] = prefix + kvr::excerpt(material) +
+      errors["objectSample.materialName" + name] = objectPrefix(name) + kvr::excerpt(material) +
                                                    text(QObject::tr(" is not a valid composition")) +
                                                    (m && !m->whyInvalid().empty() ? ": " + m->whyInvalid() : "");
   } else {
-    errors["objectSample.materialName" + name] = prefix + text(QObject::tr(" no composition specified"));
+    errors["objectSample.materialName" + name] = objectPrefix(name) + text(QObject::tr(" no composition specified"));
   }
   // An infinite or undefined density gives images without meaning, as a negative one does.
   if (object.getDensity() < 0 || !std::isfinite(object.getDensity()))
-    errors["objectSample.density" + name] = prefix + text(QObject::tr(" invalid density."));
-  if (object.meshes.empty()) errors["objectSample.meshList" + name] = prefix + text(QObject::tr(" has no mesh."));
+    errors["objectSample.density" + name] = objectPrefix(name) + text(QObject::tr(" invalid density."));
+  if (object.meshes.empty())
+    errors["objectSample.meshList" + name] = objectPrefix(name) + text(QObject::tr(" has no mesh."));
   // A mesh file without a triangle (an empty binary STL) leaves the body out of every image.
   for (const auto& [key, mesh] : object.meshes)
     if (mesh && mesh->loaded && mesh->triangles.empty())
       errors["objectSample.meshList" + name] =
-          prefix + text(QObject::tr("mesh %1 holds no triangle.")
+          objectPrefix(name) + text(QObject::tr("mesh %1 holds no triangle.")
                             .arg(QString::fromStdString(
                                 kvr::excerpt(MeshManager::getInstance().resolveMeshPath(key).string()))));
-  checkReach(object, prefix, name, errors);
+  checkReach(object, name, errors);
 }
 
 // ---- Values no run can compute with. Each message names the field. ----
