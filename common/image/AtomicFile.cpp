@@ -51,8 +51,14 @@ MadeHook& madeHook() {
 void tellMade(const fs::path& temporary) {
   MadeHook& hook = madeHook();
   if (!hook.set.load()) return;
-  const std::lock_guard<std::mutex> lock(hook.mutex);
-  if (hook.made) hook.made(temporary);
+  // Called outside the lock: what a test does there may make files of its
+  // own on other threads.
+  std::function<void(const fs::path&)> made;
+  {
+    const std::lock_guard<std::mutex> lock(hook.mutex);
+    made = hook.made;
+  }
+  if (made) made(temporary);
 }
 
 struct Made {
@@ -260,6 +266,10 @@ bool writeStreamAtomically(const fs::path& target, const std::string& operation,
 void writeBytesAtomically(const fs::path& target, const std::string& operation, const void* data, std::size_t bytes,
                           LinkAtTarget link) {
   AtomicFile file(target, link);
+  writeBytesAtomically(file, operation, data, bytes);
+}
+
+void writeBytesAtomically(AtomicFile& file, const std::string& operation, const void* data, std::size_t bytes) {
   errno = 0;
   if (!writeAllAt(file.descriptor(operation), data, bytes, 0)) {
     const int code = errno;

@@ -6,11 +6,13 @@
 //
 // Every object takes a temporary name of its own (the process's mark and a
 // counter), so threads and processes writing into one folder at once never
-// share a temporary file and no lock is taken. The mark tells a temporary
+// share a temporary file and no lock is taken here. The mark tells a temporary
 // file left by a process killed outright as that process's: a record written
 // ahead of the writes (a series' record) names it, and the next run removes
 // the files of the mark its record names, and no other. Two writers of the same final
-// name still race: the last rename wins, whole.
+// name still race: the last rename wins, whole, and the one whose name was
+// taken in the instant after its own rename is told it was replaced. Writers
+// that may meet at one name take turns of their own (records do).
 //
 // The name is never opened again once made: the writer writes through the
 // descriptor that made the file, and the commit renames the name only while
@@ -122,6 +124,9 @@ bool writeStreamAtomically(const boost::filesystem::path& target, const std::str
 // Writes `bytes` bytes as the whole content of the target, the same way.
 void writeBytesAtomically(const boost::filesystem::path& target, const std::string& operation, const void* data,
                           std::size_t bytes, LinkAtTarget link = LinkAtTarget::follow);
+// The same through a file already made, which the caller may hold on to
+// meanwhile (a lock taken through a copy of its descriptor).
+void writeBytesAtomically(AtomicFile& file, const std::string& operation, const void* data, std::size_t bytes);
 
 // For tests: `made` is called with the name of every temporary file made
 // from now on, right after it is made and before anything is written into

@@ -1,6 +1,7 @@
 #include "MadeFrom.h"
 
 #include "AtomicFile.h"
+#include "RecordTurn.h"
 
 #include "common/core/Errors.h"
 #include "common/core/ForbiddenReads.h"
@@ -513,6 +514,29 @@ bool isOwnRecord(const fs::path& record) {
   return ::lstat(record.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
+// The record's text written whole during the turn.
+void writeRecordText(const fs::path& record, const std::string& text, RecordTurn& turn) {
+  const std::string operation = "Record of a made file";
+  AtomicFile file(record, LinkAtTarget::replace);
+  turn.holdMade(file.descriptor(operation));
+  writeBytesAtomically(file, operation, text.data(), text.size());
+}
+
+// The text of a record, checked to be one readRecord would read back.
+std::string recordText(const fs::path& record, const MadeFrom& made) {
+  MadeFrom complete = made;
+  complete.takeDigests();
+  std::string text = complete.text(recordFolder(record));
+  // A record readRecord would refuse would vouch for nothing: said instead.
+  if (text.size() > kMostRecordBytes)
+    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": it would be " +
+                                      std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
+                                      std::to_string(kMostRecordBytes / 1000000) + " MB");
+  if (const std::string beyond = recordMemoryBeyondBound(text, recordFolder(record)); !beyond.empty())
+    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": " + beyond);
+  return text;
+}
+
 }  // namespace
 
 void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, const MadeFrom& then,
@@ -532,9 +556,14 @@ void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, con
   for (const auto& [name, value] : then.settings()) updated.setting(name, value);
   for (const MadeFrom::Input& in : then.inputList()) updated.input(in.kind, present(in.file));
   for (const FileIdentity& file : then.outputs()) updated.output(present(file));
-  if (!moved || !isOwnRecord(record) || FileIdentity::of(record) != asRead) return;
+  if (!moved) return;
   try {
-    writeRecord(record, updated);
+    const std::string text = recordText(record, updated);
+    // Only in its own turn, and only while the record is still the one read:
+    // a record being written meanwhile is newer than this refresh.
+    RecordTurn turn(record, RecordTurn::Wait::no);
+    if (!turn.taken() || !isOwnRecord(record) || FileIdentity::of(record) != asRead) return;
+    writeRecordText(record, text, turn);
   } catch (const std::exception&) {
   }
 }
@@ -693,17 +722,9 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
 }
 
 void writeRecord(const fs::path& record, const MadeFrom& made) {
-  MadeFrom complete = made;
-  complete.takeDigests();
-  const std::string text = complete.text(recordFolder(record));
-  // A record readRecord would refuse would vouch for nothing: said instead.
-  if (text.size() > kMostRecordBytes)
-    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": it would be " +
-                                      std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
-                                      std::to_string(kMostRecordBytes / 1000000) + " MB");
-  if (const std::string beyond = recordMemoryBeyondBound(text, recordFolder(record)); !beyond.empty())
-    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": " + beyond);
-  writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
+  const std::string text = recordText(record, made);
+  RecordTurn turn(record, RecordTurn::Wait::yes);
+  writeRecordText(record, text, turn);
 }
 
 void replaceRecord(const fs::path& record, const MadeFrom& made) {
@@ -724,6 +745,7 @@ bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
   complete.takeDigests();
   const std::string text = complete.text(recordFolder(record));
   if (text.size() > kMostRecordBytes || !recordMemoryBeyondBound(text, recordFolder(record)).empty()) return false;
+  const RecordTurn turn(record, RecordTurn::Wait::yes);
   const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat status {};
@@ -750,6 +772,7 @@ bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
 }
 
 bool removeRecord(const fs::path& record) {
+  const RecordTurn turn(record, RecordTurn::Wait::yes);
   boost::system::error_code error;
   fs::remove(record, error);
   return !error || !fs::exists(record, error);

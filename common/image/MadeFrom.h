@@ -159,7 +159,9 @@ RecordCheck checkRecord(const boost::filesystem::path& record, const MadeFrom& n
 // same (sameFile), so that later checks need no digest. A file not among
 // them keeps its recorded identity; one replaced since it was found differs
 // from what is written, and the next check sees it. Only the user's own
-// record is written, and only while it is still the one read. Never throws:
+// record is written, only while it is still the one read, and only in its
+// own turn: a record another writer has the turn of (RecordTurn.h) is newer
+// than this refresh and is left to it, without waiting. Never throws:
 // a record that cannot be written stays, and stays true (the digests decide).
 void refreshCopiedRecord(const boost::filesystem::path& record, const FileIdentity& asRead, const MadeFrom& then,
                          const std::vector<FileIdentity>& found);
@@ -182,7 +184,8 @@ std::optional<MadeFrom> readRecord(const boost::filesystem::path& record, std::s
 
 // Written whole (temporary name, then rename) after the made files, with the
 // digest of every file it lists that is unchanged since it was looked at;
-// throws std::runtime_error naming the record when it cannot be.
+// throws std::runtime_error naming the record when it cannot be. This and
+// the other writers below wait for their turn on the record (RecordTurn.h).
 void writeRecord(const boost::filesystem::path& record, const MadeFrom& made);
 
 // A made file has just taken its name whole (renamed onto it): `made`, which

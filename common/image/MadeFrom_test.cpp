@@ -1,4 +1,5 @@
 #include "MadeFrom.h"
+#include "AtomicFile.h"
 #include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
@@ -9,10 +10,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -428,6 +433,79 @@ TEST_F(TravellingRecord, AnotherUsersCopiedRecordIsNotWrittenAgain) {
   const kvr::RecordCheck c = check(copy);
   EXPECT_TRUE(c.current) << c.reason;
   EXPECT_EQ(kvr::FileIdentity::of(record), before);
+}
+
+// The check that writes a copied record again meets a run writing that
+// record, or removing it, at the same moment (the desktop program watching a
+// folder the console program writes into): the run's record is the one that
+// stays, whichever began first. The run starts just as the check has made
+// its new record's file, and is given time to finish before the check goes on.
+TEST_F(TravellingRecord, ARefreshNeverPutsBackAnOlderRecordOverTheOneARunWrites) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& copy)> write;
+    const char* size;  // the setting the record then holds; null: no record
+  } rows[] = {
+      {"written whole",
+       [](const fs::path& copy) {
+         kvr::MadeFrom m;
+         m.setting("size", "3 3").input("radiographs", input(copy)).output(made(copy));
+         kvr::writeRecord(kvr::recordPathOf(made(copy)), m);
+       },
+       "3 3"},
+      {"written over where it stands (a full disk)",
+       [](const fs::path& copy) {
+         kvr::MadeFrom m;
+         m.setting("size", "4 4").input("radiographs", input(copy)).output(made(copy));
+         EXPECT_TRUE(kvr::overwriteRecord(kvr::recordPathOf(made(copy)), m));
+       },
+       "4 4"},
+      {"removed", [](const fs::path& copy) { EXPECT_TRUE(kvr::removeRecord(kvr::recordPathOf(made(copy)))); },
+       nullptr},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path copy = dir.path() / ("copy" + std::to_string(n++));
+    copyKeepingTimes(project, copy);
+    std::thread run;
+    std::atomic<bool> started{false};
+    kvr::onTemporaryFileMade([&](const fs::path&) {
+      if (started.exchange(true)) return;
+      run = std::thread([&] { row.write(copy); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    const kvr::RecordCheck c = check(copy);
+    kvr::onTemporaryFileMade({});
+    ASSERT_TRUE(started) << "the check wrote no record again";
+    run.join();
+    EXPECT_TRUE(c.current) << c.reason;
+    const std::optional<kvr::MadeFrom> now = kvr::readRecord(kvr::recordPathOf(made(copy)));
+    if (!row.size) {
+      EXPECT_FALSE(fs::exists(kvr::recordPathOf(made(copy))));
+      continue;
+    }
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->settingValue("size").value_or("none"), row.size);
+  }
+}
+
+// A record another program is writing is left to it: the check does not wait
+// for its turn, and writes nothing.
+TEST_F(TravellingRecord, ARefreshLeavesARecordBeingWrittenAlone) {
+  const fs::path copy = dir.path() / "copy", record = kvr::recordPathOf(made(copy));
+  copyKeepingTimes(project, copy);
+  const int writing = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+  const kvr::FileIdentity before = kvr::FileIdentity::of(record);
+  const kvr::RecordCheck c = check(copy);
+  EXPECT_TRUE(c.current) << c.reason;
+  EXPECT_EQ(kvr::FileIdentity::of(record), before);
+  ::close(writing);
+  // Its turn over, the next check writes it again.
+  EXPECT_TRUE(check(copy).current);
+  EXPECT_NE(kvr::FileIdentity::of(record), before);
 }
 
 // Content changed at the same size and modification time: the copy looks the

@@ -2,6 +2,7 @@
 add_library(kvr_image STATIC
   AtomicFile.cpp
   MadeFrom.cpp
+  RecordTurn.cpp
   ImageMark.cpp
   MemoryImage.cpp
   MemoryImageUtils.cpp

@@ -78,6 +78,7 @@ EXCEPTIONS = {
     'common/core/MemoryRoom.cpp': (3, "the system's own files: /proc and the control group's limits"),
     'common/image/AtomicFile.cpp':
         (1, "a writer's own temporary file, made new beside its target; libtiff reads back the directories it wrote"),
+    'common/image/RecordTurn.cpp': (1, "a record opened to be locked for its writers' turn; nothing is read from it"),
     'common/core/FolderLock.cpp': (8, "the lock's own name file, its folder, /proc/locks and a holder's /proc entry"),
     'sources/src/MCS/processes/RayleighData.cpp':
         (2, "the Monte Carlo engine's data of the resources folder, refused at any size other than its tables'"),
