@@ -456,9 +456,9 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
 // its origin is: the axes and the label follow once they are in.
 void ReconstructionResultsPage::readSettings(const std::string& file, const std::string& stem) {
   auto* watcher = new QFutureWatcher<RecordedSettings>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem, asked = ++settingsAsked_] {
     watcher->deleteLater();
-    if (stem != labelledStem_) return;
+    if (asked != settingsAsked_ || stem != labelledStem_) return;
     shownSettings_ = watcher->result();
     applyLook();
   });

@@ -178,6 +178,9 @@ private:
   std::string staleLogged_;
   // What the record of that result says of the settings it was made with.
   RecordedSettings shownSettings_;
+  // Reads of the record run side by side and may end in any order: only the
+  // last one asked is shown, the one begun after the last change.
+  unsigned settingsAsked_ = 0;
   // The label's first line, "Reconstructed from: ...", once the origin is checked.
   QString seriesText_;
   // A check of the result's origin is under way, and another was asked
