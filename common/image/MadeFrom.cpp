@@ -522,18 +522,23 @@ void writeRecordText(const fs::path& record, const std::string& text, RecordTurn
   writeBytesAtomically(file, operation, text.data(), text.size());
 }
 
-// The text of a record, checked to be one readRecord would read back.
-std::string recordText(const fs::path& record, const MadeFrom& made) {
+// The text of a record, and why it is not written when readRecord would not
+// read it back (a record refused there would vouch for nothing); empty when
+// it may be.
+struct RecordText {
+  std::string text;
+  std::string refusal;
+};
+
+RecordText recordText(const fs::path& record, const MadeFrom& made) {
   MadeFrom complete = made;
   complete.takeDigests();
-  std::string text = complete.text(recordFolder(record));
-  // A record readRecord would refuse would vouch for nothing: said instead.
-  if (text.size() > kMostRecordBytes)
-    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": it would be " +
-                                      std::to_string((text.size() + 999999) / 1000000) + " MB long, and a record is at most " +
-                                      std::to_string(kMostRecordBytes / 1000000) + " MB");
-  if (const std::string beyond = recordMemoryBeyondBound(text, recordFolder(record)); !beyond.empty())
-    KVR_THROW(std::runtime_error, "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": " + beyond);
+  RecordText text{complete.text(recordFolder(record)), {}};
+  if (text.text.size() > kMostRecordBytes)
+    text.refusal = "it would be " + std::to_string((text.text.size() + 999999) / 1000000) +
+                   " MB long, and a record is at most " + std::to_string(kMostRecordBytes / 1000000) + " MB";
+  else
+    text.refusal = recordMemoryBeyondBound(text.text, recordFolder(record));
   return text;
 }
 
@@ -556,14 +561,16 @@ void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, con
   for (const auto& [name, value] : then.settings()) updated.setting(name, value);
   for (const MadeFrom::Input& in : then.inputList()) updated.input(in.kind, present(in.file));
   for (const FileIdentity& file : then.outputs()) updated.output(present(file));
-  if (!moved) return;
+  if (!moved || !isOwnRecord(record) || FileIdentity::of(record) != asRead) return;
   try {
-    const std::string text = recordText(record, updated);
-    // Only in its own turn, and only while the record is still the one read:
-    // a record being written meanwhile is newer than this refresh.
+    const RecordText made = recordText(record, updated);
+    if (!made.refusal.empty()) return;
+    // Only in its own turn, and only while the record is still the one read
+    // once the turn is taken: a record written meanwhile is newer than this
+    // refresh.
     RecordTurn turn(record, RecordTurn::Wait::no);
-    if (!turn.taken() || !isOwnRecord(record) || FileIdentity::of(record) != asRead) return;
-    writeRecordText(record, text, turn);
+    if (!turn.taken() || FileIdentity::of(record) != asRead) return;
+    writeRecordText(record, made.text, turn);
   } catch (const std::exception&) {
   }
 }
@@ -722,9 +729,12 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
 }
 
 void writeRecord(const fs::path& record, const MadeFrom& made) {
-  const std::string text = recordText(record, made);
+  const RecordText text = recordText(record, made);
+  if (!text.refusal.empty())
+    KVR_THROW(std::runtime_error,
+              "Record of a made file: cannot write " + kvr::excerpt(record.string()) + ": " + text.refusal);
   RecordTurn turn(record, RecordTurn::Wait::yes);
-  writeRecordText(record, text, turn);
+  writeRecordText(record, text.text, turn);
 }
 
 void replaceRecord(const fs::path& record, const MadeFrom& made) {
@@ -741,10 +751,9 @@ void replaceRecord(const fs::path& record, const MadeFrom& made) {
 }
 
 bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
-  MadeFrom complete = made;
-  complete.takeDigests();
-  const std::string text = complete.text(recordFolder(record));
-  if (text.size() > kMostRecordBytes || !recordMemoryBeyondBound(text, recordFolder(record)).empty()) return false;
+  const RecordText content = recordText(record, made);
+  if (!content.refusal.empty()) return false;
+  const std::string& text = content.text;
   const RecordTurn turn(record, RecordTurn::Wait::yes);
   const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -752,21 +761,11 @@ bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
   const bool fits = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
                     text.size() <= std::max<std::uint64_t>(std::uint64_t(status.st_size),
                                                            std::uint64_t(status.st_blocks) * 512u);
-  const auto put = [fd](const char* data, std::size_t size, off_t at) {
-    while (size > 0) {
-      const ssize_t done = ::pwrite(fd, data, size, at);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      data += done;
-      size -= std::size_t(done);
-      at += done;
-    }
-    return true;
-  };
   // The first byte last: until it is written the file is no record, so that a
   // write cut midway never reads as a mix of the two.
-  const bool written = fits && !text.empty() && put("#", 1, 0) && put(text.data() + 1, text.size() - 1, 1) &&
-                       ::ftruncate(fd, off_t(text.size())) == 0 && put(text.data(), 1, 0);
+  const bool written = fits && !text.empty() && writeAllAt(fd, "#", 1, 0) &&
+                       writeAllAt(fd, text.data() + 1, text.size() - 1, 1) &&
+                       ::ftruncate(fd, off_t(text.size())) == 0 && writeAllAt(fd, text.data(), 1, 0);
   ::close(fd);
   return written;
 }

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <future>
 
 namespace {
 
@@ -439,7 +439,8 @@ TEST_F(TravellingRecord, AnotherUsersCopiedRecordIsNotWrittenAgain) {
 // record, or removing it, at the same moment (the desktop program watching a
 // folder the console program writes into): the run's record is the one that
 // stays, whichever began first. The run starts just as the check has made
-// its new record's file, and is given time to finish before the check goes on.
+// its new record's file, and the check goes on once the run has ended, or
+// after a second: a run that waits for the check's turn ends only after it.
 TEST_F(TravellingRecord, ARefreshNeverPutsBackAnOlderRecordOverTheOneARunWrites) {
   const struct {
     const char* name;
@@ -468,17 +469,17 @@ TEST_F(TravellingRecord, ARefreshNeverPutsBackAnOlderRecordOverTheOneARunWrites)
     SCOPED_TRACE(row.name);
     const fs::path copy = dir.path() / ("copy" + std::to_string(n++));
     copyKeepingTimes(project, copy);
-    std::thread run;
+    std::future<void> run;
     std::atomic<bool> started{false};
     kvr::onTemporaryFileMade([&](const fs::path&) {
       if (started.exchange(true)) return;
-      run = std::thread([&] { row.write(copy); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      run = std::async(std::launch::async, [&] { row.write(copy); });
+      run.wait_for(std::chrono::seconds(1));
     });
     const kvr::RecordCheck c = check(copy);
     kvr::onTemporaryFileMade({});
     ASSERT_TRUE(started) << "the check wrote no record again";
-    run.join();
+    run.get();
     EXPECT_TRUE(c.current) << c.reason;
     const std::optional<kvr::MadeFrom> now = kvr::readRecord(kvr::recordPathOf(made(copy)));
     if (!row.size) {
