@@ -308,8 +308,17 @@ std::set<std::string> projectionNamesIn(const fs::path& folder) {
 TEST(CmdSharedMachine, AKilledRunsImagesAreToldByProofAndNoOtherFileIsTaken) {
   kvr::test::TempDir dir;
   const fs::path out = dir.path() / "projections";
-  // Images are renamed into place whole: the ninth there, the run is killed.
-  runUntilThenSignal(smallProject(dir, 60), out, [&] { return fs::exists(out / "proj_0008.tif"); }, SIGKILL);
+  // Images are renamed into place whole: nine there, the run is killed. Its
+  // threads finish them in any order: the ninth name alone may come before
+  // the eighth image.
+  const auto wholeImages = [&] {
+    std::size_t whole = 0;
+    boost::system::error_code made;
+    if (!fs::is_directory(out, made)) return whole;  // not made by the run yet
+    for (const std::string& name : projectionNamesIn(out)) whole += !kvr::isTemporaryFileName(name);
+    return whole;
+  };
+  runUntilThenSignal(smallProject(dir, 60), out, [&] { return wholeImages() >= 9; }, SIGKILL);
   const std::set<std::string> itsImages = projectionNamesIn(out);
   ASSERT_GE(itsImages.size(), 9u);
   ASSERT_LT(itsImages.size(), 45u) << "the run ended before it was killed";
