@@ -2,11 +2,13 @@
 
 #include "NumericUtils.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -134,7 +136,10 @@ MemoryRoom memoryRoomOf(const MemoryFacts& f) {
       {MemoryBound::machine, {f.physical, f.resident}},
       {MemoryBound::addressSpace, {f.addressSpace, f.virtualSize}},
       {MemoryBound::data, {f.data, f.dataSize}},
-      {MemoryBound::controlGroup, {f.controlGroup, std::max(f.resident, f.controlGroupUsed)}},
+      // The group's own count: pages this process maps but another group
+      // paid for (shared libraries, what a parent had before the fork) are
+      // not charged to it, and its own are in that count already.
+      {MemoryBound::controlGroup, {f.controlGroup, f.controlGroupUsed}},
   };
   MemoryRoom room;
   for (const auto& [bound, limitAndUse] : bounds) {
@@ -165,9 +170,19 @@ MemoryFacts memoryFactsNow() {
 
 MemoryRoom memoryRoom() { return memoryRoomOf(memoryFactsNow()); }
 
+double threadStackReservation(MemoryBound bound) {
+  if (bound != MemoryBound::addressSpace && bound != MemoryBound::data) return 0;
+  return 8.0 * (1 << 20);
+}
+
 double threadReservation(MemoryBound bound) {
   if (bound != MemoryBound::addressSpace && bound != MemoryBound::data) return 0;
-  return 72.0 * (1 << 20);
+  return threadStackReservation(bound) + 64.0 * (1 << 20);
+}
+
+void returnLargeBlocksWhenFreed() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 }
 
 std::string boundName(MemoryBound bound) {

@@ -22,8 +22,11 @@ struct MemoryFacts {
   double virtualSize = 0;              // VmSize: what RLIMIT_AS counts
   double dataSize = 0;                 // VmData: what RLIMIT_DATA counts
   double resident = 0;                 // VmRSS: what the machine holds of it
-  // What that group holds already: every process in it (this one among them),
-  // and the kernel's and page cache's charges that it cannot drop.
+  // What that group holds already, as its kernel counts it (memory.current,
+  // memory.usage_in_bytes) less the file cache it drops first: every process
+  // in it, this one among them. Not this process's resident pages: those a
+  // library shares with other groups, or a parent held before the fork, are
+  // charged to the group that touched them first.
   double controlGroupUsed = 0;
 };
 
@@ -50,6 +53,19 @@ MemoryRoom memoryRoom();
 // reserves for it on a 64-bit system. Limits of the address space or of the
 // data count them; the machine and a control group count only the pages used.
 double threadReservation(MemoryBound bound);
+// Of that, what a thread that never allocates reserves (a pool's idle
+// thread): its stack alone.
+double threadStackReservation(MemoryBound bound);
+
+// From now on, blocks of a mebibyte or more are mapped on their own and
+// given back to the system as soon as they are freed. By default the C
+// library raises that threshold to the largest block freed so far (up to 32
+// MiB) and then keeps freed blocks below it in a thread's heap: a thread that
+// frees an image and then allocates a filter's buffers would hold both, and
+// what the process holds would exceed what it uses. A program that foresees
+// its memory by the buffers it uses calls this first. Process-wide; once is
+// enough.
+void returnLargeBlocksWhenFreed();
 
 // The bound for a message: "the machine", "the address-space limit (ulimit -v)", ...
 std::string boundName(MemoryBound bound);

@@ -3,6 +3,7 @@
 
 #include "MemoryRoom.h"
 
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/MemoryGroup.h"
 #include "common/testsupport/TempDir.h"
 
@@ -11,9 +12,12 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -65,8 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kvr::MemoryBound::addressSpace, 2 * GiB},
         RoomCase{"data", facts(16 * GiB, 100 * GiB, 2 * GiB, {}, 1 * GiB, 0.5 * GiB, 0.25 * GiB),
                  kvr::MemoryBound::data, 1.5 * GiB},
-        RoomCase{"controlGroup", facts(16 * GiB, {}, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB),
+        RoomCase{"controlGroup", facts(16 * GiB, {}, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB, 0.25 * GiB),
                  kvr::MemoryBound::controlGroup, 3.75 * GiB},
+        // Resident pages another group paid for (shared libraries, a parent's
+        // pages before the fork) are not the group's: its own count decides.
+        RoomCase{"controlGroupCountsItsOwnCharges",
+                 facts(16 * GiB, {}, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB, 0.125 * GiB),
+                 kvr::MemoryBound::controlGroup, 3.875 * GiB},
         // The group's other processes hold 2 GiB besides this one's 0.25:
         // the kernel counts them against the limit too.
         RoomCase{"controlGroupHeldByOthers", facts(16 * GiB, 8 * GiB, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB, 2.25 * GiB),
@@ -195,6 +204,37 @@ TEST(MemoryRoomNow, AControlGroupCountsWhatItsOtherProcessesHold) {
   EXPECT_EQ(read->limit, 256 * 1048576.0);
   EXPECT_GE(read->used, 96 * 1048576.0);
   EXPECT_LT(read->used, 128 * 1048576.0);
+}
+
+// A process that holds more resident pages than its group was charged for,
+// as a child forked after its parent touched them, or one mapping libraries
+// that other groups loaded: the room is what the group's own count leaves,
+// not the limit less the process's resident memory.
+TEST(MemoryRoomNow, AControlGroupLeavesWhatItsOwnCountLeaves) {
+  constexpr std::uint64_t kLimit = 192 * 1048576, kInherited = 128 * 1048576;
+  kvr::test::MemoryGroup group(kLimit);
+  if (!group.made()) GTEST_SKIP() << group.whyNot();
+  std::vector<char> inherited(kInherited, 1);  // resident here, charged to this group
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+      [&group, &inherited]() -> std::string {
+        if (!group.enter()) return "cannot enter the group";
+        const kvr::MemoryFacts facts = kvr::memoryFactsNow();
+        const kvr::MemoryRoom room = kvr::memoryRoomOf(facts);
+        return std::to_string(inherited[kInherited / 2]) + " " + std::to_string(int(room.bound)) + " " +
+               std::to_string(room.free()) + " " + std::to_string(facts.resident);
+      },
+      {});
+  ASSERT_TRUE(end.inTime);
+  std::istringstream said(end.said);
+  int touched = 0, bound = 0;
+  double free = 0, resident = 0;
+  ASSERT_TRUE(said >> touched >> bound >> free >> resident) << end.said;
+  EXPECT_EQ(bound, int(kvr::MemoryBound::controlGroup));
+  ASSERT_GT(resident, double(kInherited)) << "the child did not hold its parent's pages";
+  // What the child itself took since it entered: a few pages of its stack
+  // and of the heap it wrote to.
+  EXPECT_GT(free, double(kLimit) - 16 * 1048576.0);
+  EXPECT_LE(free, double(kLimit));
 }
 
 // This process under a tighter address-space limit than the machine's

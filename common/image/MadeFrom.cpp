@@ -608,7 +608,7 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
   return contentDigest(now) == recorded.digest;
 }
 
-std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
+std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why, bool* forMemory) {
   guardRead("the record", record);
   const auto unreadable = [why](std::string reason) -> std::optional<MadeFrom> {
     if (why) *why = std::move(reason);
@@ -644,8 +644,10 @@ std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
     const RecordShape shape = shapeOf(text, RecordPlace(recordFolder(record)));
     if (const std::string beyond = recordMemoryBeyondBound(shape); !beyond.empty())
       return unreadable("is too large to be a record (" + beyond + ")");
-    if (const std::string shortfall = roomShortfall(shape.memory); !shortfall.empty())
+    if (const std::string shortfall = roomShortfall(shape.memory); !shortfall.empty()) {
+      if (forMemory) *forMemory = true;
       return unreadable("cannot be read: its " + std::to_string(shape.lines) + " lines need " + shortfall);
+    }
     std::optional<MadeFrom> made = MadeFrom::parse(text, recordFolder(record));
     if (!made) return unreadable("cannot be read");
     return made;

@@ -179,8 +179,10 @@ constexpr std::uint64_t kMostRecordBytes = bounds::record.maxBytes;
 // of another kind), "is too large to be a record (...)", "is a named pipe
 // (FIFO), not a regular file" and the like (a record is read only from a
 // regular file, without ever waiting), "cannot be opened: " and the system's
-// reason.
-std::optional<MadeFrom> readRecord(const boost::filesystem::path& record, std::string* why = nullptr);
+// reason. `forMemory` is set when it was refused for the memory its lines
+// would take, more than the process has left: nothing is wrong with it.
+std::optional<MadeFrom> readRecord(const boost::filesystem::path& record, std::string* why = nullptr,
+                                   bool* forMemory = nullptr);
 
 // Written whole (temporary name, then rename) after the made files, with the
 // digest of every file it lists that is unchanged since it was looked at;

@@ -346,11 +346,13 @@ TEST_F(MadeFromTest, ARecordOfMoreLinesThanTheMemoryLeftIsRefusedUnparsed) {
   const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
       [&] {
         std::string why;
-        return kvr::readRecord(path, &why) ? std::string("read") : why;
+        bool forMemory = false;
+        if (kvr::readRecord(path, &why, &forMemory)) return std::string("read");
+        return (forMemory ? "for memory: " : "") + why;
       },
       {0, 16u << 20});
   ASSERT_TRUE(end.inTime);
-  EXPECT_EQ(end.said.rfind("cannot be read: its 500002 lines need 32 MB of memory, the data limit", 0), 0u)
+  EXPECT_EQ(end.said.rfind("for memory: cannot be read: its 500002 lines need 32 MB of memory, the data limit", 0), 0u)
       << end.said;
   EXPECT_LT(end.peakGrowth, std::uint64_t(16) << 20);
   EXPECT_TRUE(kvr::readRecord(path)) << "read where the memory is left";

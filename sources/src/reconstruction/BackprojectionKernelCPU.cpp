@@ -246,6 +246,16 @@ void reportSlices(const SlabControl& control, int64_t done, int64_t& reported) {
 
 }  // namespace
 
+size_t slabSumsBytes(int64_t depth, int64_t sizeX, int64_t sizeY, int threads, const TileShape& shape) {
+  if (depth < 1 || sizeX < 1 || sizeY < 1) return 0;
+  // Which loop a batch takes depends on its matrices: the larger of the two.
+  size_t itemSums = 0;
+  for (const bool columns : {false, true})
+    itemSums = std::max(itemSums,
+                        planSlab(0, depth, sizeX, sizeY, columns, detail::bestRowKernel(), shape, threads).itemSums());
+  return (size_t(threads) * itemSums + kLine) * sizeof(float);
+}
+
 bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, float* slab,
                      const SlabControl& control, const TileShape& shape, detail::RowKernel unit) {
   if (depth < 1 || sizeX < 1 || sizeY < 1) return true;

@@ -71,6 +71,11 @@ struct TileShape {
 // rethrown on the calling thread. `unit`: the loops built for that vector unit
 // (the fastest this processor runs unless a test or benchmark asks for another
 // one it supports); every unit gives the same sums.
+// The bytes backprojectSlab takes for the sums of `threads` threads (the
+// current OpenMP thread count) on a slab of that size, whichever loop its
+// batch takes.
+size_t slabSumsBytes(int64_t depth, int64_t sizeX, int64_t sizeY, int threads, const TileShape& shape = {});
+
 bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, float* slab,
                      const SlabControl& control = {}, const TileShape& shape = {},
                      detail::RowKernel unit = detail::bestRowKernel());

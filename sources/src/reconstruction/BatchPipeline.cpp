@@ -27,7 +27,8 @@ BatchPipeline::BatchPipeline(int64_t batchCount, std::function<bool()> isCancele
     : batchCount_(batchCount),
       isCanceled_(std::move(isCanceled)),
       loaded_(size_t(batchCount), 0),
-      processed_(size_t(batchCount), 0) {}
+      processed_(size_t(batchCount), 0),
+      saved_(size_t(batchCount), 0) {}
 
 bool BatchPipeline::stopping() const { return failed_.load() || (isCanceled_ && isCanceled_()); }
 
@@ -64,7 +65,10 @@ void BatchPipeline::runRole(Role role, const Stage& stage, const std::function<v
 bool BatchPipeline::ready(Role role, int64_t batch) const {
   switch (role) {
     case Load:
-      return batch == 0 || processed_[size_t(batch - 1)];
+      // The batch before it back from the device, and room for it among the
+      // batches held: the saver frees them as it goes, and a saver slower
+      // than the device would otherwise leave every batch in memory.
+      return batch == 0 || (processed_[size_t(batch - 1)] && (batch < kBatchesHeld || saved_[size_t(batch - kBatchesHeld)]));
     case Process:
       return loaded_[size_t(batch)];
     default:
@@ -92,6 +96,7 @@ void BatchPipeline::markDone(Role role, int64_t batch) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (role == Load) loaded_[size_t(batch)] = 1;
     if (role == Process) processed_[size_t(batch)] = 1;
+    if (role == Save) saved_[size_t(batch)] = 1;
   }
   changed_.notify_all();
 }

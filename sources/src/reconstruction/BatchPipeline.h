@@ -2,8 +2,8 @@
 // The three-role pipeline of the GPU preprocessing: a loader reads the images
 // of a batch into host memory, a processor sends them through the device and
 // back, a saver writes them to the file. Batch b is loaded only once batch b - 1
-// is back from the device, so at most three batches are in host memory and
-// reading overlaps the saving of earlier batches.
+// is back from the device and batch b - 3 is saved, so at most three batches
+// are in host memory and reading overlaps the saving of earlier batches.
 //
 // Nothing waits forever: a wait ends when its batch is ready, when the run is
 // cancelled, or when another role has failed; a failure in any role stops the
@@ -30,6 +30,12 @@ public:
     std::function<void()> prepareProcess;
   };
 
+  // Batches in host memory at once: one being loaded, one on the device or
+  // waiting to be saved, one being saved.
+  static constexpr int64_t kBatchesHeld = 3;
+  // The threads run() starts besides the caller's: the loader's and the saver's.
+  static constexpr int kThreadsOfItsOwn = 2;
+
   BatchPipeline(int64_t batchCount, std::function<bool()> isCanceled);
   BatchPipeline(const BatchPipeline&) = delete;
   BatchPipeline& operator=(const BatchPipeline&) = delete;
@@ -54,7 +60,7 @@ private:
   const std::function<bool()> isCanceled_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<char> loaded_, processed_;
+  std::vector<char> loaded_, processed_, saved_;
   std::atomic<bool> failed_{false};
   std::exception_ptr firstError_;
 };

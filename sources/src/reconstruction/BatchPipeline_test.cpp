@@ -66,6 +66,28 @@ TEST(BatchPipeline, HandsEveryBatchFromLoaderToProcessorToSaverInOrder) {
   }
 }
 
+// A saver slower than the loader and the device (a slow disk) holds the
+// loader back: batches are loaded only as saved ones free their room, never
+// more than kBatchesHeld at once.
+TEST(BatchPipeline, ASlowSaverKeepsTheBatchesHeldWithinTheirCount) {
+  std::atomic<int> held{0}, most{0};
+  const auto load = [&](int64_t) {
+    const int now = ++held;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    return true;
+  };
+  const auto save = [&](int64_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    --held;
+    return true;
+  };
+  recon::BatchPipeline pipeline(10, [] { return false; });
+  pipeline.run({load, [](int64_t) { return true; }, save, {}});
+  EXPECT_EQ(held.load(), 0);
+  EXPECT_EQ(most.load(), int(recon::BatchPipeline::kBatchesHeld));
+}
+
 struct FailureCase {
   const char* name;
   Role failing;

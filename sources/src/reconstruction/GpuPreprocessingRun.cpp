@@ -10,6 +10,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -52,7 +53,7 @@ private:
     logBatchStep(times_, "Image stack allocated", "Image stack allocation", b, clock.ms());
     clock.restart();
     ParallelFailure failure;
-#pragma omp parallel for schedule(static, 1) num_threads(engine_.threadCount())
+#pragma omp parallel for schedule(static, 1) num_threads(loaderThreads(engine_, plan_))
     for (int64_t i = 0; i < count; ++i) {
       failure.capture([&] {
         if (!pipeline_.stopping()) engine_.readProjection(first + i, buffer.data() + size_t(i) * imageSize_);
@@ -69,9 +70,11 @@ private:
     std::vector<float>& buffer = buffers_[size_t(b)];
     writeFloatsAt(kOperation, partial_, engine_.processedProjectionsPath, uint64_t(plan_.batches.first(b)) * imageSize_,
                   buffer.data(), buffer.size());
-    std::vector<float>().swap(buffer);
     logBatchStep(times_, "Processed images saved", "Image saving", b, clock.ms());
+    // Its room is taken again only once it is freed, and the loader waits
+    // for that: a slow progress sink slows the loader, never adds a batch.
     engine_.stepDone();
+    std::vector<float>().swap(buffer);
     return true;
   }
 
@@ -85,6 +88,10 @@ private:
 };
 
 }  // namespace
+
+int loaderThreads(const Reconstruction& engine, const GpuPreprocessingPlan& plan) {
+  return int(std::clamp<int64_t>(plan.batches.size, 1, engine.threadCount()));
+}
 
 PreprocessingSettings preprocessingSettings(const Reconstruction& e) {
   PreprocessingSettings s;

@@ -22,6 +22,10 @@ using BatchProcess = std::function<bool(int64_t batch, float* images, int count)
 using BatchProcessFactory = std::function<BatchProcess(const GpuPreprocessingPlan& plan, StepTimes& times)>;
 
 PreprocessingSettings preprocessingSettings(const Reconstruction& engine);
+
+// The threads that read a batch's radiographs into host memory, each holding
+// one radiograph as read: one for each radiograph of a batch at most.
+int loaderThreads(const Reconstruction& engine, const GpuPreprocessingPlan& plan);
 BatchFilterSettings batchFilterSettings(const Reconstruction& engine);
 
 // Runs the preprocessing of every projection into the processed-projections

@@ -8,6 +8,7 @@
 #include <kiss_fft.h>
 #include <kiss_fftnd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,6 +34,23 @@ inline FftNdConfig allocate2D(const char* operation, int rows, int cols, bool in
   FftNdConfig cfg(kiss_fftnd_alloc(dims, 2, inverse ? 1 : 0, nullptr, nullptr));
   if (!cfg) KVR_THROW(std::runtime_error, std::string(operation) + ": KISS FFT allocation failed");
   return cfg;
+}
+
+// The bytes allocate1D and allocate2D take for a configuration, as the library
+// counts them (its twiddles and, for the 2-D one, a scratch of rows x cols
+// complex samples): asked of the library, which allocates nothing when given
+// no memory.
+inline std::size_t configBytes1D(int n) {
+  std::size_t bytes = 0;
+  kiss_fft_alloc(n, 0, nullptr, &bytes);
+  return bytes;
+}
+
+inline std::size_t configBytes2D(int rows, int cols) {
+  const int dims[2] = {rows, cols};
+  std::size_t bytes = 0;
+  kiss_fftnd_alloc(dims, 2, 0, nullptr, &bytes);
+  return bytes;
 }
 
 }  // namespace recon::kiss

@@ -127,8 +127,7 @@ void Reconstruction::preprocessing() {
   KVR_LOG(debug) << "Number of CPU threads: " << n;
 
   std::vector<float> meanFlat, meanDark;
-  if (!meanImage(referenceFiles, true, meanFlat) || !meanImage(darkFiles, false, meanDark)) return;
-  if (isCanceled()) return;
+  if (!meanImages(meanFlat, meanDark)) return;
   if (useGPU) {
     radioPreprocessingGPU(meanFlat, meanDark);
   } else {
@@ -139,6 +138,10 @@ void Reconstruction::preprocessing() {
   // its record, as they were.
   if (!processedWritten) return;
   kvr::replaceRecord(preprocessingKeyPath(), sources.output(processedProjectionsPath));
+}
+
+bool Reconstruction::meanImages(std::vector<float>& meanFlat, std::vector<float>& meanDark) {
+  return meanImage(referenceFiles, true, meanFlat) && meanImage(darkFiles, false, meanDark) && !isCanceled();
 }
 
 // A cache is reloaded only while its record says it was made from these very

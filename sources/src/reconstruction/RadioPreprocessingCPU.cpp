@@ -78,10 +78,24 @@ const float* Reconstruction::float32Pixels(const MemoryImage& image, const std::
   return image.rowPtr<float>(0);
 }
 
+int Reconstruction::preprocessingThreadCount() const {
+  return int(std::clamp<int64_t>(nProjections, 1, threadCount()));
+}
+
+double Reconstruction::preprocessingBytesPerThread() const {
+  const double image = double(width) * double(height) * sizeof(float);
+  // A projection as processed, and beside it first the image as read, then
+  // each filter's work in turn.
+  double beside = image;
+  if (deltaOverBeta > 0.0f) beside = std::max(beside, double(recon::paganinWorkBytes(int(height), int(width))));
+  if (doRampFilter) beside = std::max(beside, double(recon::RowRampFilter(int(width), apodizationStart).workBytes()));
+  return image + beside;
+}
+
 void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) {
   const size_t pixels = size_t(width) * size_t(height);
   checkPreprocessingInputs(meanFlat, meanDark);
-  const int n = threadCount();
+  const int n = preprocessingThreadCount();
   omp_set_num_threads(n);
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
@@ -95,7 +109,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   std::optional<recon::RowRampFilter> ramp;
   if (doRampFilter) ramp.emplace(int(width), apodizationStart);
   recon::ParallelFailure failure;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(n)
   for (int64_t i = 0; i < nProjections; ++i) {
     failure.capture([&] {
       if (isCanceled()) return;

@@ -56,6 +56,10 @@ RowRampFilter::RowRampFilter(int width, float apodizationStart)
     : width_(width), paddedWidth_(int(rampPaddedLength(width))),
       gains_(rampFilterGains(paddedWidth_, width, apodizationStart)) {}
 
+size_t RowRampFilter::workBytes() const {
+  return 2 * kiss::configBytes1D(paddedWidth_) + 2 * size_t(paddedWidth_) * sizeof(kiss_fft_cpx);
+}
+
 // The gains are real and even, so a transform carries two rows at once, one as
 // the real and one as the imaginary part, and they come back apart.
 void RowRampFilter::filter(float* data, int rows, size_t stride, int samples) const {

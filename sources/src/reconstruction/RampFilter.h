@@ -45,6 +45,10 @@ public:
   // replaced by the filtered values.
   void filter(float* data, int rows, size_t stride, int samples) const;
 
+  // What a call of filter holds at once besides the rows it filters: its
+  // transforms' configurations and two padded rows of complex samples.
+  size_t workBytes() const;
+
 private:
   int width_, paddedWidth_;
   std::vector<float> gains_;

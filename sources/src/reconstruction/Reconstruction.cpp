@@ -60,6 +60,9 @@ void Reconstruction::readEveryHeader() const {
 }
 
 void Reconstruction::checkMemory(bool preprocessing, const kvr::MemoryRoom& room) const {
+  // What the steps hold is counted by their buffers: a freed image must not
+  // stay in a thread's heap beside the next one's.
+  kvr::returnLargeBlocksWhenFreed();
   const std::string refusal = recon::memoryRefusal(recon::memorySteps(*this, preprocessing, room.bound), room);
   if (!refusal.empty()) KVR_THROW(std::runtime_error, refusal);
 }

@@ -117,6 +117,9 @@ public:
   // filter, minus logarithm and optional ramp filter of every projection.
   // A stack made before from the same inputs and settings is reused.
   void preprocessing();
+  // Its first step: the mean flat and dark images, made or reloaded; false
+  // when cancelled.
+  bool meanImages(std::vector<float>& meanFlat, std::vector<float>& meanDark);
   // What the preprocessed stack is made from: the input files as they are
   // now and the settings; recorded beside the stack (kvr::MadeFrom).
   kvr::MadeFrom preprocessingSources() const;
@@ -140,11 +143,18 @@ public:
   // Throws std::runtime_error naming what needs how much (recon::memoryRefusal)
   // when the steps to come, the preprocessing too when `preprocessing`, need
   // more memory than `room` leaves. The preprocessing and the back-projection
-  // ask kvr::memoryRoom() so before they allocate.
+  // ask kvr::memoryRoom() so before they allocate; from then on large blocks
+  // go back to the system when freed (kvr::returnLargeBlocksWhenFreed).
   void checkMemory(bool preprocessing, const kvr::MemoryRoom& room) const;
 
   // Thread count of the CPU loops: Nthreads, or every available thread for -1.
   int threadCount() const;
+  // The threads the CPU preprocessing starts: one projection each at least.
+  int preprocessingThreadCount() const;
+  // What each of them holds at once, in bytes: a projection as processed,
+  // beside the image as read or the work of a filter (the phase retrieval's
+  // transforms, the ramp filter's rows), whichever is largest.
+  double preprocessingBytesPerThread() const;
   std::string volumePath() const;
 
   // Both means must hold W x H values, and phase retrieval needs the pixel size.

@@ -50,6 +50,12 @@ void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOv
   for (size_t k = 0; k < image.size(); ++k) image[k] = spectrum[k].r / scale;
 }
 
+std::size_t paganinWorkBytes(int rows, int cols) {
+  // The spectrum and its work buffer live through both transforms; each
+  // transform's configuration only through its own call.
+  return 2 * std::size_t(rows) * std::size_t(cols) * sizeof(kiss_fft_cpx) + kiss::configBytes2D(rows, cols);
+}
+
 }  // namespace recon
 
 void paganinFilterCPU(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,

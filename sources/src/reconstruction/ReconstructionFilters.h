@@ -2,6 +2,7 @@
 // CPU filters of the radiograph preprocessing. Images are row-major float
 // vectors of rows x cols samples.
 
+#include <cstddef>
 #include <vector>
 
 // Paganin single-material phase retrieval, then minus logarithm: the image holds
@@ -21,5 +22,10 @@ namespace recon {
 // 1 / (1 + pi z (delta/beta) lambda |f|^2) without shifting the image.
 void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
                     float waveLength, float pixelSizeX, float pixelSizeY);
+
+// What paganinLowPass (and paganinFilterCPU) holds at once besides the image
+// of rows x cols: its complex buffers and a transform's configuration, whose
+// scratch is as large as one of them.
+std::size_t paganinWorkBytes(int rows, int cols);
 
 }  // namespace recon

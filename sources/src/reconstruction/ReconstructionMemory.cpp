@@ -2,6 +2,7 @@
 
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
+#include "BatchPipeline.h"
 #include "common/core/NumericUtils.h"
 #include "GpuPreprocessingPlan.h"
 #include "GpuPreprocessingRun.h"
@@ -14,12 +15,6 @@ namespace recon {
 
 namespace {
 
-// The pipeline of the device path holds at most this many batches in host
-// memory (BatchPipeline.h), and runs a loader and a saver thread besides the
-// engine's.
-constexpr double kBatchesInHost = 3;
-constexpr int kPipelineThreads = 2;
-
 std::string text(double bytes) { return bytesText(bytes).toStdString(); }
 
 std::string sides(int64_t x, int64_t y) { return std::to_string(x) + " x " + std::to_string(y); }
@@ -28,68 +23,35 @@ std::string threadsText(int threads) {
   return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
 }
 
-void addReservation(StepMemory& step, int threads, kvr::MemoryBound bound) {
-  const double reserved = double(threads) * kvr::threadReservation(bound);
-  if (reserved > 0) step.parts.push_back({"the stacks and malloc arenas of " + threadsText(threads), reserved});
+double imageBytes(const Reconstruction& e) { return double(e.width) * double(e.height) * sizeof(float); }
+
+std::string pixels(const Reconstruction& e) { return sides(e.width, e.height) + " pixels"; }
+
+bool onDevice(const Reconstruction& e) { return e.useGPU && gpuPathAvailable(); }
+
+// `working` threads that allocate, and beside them the idle threads of the
+// engine's OpenMP pool, which an earlier loop of all threadCount() started
+// and which keep their stacks.
+void addReservation(StepMemory& step, int working, int idle, kvr::MemoryBound bound) {
+  const double reserved =
+      double(working) * kvr::threadReservation(bound) + double(idle) * kvr::threadStackReservation(bound);
+  if (!(reserved > 0)) return;
+  std::string what = working > 0 ? "the stacks and malloc arenas of " + threadsText(working) : "";
+  if (idle > 0)
+    what += (what.empty() ? "the stacks of " : " and the stacks of ") + threadsText(idle) + " that allocate nothing";
+  step.parts.push_back({what, reserved});
 }
 
-StepMemory preprocessingStep(const Reconstruction& e, kvr::MemoryBound bound) {
-  const double image = double(e.width) * double(e.height) * sizeof(float);
-  const int threads = e.threadCount();
-  const std::string size = sides(e.width, e.height) + " pixels";
-  StepMemory step{"the preprocessing", {{"the mean reference and dark images of " + size, 2 * image}}};
-  if (e.useGPU && gpuPathAvailable()) {
-    const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(e));
-    const double batches = std::min<double>(kBatchesInHost, double(plan.batches.count));
-    step.parts.push_back({"up to " + std::to_string(int(batches)) + " batches of " +
-                              std::to_string(plan.batches.size) + " projections on their way to and from the device",
-                          batches * double(plan.batches.size) * image});
-    step.parts.push_back({threadsText(threads) + " each reading a projection of " + size + " into them",
-                          double(threads) * image});
-    addReservation(step, threads + kPipelineThreads, bound);
-    return step;
-  }
-  // As read, and as processed; the phase retrieval transforms it in complex
-  // values, twice.
-  const bool paganin = e.deltaOverBeta > 0.0f;
-  step.parts.push_back({threadsText(threads) + " each holding a projection of " + size + " as read and as processed" +
-                            (paganin ? ", and its two Fourier transforms for the phase retrieval" : ""),
-                        double(threads) * image * (paganin ? 6 : 2)});
-  addReservation(step, threads, bound);
-  return step;
+MemoryPart meanImages(const Reconstruction& e) {
+  return {"the mean reference and dark images of " + pixels(e), 2 * imageBytes(e)};
 }
 
-StepMemory backprojectionStep(const Reconstruction& e, kvr::MemoryBound bound) {
-  const double image = double(e.width) * double(e.height) * sizeof(float);
-  const int threads = e.threadCount();
-  const BatchSplit slabs = sliceBatches(e.volumeSizeX, e.volumeSizeY, e.volumeSizeZ);
-  const double slice = double(e.volumeSizeX) * double(e.volumeSizeY) * sizeof(float);
-  StepMemory step{"the back-projection",
-                  {{"a slab of " + std::to_string(slabs.size) + " slices of " + sides(e.volumeSizeX, e.volumeSizeY) +
-                        " voxels",
-                    double(slabs.size) * slice}}};
-  const bool device = e.useGPU && gpuPathAvailable();
-  // The rows a slab reaches: at most every row of the detector.
-  const BatchSplit batches = device ? projectionBatchesGPU(e.width, e.height, e.nProjections)
-                                    : projectionBatchesCPU(e.width, e.height, e.nProjections);
-  const std::string size = sides(e.width, e.height) + " pixels";
-  if (device) {
-    step.parts.push_back({"the rows of a batch of " + std::to_string(batches.size) + " processed projections of " + size,
-                          double(batches.size) * image});
-  } else {
-    // The batch in column order, and the rows of one projection as read.
-    step.parts.push_back({std::to_string(batches.size + 1) + " sets of rows of processed projections of " + size +
-                              " (a batch of " + std::to_string(batches.size) + " and one being read)",
-                          double(batches.size + 1) * image});
-  }
-  if (!device) {
-    // Each thread sums a band of slices of a block of rows (TileShape).
-    const TileShape shape;
-    const double sums = double(shape.blockRows) * double(shape.bandSlices) * double(e.volumeSizeX) * sizeof(float);
-    step.parts.push_back({"the partial sums of " + threadsText(threads), double(threads) * sums});
-  }
-  addReservation(step, threads, bound);
-  return step;
+std::string advice(const kvr::MemoryRoom& room, Step step) {
+  const bool machine = room.bound == kvr::MemoryBound::machine;
+  if (step == Step::meanImages)
+    return machine ? "Close other programs, or use a machine with more memory." : "Raise the limit.";
+  return std::string("Use fewer threads (Nthreads)") + (step == Step::backprojection ? " or a smaller volume" : "") +
+         (machine ? "." : ", or raise the limit.");
 }
 
 // "the data limit of the process (ulimit -d) allows the program 1 GB, of which
@@ -103,11 +65,6 @@ std::string roomText(const kvr::MemoryRoom& room) {
   return said;
 }
 
-std::string advice(const kvr::MemoryRoom& room, bool volume) {
-  return std::string("Use fewer threads (Nthreads)") + (volume ? " or a smaller volume" : "") +
-         (room.bound == kvr::MemoryBound::machine ? "." : ", or raise the limit.");
-}
-
 }  // namespace
 
 double StepMemory::bytes() const {
@@ -116,10 +73,91 @@ double StepMemory::bytes() const {
   return sum;
 }
 
+std::string StepMemory::name() const {
+  switch (step) {
+    case Step::meanImages: return "the mean images";
+    case Step::preprocessing: return "the preprocessing";
+    case Step::stack: return "the preprocessing on the device";
+    case Step::backprojection: return "the back-projection";
+  }
+  return {};
+}
+
+// The means are summed image by image, the flat's mean held while the dark
+// images are read.
+StepMemory meanImagesStep(const Reconstruction& e, kvr::MemoryBound bound) {
+  StepMemory step{Step::meanImages, {meanImages(e), {"an image of " + pixels(e) + " as read", imageBytes(e)}}};
+  addReservation(step, 0, e.threadCount(), bound);
+  return step;
+}
+
+StepMemory preprocessingStep(const Reconstruction& e, kvr::MemoryBound bound) {
+  const int threads = e.preprocessingThreadCount();
+  const std::string filters = e.deltaOverBeta > 0.0f ? ", or the phase retrieval's Fourier transforms and their plan"
+                              : e.doRampFilter       ? ", or the ramp filter's rows"
+                                                     : "";
+  StepMemory step{Step::preprocessing,
+                  {meanImages(e),
+                   {threadsText(threads) + " each holding a projection of " + pixels(e) +
+                        " as processed, and the image as read" + filters,
+                    double(threads) * e.preprocessingBytesPerThread()}}};
+  addReservation(step, threads, e.threadCount() - threads, bound);
+  return step;
+}
+
+StepMemory stackStep(const Reconstruction& e, kvr::MemoryBound bound, int64_t budget) {
+  const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(e), budget);
+  const int64_t batches = std::min(BatchPipeline::kBatchesHeld, plan.batches.count);
+  const int readers = loaderThreads(e, plan);
+  StepMemory step{Step::stack,
+                  {meanImages(e),
+                   {"up to " + std::to_string(batches) + " batches of " + std::to_string(plan.batches.size) +
+                        " projections on their way to and from the device",
+                    double(batches) * double(plan.batches.size) * imageBytes(e)},
+                   {threadsText(readers) + " each reading a projection of " + pixels(e) + " into them",
+                    double(readers) * imageBytes(e)}}};
+  addReservation(step, readers + BatchPipeline::kThreadsOfItsOwn, std::max(0, e.threadCount() - readers), bound);
+  return step;
+}
+
+StepMemory backprojectionStep(const Reconstruction& e, kvr::MemoryBound bound) {
+  const int threads = e.threadCount();
+  const BatchSplit slabs = sliceBatches(e.volumeSizeX, e.volumeSizeY, e.volumeSizeZ);
+  const MemoryPart slab{"a slab of " + std::to_string(slabs.size) + " slices of " +
+                            sides(e.volumeSizeX, e.volumeSizeY) + " voxels",
+                        double(slabs.size) * double(e.volumeSizeX) * double(e.volumeSizeY) * sizeof(float)};
+  // The rows a slab reaches: at most every row of the detector.
+  if (onDevice(e)) {
+    // The slab is on the device; its host copy is taken once the batches'
+    // rows are freed.
+    const BatchSplit batches = projectionBatchesGPU(e.width, e.height, e.nProjections);
+    const MemoryPart rows{"the rows of a batch of " + std::to_string(batches.size) + " processed projections of " +
+                              pixels(e),
+                          double(batches.size) * imageBytes(e)};
+    StepMemory step{Step::backprojection, {rows.bytes > slab.bytes ? rows : slab}};
+    addReservation(step, 0, threads, bound);
+    return step;
+  }
+  const BatchSplit batches = projectionBatchesCPU(e.width, e.height, e.nProjections);
+  StepMemory step{Step::backprojection,
+                  {slab,
+                   // The batch in column order, and the rows of one projection as read.
+                   {std::to_string(batches.size + 1) + " sets of rows of processed projections of " + pixels(e) +
+                        " (a batch of " + std::to_string(batches.size) + " and one being read)",
+                    double(batches.size + 1) * imageBytes(e)},
+                   {"the partial sums of " + threadsText(threads),
+                    double(slabSumsBytes(slabs.size, e.volumeSizeX, e.volumeSizeY, threads))}}};
+  addReservation(step, threads, 0, bound);
+  return step;
+}
+
 std::vector<StepMemory> memorySteps(const Reconstruction& e, bool preprocessing, kvr::MemoryBound bound) {
   std::vector<StepMemory> steps;
   if (e.width < 1 || e.height < 1) return steps;
-  if (preprocessing) steps.push_back(preprocessingStep(e, bound));
+  if (preprocessing) {
+    steps.push_back(meanImagesStep(e, bound));
+    steps.push_back(onDevice(e) ? stackStep(e, bound) : preprocessingStep(e, bound));
+  }
   // A volume without a size is refused by the back-projection's own check.
   if (e.volumeSizeX > 0 && e.volumeSizeY > 0 && e.volumeSizeZ > 0 && e.nProjections > 0)
     steps.push_back(backprojectionStep(e, bound));
@@ -132,18 +170,18 @@ std::string memoryRefusal(const std::vector<StepMemory>& steps, const kvr::Memor
     if (step.bytes() <= room.free()) continue;
     std::string parts;
     for (const MemoryPart& part : step.parts) parts += (parts.empty() ? "" : ", ") + text(part.bytes) + " for " + part.what;
-    return "The reconstruction needs " + text(step.bytes()) + " of memory for " + step.step + " (" + parts + "); " +
-           roomText(room) + ". " + advice(room, step.step == "the back-projection");
+    return "The reconstruction needs " + text(step.bytes()) + " of memory for " + step.name() + " (" + parts + "); " +
+           roomText(room) + ". " + advice(room, step.step);
   }
   return {};
 }
 
 std::string outOfMemoryText(const Reconstruction& e) {
   const kvr::MemoryRoom room = kvr::memoryRoom();
-  std::string said = "The reconstruction of " + std::to_string(e.nProjections) + " projections of " +
-                     sides(e.width, e.height) + " pixels ran out of memory";
+  std::string said = "The reconstruction of " + std::to_string(e.nProjections) + " projections of " + pixels(e) +
+                     " ran out of memory";
   if (room.bound != kvr::MemoryBound::none) said += ": " + roomText(room);
-  return said + ". " + advice(room, true);
+  return said + ". " + advice(room, Step::backprojection);
 }
 
 }  // namespace recon

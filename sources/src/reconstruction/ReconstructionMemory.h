@@ -8,6 +8,9 @@
 // kernel.
 
 #include "common/core/MemoryRoom.h"
+#include "GpuPreprocessingPlan.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -23,19 +26,36 @@ struct MemoryPart {
   double bytes = 0;
 };
 
-struct StepMemory {
-  std::string step;  // "the preprocessing", "the back-projection"
-  std::vector<MemoryPart> parts;
-  double bytes() const;
+// The steps of a run, in their order. Each holds what the code that runs it
+// allocates, counted by that code's own functions (the filters' work, the
+// FFT configurations, the pipeline's batches, the back-projection's sums):
+// what it holds at its peak, the threads it starts with work to do.
+enum class Step {
+  meanImages,     // the mean reference and dark images, made on the calling thread
+  preprocessing,  // the CPU preprocessing: each thread's projection and its filters
+  stack,          // the device path: the batches in host memory and their readers
+  backprojection  // a slab of the volume and the rows of a batch of projections
 };
 
-// The steps still to run: the preprocessing when `preprocessing` (its mean
-// images, the images its threads hold on the CPU, or the batches on their way
-// to and from the device), then the back-projection (a slab of the volume,
-// the rows of a batch of processed projections, the threads' sums) once the
-// volume has a size; each with what its threads reserve under `bound`
-// (kvr::threadReservation). The steps run one after the other: the most one
-// of them holds is what the run needs.
+struct StepMemory {
+  Step step = Step::meanImages;
+  std::vector<MemoryPart> parts;
+  double bytes() const;
+  std::string name() const;  // "the preprocessing", "the back-projection"
+};
+
+// Each step's parts under `bound`, with what its threads reserve there
+// (kvr::threadReservation).
+StepMemory meanImagesStep(const Reconstruction& engine, kvr::MemoryBound bound);
+StepMemory preprocessingStep(const Reconstruction& engine, kvr::MemoryBound bound);
+// `budget`: the padded samples of a batch (preprocessInBatches').
+StepMemory stackStep(const Reconstruction& engine, kvr::MemoryBound bound, int64_t budget = kPreprocessingBudget);
+StepMemory backprojectionStep(const Reconstruction& engine, kvr::MemoryBound bound);
+
+// The steps still to run: the mean images and the preprocessing (on the CPU,
+// or the stack of the device path) when `preprocessing`, then the
+// back-projection once the volume has a size. The steps run one after the
+// other: the most one of them holds is what the run needs.
 std::vector<StepMemory> memorySteps(const Reconstruction& engine, bool preprocessing, kvr::MemoryBound bound);
 
 // Why the first step that does not fit `room` cannot run: "The reconstruction

@@ -48,6 +48,14 @@ else()
   target_sources(pelorix_reconstruction PRIVATE ReconstructionGpuStub.cpp)
 endif()
 
+if(PELORIX_BUILD_TESTS)
+  # One step of a run in a program of its own, whose memory the test below
+  # bounds and measures.
+  add_executable(recon_step_peak ReconstructionStepPeak_main_test.cpp)
+  target_link_libraries(recon_step_peak PRIVATE pelorix_reconstruction kvr_testsupport)
+  set_target_properties(recon_step_peak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
+
 pelorix_add_tests(pelorix_reconstruction_tests
   SOURCES
     BackprojectionKernelCPU_test.cpp
@@ -68,4 +76,6 @@ pelorix_add_tests(pelorix_reconstruction_tests
     PreprocessingStackHost_test.cpp
     ReconstructionGpu_test.cpp
     ReconstructionMemory_test.cpp
-  LIBS pelorix_reconstruction)
+  LIBS pelorix_reconstruction
+  DEFINITIONS RECON_STEP_PEAK="$<TARGET_FILE:recon_step_peak>"
+  DEPENDS recon_step_peak)

@@ -123,13 +123,14 @@ struct RecordRead {
   kvr::FileIdentity asRead;
   std::optional<kvr::MadeFrom> made;
   std::string why;  // what follows its name when it cannot be read
+  bool forMemory = false;  // it could not for the memory left
 };
 
 RecordRead readRecord(const std::string& folder) {
   RecordRead read;
   read.path = seriesRecordPath(folder);
   read.asRead = kvr::FileIdentity::of(read.path);
-  read.made = kvr::readRecord(read.path, &read.why);
+  read.made = kvr::readRecord(read.path, &read.why, &read.forMemory);
   return read;
 }
 
@@ -307,7 +308,8 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     return read;
   }
   if (!record.made && record.asRead.present) {
-    unreadable(state, SeriesState::Unreadable::Record, fs::path(record.path).filename().string(), record.why);
+    unreadable(state, record.forMemory ? SeriesState::Unreadable::RecordForMemory : SeriesState::Unreadable::Record,
+               fs::path(record.path).filename().string(), record.why);
     return read;
   }
   const Present present = seriesImagesAmong(images);

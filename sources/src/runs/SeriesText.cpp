@@ -56,6 +56,10 @@ struct English {
     return " Delete " + names + ", which no record lists and a new run would keep, then run the acquisition again.";
   }
   static std::string runAgain() { return " Run the acquisition again."; }
+  static std::string noMemoryToJudge(const std::string& folder, const SeriesState& s) {
+    return "There is not enough memory to judge the projections folder " + kvr::excerpt(folder) + ": " + unreadable(s) +
+           ". Free memory or raise that limit, then start the reconstruction again.";
+  }
   static std::string unreadable(const SeriesState& s) {
     if (s.unreadable == SeriesState::Unreadable::Folder)
       return "the projections folder " + kvr::excerpt(s.unreadablePath) + " cannot be read: " + s.unreadableWhy;

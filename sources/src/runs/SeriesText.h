@@ -88,8 +88,17 @@ struct NoSeries {
 //   noWholeSeries(folder, state)  "The projections folder F holds no whole series: <state>."
 //   deleteThenRunAgain(names)     " Delete proj_0500.tif, which no record lists and a new run would keep, then run the acquisition again."
 //   runAgain()                    " Run the acquisition again."
+//   noMemoryToJudge(folder, state)
+//                 "There is not enough memory to judge the projections
+//                  folder F: its record series.key cannot be read: its 3
+//                  lines need 12 MB of memory, <the limit met> leaves the
+//                  program 0 B. Free memory or raise that limit, then start
+//                  the reconstruction again."
+// A folder that could not be judged for want of memory is no reason to run
+// the acquisition again: that would only lose its series.
 template <class Words>
 auto tellNoSeries(const NoSeries& n) -> decltype(Words::runAgain()) {
+  if (n.state.unreadable == SeriesState::Unreadable::RecordForMemory) return Words::noMemoryToJudge(n.folder, n.state);
   if (n.besideWholeSeries) return Words::unlistedBesideSeries(n.folder, n.unlisted, n.unlistedNames);
   const auto text = Words::noWholeSeries(n.folder, n.state);
   return n.unlisted > 0 ? text + Words::deleteThenRunAgain(n.unlistedNames) : text + Words::runAgain();

@@ -233,6 +233,19 @@ inline const std::vector<NoSeriesTextCase>& noSeriesTextCases() {
        "The projections folder /p/projections holds no whole series: 3 radiographs of the run of 14:02 at 80 kV; the "
        "run did not finish (its program was ended).",
        Then::RunAgain},
+      // Too little memory left to read the record says memory and the limit
+      // met: a new run would only lose the series there.
+      {"ARecordRefusedForTheMemoryLeft",
+       [](NoSeries& n) {
+         n.state.unreadable = S::Unreadable::RecordForMemory;
+         n.state.unreadablePath = "series.key";
+         n.state.unreadableWhy = "cannot be read: its 3 lines need 12 MB of memory, the memory limit of the process's "
+                                 "control group leaves the program 0 B";
+       },
+       "There is not enough memory to judge the projections folder /p/projections: its record series.key cannot be "
+       "read: its 3 lines need 12 MB of memory, the memory limit of the process's control group leaves the program "
+       "0 B. Free memory or raise that limit, then start the reconstruction again.",
+       Then::Nothing},
   };
   return cases;
 }

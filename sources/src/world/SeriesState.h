@@ -57,8 +57,10 @@ struct SeriesState {
   // read. `unreadablePath` names the folder, or the record by its file name;
   // `unreadableWhy` is the system's reason for the folder, and what follows
   // the record's name for the record ("cannot be read", "is too large to be
-  // a record (...)").
-  enum class Unreadable { Nothing, Folder, Record } unreadable = Unreadable::Nothing;
+  // a record (...)"). RecordForMemory: the record was refused for the memory
+  // its lines would take, more than the process has left (its why names the
+  // limit met); nothing is known to be wrong with the folder.
+  enum class Unreadable { Nothing, Folder, Record, RecordForMemory } unreadable = Unreadable::Nothing;
   std::string unreadablePath, unreadableWhy;
   // Whole: computed from another set-up than the World's, and how it
   // differs ("computed from another set-up than the one shown"): what

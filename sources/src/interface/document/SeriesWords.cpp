@@ -92,4 +92,11 @@ QString SeriesWords::deleteThenRunAgain(const std::string& names) {
       .arg(QString::fromStdString(names));
 }
 
+// Not the run's fault: the program had too little memory left to read its record.
+QString SeriesWords::noMemoryToJudge(const std::string& folder, const SeriesState& s) {
+  return tr("There is not enough memory to judge the projections folder %1: %2. Free memory or raise that limit, then "
+            "start the reconstruction again.")
+      .arg(QString::fromStdString(kvr::excerpt(folder)), unreadable(s));
+}
+
 QString SeriesWords::runAgain() { return tr(" Please run the simulation again in the Projections tab."); }

@@ -41,4 +41,5 @@ public:
   static QString noWholeSeries(const std::string& folder, const SeriesState& s);
   static QString deleteThenRunAgain(const std::string& names);
   static QString runAgain();
+  static QString noMemoryToJudge(const std::string& folder, const SeriesState& s);
 };

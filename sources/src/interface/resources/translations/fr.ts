@@ -5042,6 +5042,11 @@ moyenne&#xa0;:</translation>
         <source> Please run the simulation again in the Projections tab.</source>
         <translation> Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>There is not enough memory to judge the projections folder %1: %2. Free memory or raise that limit, then start the reconstruction again.</source>
+        <translation>La mémoire manque pour juger le dossier des projections %1&#xa0;: %2. Libérez de la mémoire ou relevez cette limite, puis relancez la reconstruction.</translation>
+    </message>
 </context>
 <context>
     <name>SourceForm</name>
