@@ -11,7 +11,6 @@
 #include "GpuPreprocessingPlan.h"
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
 

@@ -6,6 +6,7 @@
 
 #include "common/core/FolderLock.h"
 #include "common/testsupport/ChildLockHolder.h"
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/NewSeries.h"
 #include "runs/ReconstructionSetup.h"
@@ -410,6 +411,39 @@ TEST_F(Series, TheRefusalOfImagesNoRecordListsNamesThemAndSaysToDeleteThem) {
     EXPECT_EQ(text.find("Run the acquisition again"), std::string::npos) << text;
     EXPECT_EQ(e.detail(), "proj_0004.tif, proj_0005.tif, proj_0006.tif and 2 others");
   }
+}
+
+// A record whose lines would take more memory than the process has left is
+// not read, and the folder is not judged: the reconstruction says memory and
+// the limit met, and never to run the acquisition again, which would only
+// replace a series nothing is known to be wrong with.
+TEST_F(Series, ARecordRefusedForTheMemoryLeftIsToldAsMemoryNotAsASeriesToRunAgain) {
+  acquire(world);
+  std::string text = "Pelorix made-from 2\n";
+  for (int i = 0; i < 500000; ++i) text += "setting\ta\t1\n";
+  kvr::test::writeFile(runs::seriesRecordPath(folder), text + "end\n");
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+      [this]() -> std::string {
+        try {
+          runs::ReconstructionSetup(world).prepare();
+        } catch (const runs::ReconstructionSetupError& e) {
+          return std::to_string(int(e.reason())) + " " + e.what();
+        }
+        return "started";
+      },
+      {0, 16u << 20});
+  ASSERT_TRUE(end.inTime);
+  EXPECT_EQ(end.said.rfind(std::to_string(int(Reason::NotOneSeries)) + " There is not enough memory to judge the "
+                                                                       "projections folder ",
+                           0),
+            0u)
+      << end.said;
+  for (const char* words : {": its record series.key cannot be read: its 500002 lines need 32 MB of memory, the data "
+                            "limit of the process (ulimit -d) leaves the program ",
+                            "Free memory or raise that limit, then start the reconstruction again."})
+    EXPECT_NE(end.said.find(words), std::string::npos) << words << "\n" << end.said;
+  EXPECT_EQ(end.said.find("acquisition again"), std::string::npos) << end.said;
+  EXPECT_TRUE(fs::exists(image("proj_0000.tif")));
 }
 
 // The record lists every image as the run writes it, and says it is running
