@@ -27,9 +27,12 @@ void runStep(Reconstruction& e, const recon::test::PeakRun& run) {
     std::vector<float> flat, dark;
     if (!e.meanImages(flat, dark)) throw std::runtime_error("cancelled");
     // A saver slower than the device and the disk's reads, as a slow disk
-    // makes it: the pipeline then holds all the batches it may. The saver
-    // reports each batch before it frees it.
-    e.setProgressCallback([](float, float, std::string) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+    // makes it: while it holds the first batch (it reports a batch before it
+    // frees it) the loader fills every room the pipeline has, even on a busy
+    // machine.
+    e.setProgressCallback([](float fraction, float, std::string) {
+      if (fraction > 0.0f && fraction < 0.5f) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
     if (run.step == "stack")
       recon::preprocessInBatches(
           e, "stand-in",
