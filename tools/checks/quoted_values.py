@@ -158,19 +158,21 @@ def without_excerpts(text):
         i = k + 1
 
 
+def with_depth(text, start=0):
+    """Each position of the text from `start`, its character and the depth of
+    brackets there (an opening bracket counts itself)."""
+    depth = 0
+    for k in range(start, len(text)):
+        c = text[k]
+        depth += (c in '([{') - (c in ')]}')
+        yield k, c, depth
+
+
 def statement_at(text, start):
     """The statement beginning at start: up to the first ';' outside brackets."""
-    depth = 0
-    k = start
-    while k < len(text):
-        c = text[k]
-        if c in '([{':
-            depth += 1
-        elif c in ')]}':
-            depth -= 1
-        elif c == ';' and depth <= 0:
+    for k, c, depth in with_depth(text, start):
+        if c == ';' and depth <= 0:
             return text[start:k]
-        k += 1
     return text[start:]
 
 
@@ -198,21 +200,16 @@ def is_whole_path(operand, declared=frozenset(), functions=frozenset()):
 def top_level_parts(expression, streams=False):
     """The parts of an expression joined at its top level by +, / or a
     choice (? :), and with `streams` by <<, brackets kept whole."""
-    parts, depth, start, i = [], 0, 0, 0
-    while i < len(expression):
-        c = expression[i]
-        if c in '([{':
-            depth += 1
-        elif c in ')]}':
-            depth -= 1
-        elif streams and depth == 0 and expression.startswith('<<', i):
+    parts, start = [], 0
+    for i, c, depth in with_depth(expression):
+        if depth != 0 or i < start:
+            continue
+        if streams and expression.startswith('<<', i):
             parts.append(expression[start:i])
             start = i + 2
-            i += 1
-        elif depth == 0 and (c in '+/?' or (c == ':' and expression[i - 1:i] != ':' and expression[i + 1:i + 2] != ':')):
+        elif c in '+/?' or (c == ':' and expression[i - 1:i] != ':' and expression[i + 1:i + 2] != ':'):
             parts.append(expression[start:i])
             start = i + 1
-        i += 1
     parts.append(expression[start:])
     return [part.strip() for part in parts if part.strip()]
 
