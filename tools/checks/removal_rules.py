@@ -47,7 +47,9 @@ What counts:
     or given one (setFileName), a VTK writer's SetFileName (SetFilePrefix,
     SetFilePattern), save_string_file of the file-system library, Boost.Log's
     file sink (keywords::file_name, add_file_log); a QFile opened with a
-    mode the check cannot read (held in a variable, made by a call);
+    mode the check cannot read (held in a variable, made by a call); such
+    an object declared in the source, or a data member (name_) declared so
+    in any file of the tree;
   - another program, which may remove or write anything: system, popen,
     the exec family, posix_spawn, a QProcess made or QProcess::startDetached
     and execute.
@@ -354,11 +356,25 @@ VTK_WRITER = re.compile(r'\bvtk\w*Writer\s*(?:[&*]|>)?\s*(\w+)\s*[({;=,)]'
 KEPT = re.compile(r'%s|"[^"\n]*\.part"' % MODE_STRING.pattern)
 
 
-def removals(text, aliases=(), streams=None):
+def members(texts):
+    """The data members (names ending in '_') the texts declare as a QFile,
+    and as a picture's or a VTK writer: a header's member is opened or
+    given its file name in the class's source."""
+    qfiles, writers = set(), set()
+    for text in texts:
+        code = sources.code_only(text)
+        qfiles |= {name for name in QFILE.findall(code) if name.endswith('_')}
+        writers |= {name for name in QIMAGEWRITER.findall(code) if name.endswith('_')}
+        writers |= {a or b for a, b in VTK_WRITER.findall(code) if (a or b).endswith('_')}
+    return qfiles, writers
+
+
+def removals(text, aliases=(), streams=None, known=(set(), set())):
     """Each call of a source text that removes a file or loses what it held:
     (line number, what it does, the line). `aliases` are the names the tree
     gives the file-system library, `streams` those it gives a file stream
-    type (sources.stream_aliases), the text's own when not given."""
+    type (sources.stream_aliases), the text's own when not given; `known`
+    the members of the tree declared as QFiles and as writers (members())."""
     code = sources.without_preprocessor_lines(sources.code_only(text, keep=KEPT))
     fs = sources.filesystem_prefix_of(code, aliases)
     streams = sources.stream_aliases([text]) if streams is None else streams
@@ -370,7 +386,7 @@ def removals(text, aliases=(), streams=None):
             number = sources.line_of(code, at)
             found.setdefault(at, (number, what, ' '.join(lines[number - 1].split())))
 
-    qfiles = set(QFILE.findall(code))  # QFile file(path); file.open(mode);
+    qfiles = set(QFILE.findall(code)) | known[0]  # QFile file(path); file.open(mode);
     for pattern, what in calls(fs):
         for m in pattern.finditer(code):
             if what is member_open:
@@ -385,7 +401,7 @@ def removals(text, aliases=(), streams=None):
         made = sources.construction(code, m.end())
         if made and not made[0].startswith(('&', 'new ', 'nullptr')) and not re.search(r'[Dd]evice|[Bb]uffer', made[0]):
             add(m.start(), WRITES_BY_NAME, call=False)
-    writers = set(QIMAGEWRITER.findall(code)) | {a or b for a, b in VTK_WRITER.findall(code)}
+    writers = set(QIMAGEWRITER.findall(code)) | {a or b for a, b in VTK_WRITER.findall(code)} | known[1]
     for writer in writers:  # writer.setFileName(path); writer->SetFileName(path);
         for m in re.finditer(r'(?<![\w.>:])%s\s*(?:\.|->)\s*(?:setFileName|SetFileName|SetFilePrefix|SetFilePattern)\s*\('
                              % re.escape(writer), code):
@@ -406,8 +422,9 @@ def violations(root, allowed=None):
     files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
     aliases = sources.filesystem_aliases(text for _, text in files)
     streams = sources.stream_aliases(text for _, text in files)
+    known = members(text for _, text in files)
     findings = [sources.Finding(path, number, what, line)
-                for path, text in files for number, what, line in removals(text, aliases, streams)]
+                for path, text in files for number, what, line in removals(text, aliases, streams, known)]
     return sources.held_to_exceptions(
         findings, allowed,
         lambda f: '%s:%d: %s outside the rules (runs/Removal.h, common/image/AtomicFile.h): %s'

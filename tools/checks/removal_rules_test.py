@@ -286,6 +286,21 @@ class RemovalRules(planted_tree.PlantedTree):
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: ' + said), found)
 
+    def test_a_member_declared_in_a_header_is_known_in_its_source(self):
+        for name, member, use, said in [
+                ('a QFile opened with a mode in a variable', 'QFile log_;', 'log_.open(mode_);', 'opens a file'),
+                ('a VTK writer given a file name', 'vtkSmartPointer<vtkPNGWriter> png_;',
+                 'png_->SetFileName(path.c_str());', "writes a file by its name"),
+                ("a picture's writer given a file name", 'QImageWriter shot_;', 'shot_.setFileName(path);',
+                 'writes a file by its name')]:
+            with self.subTest(name):
+                self.write('sources/src/interface/shell/Planted.h', '#pragma once\nclass P {\n  %s\n};\n' % member)
+                self.write(PLANTED_FILE, '#include "Planted.h"\nvoid P::f() { %s }\n' % use)
+                found = removal_rules.violations(self.root, ALLOWED)
+                self.remove('sources/src/interface/shell/Planted.h')
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: ' + said), found)
+
     def test_the_exceptions_of_the_tree_each_give_a_count_and_a_reason(self):
         for file, part, count, reason in removal_rules.ALLOWED:
             self.assertTrue(part and isinstance(count, int) and count >= 1 and reason, (file, part))
