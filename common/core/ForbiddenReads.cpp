@@ -1,5 +1,7 @@
 #include "common/core/ForbiddenReads.h"
 
+#include "common/core/UserMessage.h"
+
 #include <boost/stacktrace.hpp>
 
 #include <cstdlib>
@@ -36,7 +38,7 @@ ReadsAllowed::~ReadsAllowed() { t_allowed = previous_; }
 void detail::readOnForbiddenThread(const char* what, const boost::filesystem::path& path) {
   if (t_allowed) return;
   std::ostringstream text;
-  text << what << " " << path.string() << " was read on the window's thread\n" << boost::stacktrace::stacktrace();
+  text << what << " " << quotedPath(path) << " was read on the window's thread\n" << boost::stacktrace::stacktrace();
   if (trippedHandler()) return trippedHandler()(text.str());
   std::cerr << text.str() << std::endl;
   std::abort();

@@ -17,6 +17,12 @@ constexpr double kNewWeight = 0.25;
 
 }  // namespace
 
+int ThreadChooser::firstRuns(int most) {
+  int counts = 1;
+  for (int t = most; t > 1; t /= 2) ++counts;
+  return most <= 1 ? 0 : kFirstRuns * counts;
+}
+
 ThreadChooser::Option* ThreadChooser::option(int threads) {
   for (Option& o : options_)
     if (o.threads == threads) return &o;

@@ -18,6 +18,8 @@ public:
   int choose(int most);
   // The wall time of a run with `threads`.
   void record(int threads, double seconds);
+  // The runs that try every count before the best is picked.
+  static int firstRuns(int most);
 
   // Runs work(threads) with the chosen count and records its time.
   template <class Work>

@@ -148,7 +148,7 @@ ImageHeader edfHeaderOf(std::ifstream& in, const fs::path& path, const ExpectedI
   if (readEdfSize(header, found.sizeX, found.sizeY, &fault) != EdfSizeStatus::Ok)
     KVR_THROW(std::invalid_argument, edfSizeRefusal(name, fault));
   if (const std::string wrong = sizeMismatch(found.sizeX, found.sizeY, expected); !wrong.empty())
-    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + wrong);
+    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + kvr::excerpt(name) + ": " + wrong);
   const double pixelSize = edfPixelSize(header, path);
   if (pixelSize > 0) found.pixelSizeX = found.pixelSizeY = pixelSize;
   checkEdfDataFits(path, found.sizeX, found.sizeY);
@@ -170,7 +170,7 @@ MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& ex
   const std::uint64_t width = header.sizeX, height = header.sizeY;
   // A sparse file holds any size it claims, in no room on the disk.
   if (const std::string shortfall = memoryShortfall(width * height * 4); !shortfall.empty())
-    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + shortfall);
+    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + kvr::excerpt(name) + ": " + shortfall);
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
   if (header.pixelSizeX > 0) image->pixelSizeX = image->pixelSizeY = header.pixelSizeX;
@@ -178,6 +178,6 @@ MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& ex
   in.clear();
   in.seekg(static_cast<std::streamoff>(edfHeaderBytes));
   in.read(values, static_cast<std::streamsize>(image->getByteSize()));
-  if (!in.good()) KVR_THROW(std::invalid_argument, "Failed to read edf image data from file " + name);
+  if (!in.good()) KVR_THROW(std::invalid_argument, "Failed to read edf image data from file " + kvr::excerpt(name));
   return image;
 }

@@ -69,11 +69,11 @@ void tiffImageSize(const fs::path& path, int& width, int& height) {
 void edfImageSize(const fs::path& path, int& width, int& height) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exist");
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + kvr::excerpt(name) + " does not exist");
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("EDF image file", path, special));
   std::ifstream in(path.native(), std::ios::binary);
-  if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
+  if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + kvr::excerpt(name));
   std::uint64_t sizeX = 0, sizeY = 0;
   std::string fault;
   switch (readEdfSize(readEdfHeaderText(in), sizeX, sizeY, &fault)) {

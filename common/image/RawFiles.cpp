@@ -47,18 +47,18 @@ MemoryImagePtr readFromRawFile(const fs::path& path, const ImageDataType& type, 
                                std::int32_t sliceCount) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "Raw image file " + name + " does not exist");
+  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "Raw image file " + kvr::excerpt(name) + " does not exist");
   const std::uint64_t expected = checkedByteSize("readFromRawFile", type, sizeX, sizeY, sizeZ);
   const std::uint64_t actual = fs::file_size(path);
   if (actual != expected)
-    KVR_THROW(std::invalid_argument, "Incorrect file size: " + name + ". Size is " + std::to_string(actual) +
+    KVR_THROW(std::invalid_argument, "Incorrect file size: " + kvr::excerpt(name) + ". Size is " + std::to_string(actual) +
                                          " but should be " + std::to_string(expected));
   std::ifstream in(path.native(), std::ios::binary);
-  if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read raw image file " + name);
+  if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read raw image file " + kvr::excerpt(name));
   const std::uint64_t count = sliceRun(path, sizeZ, firstSlice, sliceCount);
   // The file holds what it claims, but a sparse one in no room on the disk.
   if (const std::string shortfall = memoryShortfall(imageBytes(type, sizeX, sizeY, count)); !shortfall.empty())
-    KVR_THROW_SILENT(std::invalid_argument, "Raw image file " + name + ": " + shortfall);
+    KVR_THROW_SILENT(std::invalid_argument, "Raw image file " + kvr::excerpt(name) + ": " + shortfall);
   MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, count);
   char* target = static_cast<char*>(image->getRawDataPtr(0, 0));
   in.seekg(static_cast<std::streamoff>(checkedByteSize("readFromRawFile", type, sizeX, sizeY, firstSlice)));
@@ -81,9 +81,9 @@ void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint
   const std::uint64_t offset = checkedByteSize("writeToRawFile", image.type, image.sizeX, image.sizeY, sliceOffset);
   std::string why;
   const kvr::Descriptor file(kvr::openRegularFileForWriting(name, kvr::WriteAt::inPlace, &why));
-  if (file.fd() < 0) KVR_THROW(std::runtime_error, "writeToRawFile: raw image file " + name + " " + why);
+  if (file.fd() < 0) KVR_THROW(std::runtime_error, "writeToRawFile: raw image file " + kvr::excerpt(name) + " " + why);
   if (!kvr::writeAllAt(file.fd(), voxels, bytes, offset))
-    KVR_THROW(std::runtime_error, "writeToRawFile: failed to write raw image file " + name + ": " +
+    KVR_THROW(std::runtime_error, "writeToRawFile: failed to write raw image file " + kvr::excerpt(name) + ": " +
                                       kvr::lastWriteFailure());
 }
 

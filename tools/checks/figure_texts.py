@@ -2,8 +2,9 @@
 """Checks that the figures the desktop program shows never read "inf" or
 "nan": in the code of the tabs and the viewers (tests left out), a number
 made text in a floating format (QString::number(x, 'g'), .arg(x, 0, 'f', 2),
-...), or by QString::number without a format unless it is shown to be an
-integer, goes through statusfields::figureNumber or statusfields::figureText,
+...), by QString::number without a format unless it is shown to be an
+integer, or by .arg(x) of a fraction (a name declared double, float or qreal,
+a fraction's literal, a conversion to one), goes through statusfields::figureNumber or statusfields::figureText,
 which show a dash for a value that is no finite number. The few places that
 may format a number otherwise stand in EXCEPTIONS with how many numbers they
 format so and their reason: one more fails the check, and so does one fewer.
@@ -65,6 +66,47 @@ def is_integer(argument, integers):
     return all(word in integers for word in WORD.findall(re.sub(r'\b\d+[uUlL]*\b', '', argument)))
 
 
+# QString::arg of a double without a format takes 'g' as well: .arg(x) of a
+# name the file declares as a fraction, of a fraction's literal or of a
+# conversion to one.
+ARG_CALL = re.compile(r'\.arg\s*\(')
+DECLARED_FRACTION = re.compile(r'\b(?:double|float|qreal|long\s+double)\s*(?:const\s*)?[&*]?\s*(\w+)\s*[=,;)\[{(:]')
+FRACTION = re.compile(r'(?<![\w.])(?:\d+\.\d*|\.\d+|\d+[eE][-+]?\d+)[fFlL]?(?![\w.])'
+                      r'|\b(?:static_cast\s*<\s*(?:double|float|qreal)\s*>|double|float|qreal)\s*\('
+                      r'|(?:\.|->)(?:toDouble|toFloat)\s*\(\s*\)'
+                      r'|\bstd::(?:sqrt|pow|exp|log|log10|abs|fabs|hypot|round|floor|ceil)\s*\(')
+
+
+RULE_CALL = re.compile(r'\b(?:statusfields::)?(?:figureNumber|figureText)\s*\(')
+CHAIN = re.compile(r'[A-Za-z_][\w:]*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*)*')
+
+
+def is_fraction(argument, fractions):
+    """Whether the argument may be a fraction: a name of `fractions` (a
+    member's by its own name), a fraction's literal, a conversion to one, or
+    arithmetic of such; what goes through the figure rule is none."""
+    if RULE_CALL.match(argument.strip()):
+        return False
+    if FRACTION.search(argument) is not None:
+        return True
+    flat = argument
+    while re.search(r'\([^()]*\)', flat):
+        flat = re.sub(r'\([^()]*\)', '', flat)
+    return any(re.split(r'\.|->', chain)[-1].strip() in fractions for chain in CHAIN.findall(flat))
+
+
+def fractions_put_into_texts(code):
+    """Where the code puts a fraction into a text with QString::arg and no
+    floating format (FLOATING takes those with one)."""
+    fractions = set(DECLARED_FRACTION.findall(code))
+    for m in ARG_CALL.finditer(code):
+        args = sources.arguments(sources.call_at(code, m.start()))
+        if not args or (len(args) >= 3 and FORMAT_LETTER.fullmatch(args[2])):
+            continue
+        if is_fraction(args[0], fractions):
+            yield m.start()
+
+
 def unformatted_numbers(code):
     """Where the code makes text of a number with QString::number and no
     format, the number not shown to be an integer, or with a format the check
@@ -85,7 +127,8 @@ def violations(root, exceptions=None):
         text = sources.read(full)
         code = sources.code_only(text, keep=FORMAT_LETTER)
         lines = text.split('\n')
-        for at in sorted([m.start() for m in FLOATING.finditer(code)] + list(unformatted_numbers(code))):
+        for at in sorted(set([m.start() for m in FLOATING.finditer(code)] + list(unformatted_numbers(code))
+                             + list(fractions_put_into_texts(code)))):
             number = sources.line_of(code, at)
             findings.append(sources.Finding(relative, number, 'a number made text', lines[number - 1].strip()))
     table = [(path, '', count, reason) for path, (count, reason) in exceptions.items()]

@@ -27,6 +27,9 @@ CLEAN_TREE = {
                             '  cell->setText(QString::number(rows.size()) + QString::number(42));\n'
                             '  cell->setText(QString::number(static_cast<int>(x)));\n}\n'
                             'label->setText(tr("%1 of %2").arg(done).arg(total));\n'
+                            'void name(double scale, const Unit& unit) {\n'
+                            '  label->setText(tr("%1 in %2").arg(unit.name).arg(scale.unitText));\n'
+                            '  label->setText(tr("%1 mm").arg(statusfields::figureNumber(scale * 2.5)));\n}\n'
                             '// was: QString::number(noise, \'g\', 3)\n'
                             'const char* said = "QString::number(x, \'f\', 2)";\n',
     TABS + 'StatusBar_test.cpp': 'EXPECT_EQ(text, QString::number(0.5, \'g\', 3));\n',
@@ -52,6 +55,18 @@ VIOLATIONS = [
     ('a name the file declares both ways', TABS + 'Bad.cpp',
      'void f(int x) { g(x); } void h(double x) { cell->setText(QString::number(x)); }\n', 'without the figure rule'),
     ('a format held in a variable', TABS + 'Bad.cpp', 'cell->setText(QString::number(x, format, 3));\n',
+     'without the figure rule'),
+    ('a double put into a text', TABS + 'Bad.cpp', 'void f(double dose) { label->setText(tr("%1 Gy").arg(dose)); }\n',
+     'without the figure rule'),
+    ('a double put into a text with a width', VIEWERS + 'Bad.cpp',
+     'void f(const float level) { label->setText(tr("%1").arg(level, 8)); }\n', 'without the figure rule'),
+    ('arithmetic of a double put into a text', TABS + 'Bad.cpp',
+     'void f(int n, qreal step) { label->setText(tr("%1 s").arg(n * step)); }\n', 'without the figure rule'),
+    ('a fraction literal put into a text', TABS + 'Bad.cpp', 'label->setText(tr("%1").arg(0.5 * total));\n',
+     'without the figure rule'),
+    ('a conversion to a fraction put into a text', VIEWERS + 'Bad.cpp',
+     'label->setText(tr("%1 %").arg(static_cast<double>(count) / total));\n', 'without the figure rule'),
+    ('a typed number put into a text', TABS + 'Bad.cpp', 'label->setText(tr("%1").arg(edit->text().toDouble()));\n',
      'without the figure rule'),
     ('a second number in an exception\'s file', VIEWERS + 'HistogramDrawing.cpp',
      'return QString::number(x, \'g\', 5) + QString::number(y, \'f\', 1);\n', 'beyond the 1'),

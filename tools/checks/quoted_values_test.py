@@ -54,6 +54,34 @@ VIOLATIONS = {
                                                     '"no mesh at " + path);\n}\n'),
     "member in a project's exception made with braces": ('void f(const Material& m) {\n  throw kvr::ReadFailure{true, '
                                                         '"no " + m.formula};\n}\n'),
+    # A path known by what holds it, whatever its name: a path a call gives,
+    # a text made from a path, a function that returns a path object.
+    "a QFileInfo's path": ('void f(const QFileInfo& log) {\n  KVR_LOG(warning) << "Cannot open " << '
+                           'log.filePath().toStdString();\n}\n'),
+    "a directory entry's path": 'void f(const fs::directory_entry& e) {\n  KVR_LOG(info) << "Found " << e.path();\n}\n',
+    'a text made from a path': ('void W::f() {\n  const std::string stem = path_.toStdString();\n'
+                                '  KVR_LOG(warning) << stem << " can\'t be opened";\n}\n'),
+    'a Qt text made from a path by a choice': ('void W::f(bool merged) {\n  const QString shown = merged ? path_ : path_ + '
+                                               '".tif";\n  KVR_LOG(info) << shown.toStdString() << " is gone";\n}\n'),
+    'a Qt text converted from a path object': ('void f(const fs::path& source) {\n  const QString where = '
+                                               'QString::fromStdString(source.string());\n  qWarning() << where;\n}\n'),
+    'a path joined onto a path': ('void f(const fs::path& folder, const std::string& n) {\n  auto target = folder / n;\n'
+                                  '  KVR_LOG(info) << "Wrote " << target;\n}\n'),
+    'a text made from a text made from a path': ('void f(const fs::path& p) {\n  const std::string a = p.string();\n'
+                                                 '  const std::string b = a + ".part";\n  throw std::runtime_error(b);\n}\n'),
+    'a function that returns a path object': ('fs::path resultsOf(const World& w);\nvoid f(const World& w) {\n'
+                                              '  const std::string input = resultsOf(w).native();\n  KVR_LOG(info) << input;\n}\n'),
+    # A message built before it is logged or thrown.
+    'a message joined before it is logged': ('void f(const fs::path& file) {\n  const std::string message = "Cannot read " '
+                                             '+ file.string();\n  KVR_LOG(error) << message;\n}\n'),
+    'a message streamed before it is thrown': ('void f(const std::string& folder) {\n  std::ostringstream text;\n'
+                                               '  text << "no " << folder;\n  throw std::runtime_error(text.str());\n}\n'),
+    "a message appended a project's text": ('void f(const World& w) {\n  std::string said;\n  said += w.name;\n'
+                                            '  KVR_LOG(info) << said;\n}\n'),
+    'a Qt message built before it is logged': ('void f(const QString& path) {\n  const QString text = tr("Cannot open %1")'
+                                               '.arg(path);\n  qWarning() << text;\n}\n'),
+    'a message handed to its exception': ('void f(const std::string& folder) {\n  const std::string why = "No room in " + '
+                                          'folder;\n  KVR_THROW(std::runtime_error, why);\n}\n'),
 }
 
 # Statements that keep the rule, or name such members for another reason.
@@ -78,6 +106,20 @@ CLEAN = {
                                    ' path);\n}\n'),
     'a rethrow': 'void f(const fs::path& path) {\n  try { g(path); } catch (...) { throw; }\n}\n',
     'a path tested, not quoted': 'void f(const std::string& path) {\n  KVR_LOG(info) << (path.empty() ? "none" : "one");\n}\n',
+    'a message built of excerpts': ('void f(const fs::path& file) {\n  const std::string message = "Cannot read " + '
+                                    'kvr::excerpt(file.string());\n  KVR_LOG(error) << message;\n}\n'),
+    'a count built before it is logged': ('void f(int n) {\n  const std::string said = std::to_string(n) + " images";\n'
+                                          '  KVR_LOG(info) << said;\n}\n'),
+    "a path's name built before it is logged": ('void f(const fs::path& path) {\n  const std::string name = '
+                                                'path.filename().string();\n  KVR_LOG(info) << name << " made";\n}\n'),
+    "a call's result built from a path": ('void f(const fs::path& path) {\n  const std::string reason = describe(path);\n'
+                                          '  KVR_LOG(info) << reason;\n}\n'),
+    'a text of another function': ('void f(const fs::path& file) {\n  const std::string message = "x " + file.string();\n'
+                                   '  write(message);\n}\nvoid g(const std::string& message) {\n'
+                                   '  KVR_LOG(info) << message;\n}\n'),
+    'names handed to what quotes them': ('void f(const std::vector<Vouched>& files) {\n  std::vector<std::string> names;\n'
+                                         '  for (const Vouched& v : files) names.push_back(v.file);\n'
+                                         '  KVR_LOG(info) << names.size() << " (" << someNames(names) << ")";\n}\n'),
 }
 
 

@@ -38,13 +38,26 @@ What counts:
     not written out in the call: the check cannot tell what it does;
   - writing by a temporary name: an AtomicFile's temporary() taken for
     anything (opened, handed on), when what stands at that name may be
-    another's since it was made: its writer writes through descriptor().
+    another's since it was made: its writer writes through descriptor();
+    and a temporary name made by hand (a literal ending ".part");
+  - appending by a name: an output stream with std::ios::app, fopen with
+    "a", open(2) with O_APPEND (without O_EXCL), a QFile opened Append:
+    whatever stands at the name, a link or another's file, is written into;
+  - other libraries' writers by a name: a QImageWriter made with a file name
+    or given one (setFileName), a VTK writer's SetFileName (SetFilePrefix,
+    SetFilePattern), save_string_file of the file-system library, Boost.Log's
+    file sink (keywords::file_name, add_file_log); a QFile opened with a
+    mode the check cannot read (held in a variable, made by a call); such
+    an object declared in the source, or a data member (name_) declared so
+    in any file of the tree;
+  - another program, which may remove or write anything: system, popen,
+    the exec family, posix_spawn, a QProcess made or QProcess::startDetached
+    and execute.
 The file-system library counts under any name a source gives it (namespace
 bfs = boost::filesystem) and for any name it brings in (using
 boost::filesystem::remove;), a stream under any alias of its type (using Out
-= std::ofstream;), and a macro's body as any code. Appending and creating a file that must not exist
-(O_EXCL) lose nothing and are not looked at; a QFile opened with a mode held
-in a variable is not told apart from other objects' open.
+= std::ofstream;), wide streams (std::wofstream) as the others, and a macro's body as any code.
+Creating a file that must not exist (O_EXCL, QIODevice::NewOnly) loses nothing and is not looked at.
 
 Comments and string literals are not read (a short mode string, "w", "r+b",
 is). What is program code: tools/checks/sources.py.
@@ -67,6 +80,10 @@ REPLACES = 'replaces a file'
 EMPTIES = 'empties a file when opened'
 OVERWRITES = 'writes over a file in place'
 UNREAD = 'opens a file with flags or a mode the check cannot read'
+APPENDS = 'appends to a file by its name, writing into whatever stands there'
+RUNS = 'runs another program, which may remove or write over any file'
+WRITES_BY_NAME = "writes a file by its name through another library's writer"
+HAND_MADE = 'makes a temporary name by hand, which another writer or a link may already hold'
 LATER = 'makes an output stream opened later, which empties its file unless it appends'
 
 # (file, a part of the call's line as written, how many calls it covers, why
@@ -152,6 +169,21 @@ ALLOWED = [
      'the null device, put where the standard streams are closed'),
     ('common/sanitizer/SanitizedProgram.cpp', 'std::fopen(file, "w")', 1,
      'the file a test names for the end of a program of a sanitizer build, built there only'),
+    ('common/image/AtomicFile.cpp', '".part"', 1,
+     "the atomic writer's own temporary name (this process's mark and a counter), which its writer makes "
+     "with O_EXCL and never through a link: a name already taken is passed over"),
+    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::ofstream out(log, std::ios::binary | std::ios::app)', 1,
+     "an earlier run's own log in the program's log folder, the trace of its crash appended to it"),
+    ('sources/src/interface/app/LogSinks.cpp', 'fs::ofstream(logsFolder / (stem + ".log"), std::ios_base::app)', 1,
+     "this run's log in the program's log folder, under a stem picked free at start, made before its sink"),
+    ('sources/src/interface/app/LogSinks.cpp', 'keywords::file_name = logsFolder', 1,
+     "this run's log, appended to by Boost.Log's file sink in the program's log folder"),
+    ('sources/src/interface/app/MaintenanceTool.cpp', 'QProcess process', 1,
+     "the installer's maintenance tool, run by its absolute path to look for an update"),
+    ('sources/src/interface/app/MaintenanceTool.cpp', 'QProcess::startDetached(', 1,
+     "the installer's maintenance tool, run by its absolute path to apply an update the user asked for"),
+    ('sources/src/interface/app/StackNames.cpp', 'posix_spawnp(', 1,
+     'addr2line, which reads the libraries of a crash trace and writes only to the pipe it is given'),
 ]
 
 # A mode string of fopen or libtiff, kept when the rest of the strings go.
@@ -180,19 +212,23 @@ def open2(call, at):
         return UNREAD
     if 'O_TRUNC' in flags:
         return EMPTIES
-    if flags & {'O_EXCL', 'O_TMPFILE'} or 'O_APPEND' in flags:
+    if flags & {'O_EXCL', 'O_TMPFILE'}:
         return None
+    if 'O_APPEND' in flags:
+        return APPENDS
     return OVERWRITES if flags & {'O_WRONLY', 'O_RDWR'} else None
 
 
 def mode_of_string(mode):
-    """What an fopen or libtiff mode does, from the mode strings it holds; None for a read or an append."""
+    """What an fopen or libtiff mode does, from the mode strings it holds; None for a read."""
     strings = MODE_STRING.findall(mode)
     rest = WORD.findall(re.sub(r'"[^"]*"', ' ', mode))
     if any('w' in s for s in strings):
         return EMPTIES
     if rest or not strings:
         return UNREAD
+    if any(s.startswith('"a') for s in strings):
+        return APPENDS
     return OVERWRITES if any('+' in s for s in strings) else None
 
 
@@ -206,7 +242,7 @@ def tiff_open(call):
     if len(args) < 2:
         return None
     said = mode_of_string(args[1])
-    return OVERWRITES if said is None and '"a' in args[1] else said
+    return OVERWRITES if said == APPENDS else said  # libtiff's "a" writes a directory into the file
 
 
 def stream_mode(kind, mode):
@@ -214,10 +250,10 @@ def stream_mode(kind, mode):
     opened later) opened with that mode text does to its file."""
     tokens = set(IOS.findall(mode))
     unread = [w for w in WORD.findall(IOS.sub('', mode)) if w != 'std']
-    if 'app' in tokens:
-        return None
     if 'trunc' in tokens:
         return EMPTIES
+    if 'app' in tokens:
+        return APPENDS
     if unread:
         return UNREAD
     if kind == 'fstream':
@@ -239,18 +275,25 @@ def stream(code, m, kind):
     return stream_mode(kind, made[1] if len(made) > 1 else '')
 
 
-def member_open(call):
-    """A stream's or a QFile's open(...) with its mode written out."""
+def member_open(call, qfile=False):
+    """A stream's or a QFile's open(...) with its mode written out; with
+    `qfile` (the object is a QFile), also one whose mode the check cannot read."""
     args = sources.arguments(call)
     mode = ' '.join(args)
     if IOS.search(mode):
         return stream_mode(None, args[1] if len(args) > 1 else '')
     qt = set(QT_MODE.findall(mode))
+    if qfile and args and [w for w in WORD.findall(QT_MODE.sub('', mode)) if w not in ('QIODevice', 'QFile')]:
+        return UNREAD  # file.open(mode): a mode held in a variable, or made by a call
+    if 'NewOnly' in qt:
+        return None
     if 'Truncate' in qt:
         return EMPTIES
-    if 'WriteOnly' in qt and not qt & {'Append', 'ReadOnly', 'ReadWrite', 'NewOnly'}:
+    if 'Append' in qt:
+        return APPENDS
+    if 'WriteOnly' in qt and not qt & {'ReadOnly', 'ReadWrite'}:
         return EMPTIES
-    if 'ReadWrite' in qt and not qt & {'Append', 'NewOnly'}:
+    if 'ReadWrite' in qt:
         return OVERWRITES
     return None
 
@@ -290,18 +333,49 @@ def calls(fs):
          "changes a file's length through its descriptor (opened to append or not)"),
         (re.compile(r'(?:\.|->)temporary\s*\(\s*\)'),
          "takes an atomic file's temporary name, which only its descriptor may reach"),
+        # Other libraries' writers by a name: a whole text, a log's file.
+        (re.compile(fs + r'save_string_file\s*\('), EMPTIES),
+        (re.compile(r'\bkeywords::(?:file_name|target_file_name)\s*='), WRITES_BY_NAME),
+        (re.compile(r'\b(?:add_file_log)\s*\('), WRITES_BY_NAME),
+        # Another program, which may do anything to any file: system("rm ..."), a QProcess, exec...
+        (re.compile(r'(?<![\w.>:])(?:std)?(?:::)?(?:system|popen|exec(?:l|lp|le|v|vp|vpe|ve)|fexecve|execveat'
+                    r'|posix_spawnp?)\s*\('), RUNS),
+        (re.compile(r'\bQProcess::(?:startDetached|execute)\s*\('), RUNS),
+        # A temporary name made by hand: "<name>.part" may be another writer's.
+        (re.compile(r'"[^"\n]*\.part"'), HAND_MADE),
     ]
 
 
 QDIR = re.compile(r'\bQDir\s*[&*]?\s*(\w+)\s*[({;=,)]')
+# Objects the source declares of a type whose open() or file name decides a write.
+QFILE = re.compile(r'\bQFile\s*(?:[&*]|>)?\s*(\w+)\s*[({;=,)]')
+QIMAGEWRITER = re.compile(r'\bQImageWriter\s*(?:[&*]|>)?\s*(\w+)\s*[({;=,)]')
+VTK_WRITER = re.compile(r'\bvtk\w*Writer\s*(?:[&*]|>)?\s*(\w+)\s*[({;=,)]'
+                        r'|\b(\w+)\s*=\s*vtk\w*Writer::New\s*\(')
+# A kept string literal: the mode strings, and a name ending ".part".
+KEPT = re.compile(r'%s|"[^"\n]*\.part"' % MODE_STRING.pattern)
 
 
-def removals(text, aliases=(), streams=None):
+def members(texts):
+    """The data members (names ending in '_') the texts declare as a QFile,
+    and as a picture's or a VTK writer: a header's member is opened or
+    given its file name in the class's source."""
+    qfiles, writers = set(), set()
+    for text in texts:
+        code = sources.code_only(text)
+        qfiles |= {name for name in QFILE.findall(code) if name.endswith('_')}
+        writers |= {name for name in QIMAGEWRITER.findall(code) if name.endswith('_')}
+        writers |= {a or b for a, b in VTK_WRITER.findall(code) if (a or b).endswith('_')}
+    return qfiles, writers
+
+
+def removals(text, aliases=(), streams=None, known=(set(), set())):
     """Each call of a source text that removes a file or loses what it held:
     (line number, what it does, the line). `aliases` are the names the tree
     gives the file-system library, `streams` those it gives a file stream
-    type (sources.stream_aliases), the text's own when not given."""
-    code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
+    type (sources.stream_aliases), the text's own when not given; `known`
+    the members of the tree declared as QFiles and as writers (members())."""
+    code = sources.without_preprocessor_lines(sources.code_only(text, keep=KEPT))
     fs = sources.filesystem_prefix_of(code, aliases)
     streams = sources.stream_aliases([text]) if streams is None else streams
     lines = text.split('\n')
@@ -312,12 +386,31 @@ def removals(text, aliases=(), streams=None):
             number = sources.line_of(code, at)
             found.setdefault(at, (number, what, ' '.join(lines[number - 1].split())))
 
+    qfiles = set(QFILE.findall(code)) | known[0]  # QFile file(path); file.open(mode);
     for pattern, what in calls(fs):
         for m in pattern.finditer(code):
+            if what is member_open:
+                owner = re.search(r'(\w+)\s*$', code[max(0, m.start() - 80):m.start()])
+                add(m.start(), member_open(sources.call_at(code, m.start()), owner is not None and owner.group(1) in qfiles))
+                continue
             add(m.start(), what(sources.call_at(code, m.start())) if callable(what) else what)
     for folder in set(QDIR.findall(code)):  # QDir dir(path); dir.remove(name);
         for m in re.finditer(r'(?<![\w.>:])%s\s*(?:\.|->)\s*remove\s*\(' % re.escape(folder), code):
             add(m.start(), REMOVES)
+    for m in re.finditer(r'\bQImageWriter\b', code):  # QImageWriter writer(path); .write(image)
+        made = sources.construction(code, m.end())
+        if made and not made[0].startswith(('&', 'new ', 'nullptr')) and not re.search(r'[Dd]evice|[Bb]uffer', made[0]):
+            add(m.start(), WRITES_BY_NAME, call=False)
+    writers = set(QIMAGEWRITER.findall(code)) | {a or b for a, b in VTK_WRITER.findall(code)} | known[1]
+    for writer in writers:  # writer.setFileName(path); writer->SetFileName(path);
+        for m in re.finditer(r'(?<![\w.>:])%s\s*(?:\.|->)\s*(?:setFileName|SetFileName|SetFilePrefix|SetFilePattern)\s*\('
+                             % re.escape(writer), code):
+            add(m.start(), WRITES_BY_NAME)
+    for m in re.finditer(r'\bvtk\w*Writer::New\s*\(\s*\)\s*->\s*SetFileName\s*\(', code):
+        add(m.start(), WRITES_BY_NAME)
+    for m in re.finditer(r'\bQProcess\b(?!\s*::)', code):  # QProcess process; new QProcess(this)
+        if sources.construction(code, m.end()) is not None:
+            add(m.start(), RUNS, call=False)
     for m, kind in sources.file_streams(code, ('ofstream', 'fstream'), streams):
         add(m.start(), stream(code, m, kind), call=False)
     return [found[at] for at in sorted(found)]
@@ -329,8 +422,9 @@ def violations(root, allowed=None):
     files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
     aliases = sources.filesystem_aliases(text for _, text in files)
     streams = sources.stream_aliases(text for _, text in files)
+    known = members(text for _, text in files)
     findings = [sources.Finding(path, number, what, line)
-                for path, text in files for number, what, line in removals(text, aliases, streams)]
+                for path, text in files for number, what, line in removals(text, aliases, streams, known)]
     return sources.held_to_exceptions(
         findings, allowed,
         lambda f: '%s:%d: %s outside the rules (runs/Removal.h, common/image/AtomicFile.h): %s'

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The removal check finds every form of a call that removes a file or loses
 what it held (a truncating or in-place write, under any name the file-system
-library goes by), takes none of the look-alikes (the erase-remove idiom, a
-QString's remove, an append, a comment), lets through only the calls its
+library goes by), or writes into whatever stands at a name (an append, another
+library's writer, another program), takes none of the look-alikes (the
+erase-remove idiom, a QString's remove, a comment), lets through only the calls its
 table names and only as many as each entry counts, and names an exception
 that covers fewer calls than it says. Run: python3 -m unittest
 removal_rules_test (from this folder) or python3 removal_rules_test.py."""
@@ -53,27 +54,39 @@ CLEAN_TREE = {
     'sources/src/interface/document/RunState.cpp':
         'bool RunState::remove(ResultKind kind, const std::string& folder) { return startRemoval(kind, folder); }\n',
     'sources/src/interface/document/RunState.h': 'class RunState {\n  void remove();\n};\n',
-    # Writes that lose nothing: appends, reads, files made new, streams handed
-    # over, a picture written into memory, another library under an alias.
+    # Writes that lose nothing: reads, files made new, streams handed over,
+    # a picture written into memory, another library under an alias, a
+    # reader given a file name, a stream opened by its path, a process's
+    # end status and a dialog's loop.
     'common/core/Writes.cpp':
         '#include <fstream>\n'
+        '#include <QProcess>\n'
         'namespace al = boost::algorithm;\n'
         'void log(const std::string& path, std::ofstream& handed, QImage& image, QBuffer& buffer) {\n'
-        '  std::ofstream out(path, std::ios::app);\n'
-        '  fs::ofstream(folder / name, std::ios_base::out | std::ios_base::app);\n'
         '  std::ifstream in(path, std::ios::binary);\n'
-        '  FILE* a = std::fopen(path.c_str(), "a");\n'
+        '  std::wifstream wide(path);\n'
         '  FILE* r = fopen(path.c_str(), "rb");\n'
         '  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n'
         '  int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);\n'
-        '  int end = open(path.c_str(), O_WRONLY | O_APPEND);\n'
+        '  int fresh = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0600);\n'
         '  TIFF* t = TIFFOpen(path.c_str(), "r");\n'
         '  file.open(QIODevice::ReadOnly);\n'
+        '  QFile data(path);\n'
+        '  data.open(QIODevice::WriteOnly | QIODevice::NewOnly);\n'
         '  image.save(&buffer, "PNG");\n'
+        '  QImageWriter writer(&buffer, "PNG");\n'
+        '  vtkNew<vtkSTLReader> reader;\n'
+        '  reader->SetFileName(path.c_str());\n'
+        '  in.open(path);\n'
         '  al::erase_all(text, "x");\n'
         '  std::function<void(std::ofstream&)> body;\n'
         '  samples.resize(3);\n'
+        '  const std::string name = file + ".partial";\n'
+        '  dialog.exec();\n'
+        '  boost::system::error_code error;\n'
+        '  const QString here = QLocale::system().name();\n'
         '}\n'
+        'bool crashed(const QProcess& process) { return process.exitStatus() == QProcess::CrashExit; }\n'
         '#define LOG_NAME "run.log"\n'
         'using Out = std::ofstream;\n'
         'typedef std::fstream Both;\n'
@@ -145,7 +158,7 @@ PLANTED = [
     ('a picture saved over a file', 'picture.save(QString::fromStdString(path), "PNG");'),
     ('a file cut to a length', 'fs::resize_file(p, 0, error);'),
     ('a file truncated by its name', '::truncate(p.c_str(), 0);'),
-    ('a file opened to append, then emptied', 'int fd = ::open(p, O_WRONLY | O_APPEND); ::ftruncate(fd, 0);'),
+    ('a file made new, then emptied', 'int fd = ::open(p, O_WRONLY | O_CREAT | O_EXCL, 0600); ::ftruncate(fd, 0);'),
     ('a file cut through a descriptor', 'ftruncate64(fd, 0);'),
     ('a file cut by Qt', 'QFile::resize(path, 0);'),
     # Writes over what a file held, in place.
@@ -161,9 +174,44 @@ PLANTED = [
     ('fopen with a mode in a variable', 'FILE* f = fopen(p, mode);'),
     ('libtiff with a mode in a variable', 'TIFF* t = TIFFOpen(p, mode);'),
     ('a stream with a mode in a variable', 'std::ofstream out(path, mode);'),
-    # A temporary file opened again by its name, or its name handed on.
-    ('a temporary name opened to append', 'int fd = ::open(file.temporary().c_str(), O_WRONLY | O_APPEND);'),
+    # A temporary file opened again by its name, or its name handed on, or
+    # a temporary name made by hand.
+    ('a temporary name opened to read', 'int fd = ::open(file.temporary().c_str(), O_RDONLY);'),
     ('a temporary name handed on', 'Run run(engine, processed->temporary().string());'),
+    ('a hand-built temporary name opened again', 'int fd = ::open((name + ".part").c_str(), O_RDONLY);'),
+    ('a hand-built temporary name of a counter', 'const auto part = file.string() + "." + std::to_string(n) + ".part";'),
+    # Appends by a name, which write into whatever stands there.
+    ('an output stream appending', 'std::ofstream out(path, std::ios::app);'),
+    ('a Boost stream appending', 'fs::ofstream(folder / name, std::ios_base::out | std::ios_base::app);'),
+    ('fopen "a"', 'FILE* a = std::fopen(path.c_str(), "a");'),
+    ('open(2) appending', 'int end = open(path.c_str(), O_WRONLY | O_APPEND);'),
+    ('a QFile opened to append', 'log.open(QIODevice::WriteOnly | QIODevice::Append);'),
+    ('a stream reopened to append', 'out.open(name, std::ios::app);'),
+    # Wide streams, as the others.
+    ('a wide output stream', 'std::wofstream out(path);'),
+    ('a wide stream in and out', 'std::wfstream io(path, std::ios::in | std::ios::out);'),
+    ('a wide output stream under an alias', 'using Out = std::wofstream; Out out(path);'),
+    # Other libraries' writers by a name.
+    ('a QImageWriter of a file name', 'QImageWriter writer(path, "png"); writer.write(image);'),
+    ('a QImageWriter given a file name', 'QImageWriter writer; writer.setFileName(path);'),
+    ('a QFile with its mode in a variable', 'QFile file(path); file.open(mode);'),
+    ('a QFile pointer with its mode made by a call', 'QFile* file = new QFile(path); file->open(modeFor(kind));'),
+    ('a VTK writer given a file name', 'vtkNew<vtkPNGWriter> writer; writer->SetFileName(path.c_str());'),
+    ('a VTK writer of a smart pointer', 'auto stl = vtkSTLWriter::New(); stl->SetFileName(name);'),
+    ('a VTK image writer given a prefix', 'vtkSmartPointer<vtkTIFFWriter> tiff; tiff->SetFilePrefix(prefix);'),
+    ('a whole text saved by the file-system library', 'boost::filesystem::save_string_file(p, text);'),
+    ("a log's file sink", 'auto sink = make_sink(keywords::file_name = folder / "run.log");'),
+    # Another program, which may remove or write any file.
+    ('a shell command', 'std::system(("rm -rf " + folder).c_str());'),
+    ('a shell command bare', 'system(command);'),
+    ('a pipe to a command', 'FILE* p = popen(command, "r");'),
+    ('a program executed', 'execvp(args[0], args.data());'),
+    ('a program executed by its path', 'execl("/bin/rm", "rm", path, nullptr);'),
+    ('a program spawned', 'posix_spawn(&child, "/bin/rm", &actions, nullptr, args, environ);'),
+    ('a QProcess made', 'QProcess process; process.start("rm", {path});'),
+    ('a QProcess made on the heap', 'auto* process = new QProcess(this);'),
+    ('a program started by Qt', 'QProcess::startDetached("rm", {path});'),
+    ('a program run by Qt', 'QProcess::execute("rm", {path});'),
 ]
 
 PLANTED_FILE = 'sources/src/interface/shell/Planted.cpp'
@@ -235,6 +283,21 @@ class RemovalRules(planted_tree.PlantedTree):
                 self.write('common/core/Names.h', '#pragma once\n%s\n' % alias)
                 self.write(PLANTED_FILE, '#include "common/core/Names.h"\nvoid f() { %s }\n' % use)
                 found = removal_rules.violations(self.root, ALLOWED)
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: ' + said), found)
+
+    def test_a_member_declared_in_a_header_is_known_in_its_source(self):
+        for name, member, use, said in [
+                ('a QFile opened with a mode in a variable', 'QFile log_;', 'log_.open(mode_);', 'opens a file'),
+                ('a VTK writer given a file name', 'vtkSmartPointer<vtkPNGWriter> png_;',
+                 'png_->SetFileName(path.c_str());', "writes a file by its name"),
+                ("a picture's writer given a file name", 'QImageWriter shot_;', 'shot_.setFileName(path);',
+                 'writes a file by its name')]:
+            with self.subTest(name):
+                self.write('sources/src/interface/shell/Planted.h', '#pragma once\nclass P {\n  %s\n};\n' % member)
+                self.write(PLANTED_FILE, '#include "Planted.h"\nvoid P::f() { %s }\n' % use)
+                found = removal_rules.violations(self.root, ALLOWED)
+                self.remove('sources/src/interface/shell/Planted.h')
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: ' + said), found)
 

@@ -1,7 +1,8 @@
 """What the checks of the source tree read, said once for all of them.
 
-  - The tree's sources: files ending in SOURCE_EXTENSIONS below common/,
-    sources/, bench/ and tools/, hidden folders left out. The build folders
+  - The tree's sources: files ending in SOURCE_EXTENSIONS (every ending a
+    C++ or CUDA compiler takes for a source or a header: .cc as .cpp) below
+    common/, sources/, bench/ and tools/, hidden folders left out. The build folders
     (/build*/ at the repository's root) lie outside those four; a folder of
     sources named build-something (tabs/buildsteps/) is read like any other.
   - Test code: tests ("*_test.*"), their support (common/testsupport,
@@ -21,7 +22,8 @@ import functools
 import os
 import re
 
-SOURCE_EXTENSIONS = ('.h', '.hpp', '.cpp', '.cu', '.cuh', '.inc')
+SOURCE_EXTENSIONS = ('.h', '.hh', '.hpp', '.hxx', '.h++', '.cpp', '.cc', '.cxx', '.c++', '.c', '.cu', '.cuh', '.inc',
+                     '.inl', '.ipp', '.tcc', '.tpp')
 TREE_FOLDERS = ('common', 'sources', 'bench', 'tools')
 PROGRAM_FOLDERS = ('common/', 'sources/')
 
@@ -259,7 +261,7 @@ def filesystem_prefix_of(code, aliases):
                              brought=filesystem_declared_names(code, aliases))
 
 
-_STREAM_TYPE = r'(?:typename\s+)?(?:::)?(?:[\w]+::)*(?:basic_)?(ofstream|ifstream|fstream)\b(?:\s*<[^<>;]*>)?'
+_STREAM_TYPE = r'(?:typename\s+)?(?:::)?(?:[\w]+::)*(?:basic_)?w?(ofstream|ifstream|fstream)\b(?:\s*<[^<>;]*>)?'
 _STREAM_ALIASES = (re.compile(r'\busing\s+(\w+)\s*=\s*%s\s*;' % _STREAM_TYPE),
                    re.compile(r'\btypedef\s+%s\s+(\w+)\s*;' % _STREAM_TYPE))
 _TYPE_ALIAS = re.compile(r'\busing\s+(\w+)\s*=\s*(?:::)?([\w:]+?)\s*;|\btypedef\s+(?:::)?([\w:]+)\s+(\w+)\s*;')
@@ -297,10 +299,11 @@ def uses_filesystem(code, aliases):
 
 def file_streams(code, kinds, aliases=None):
     """Each place the code names a file stream type of one of the kinds
-    ('ofstream', 'ifstream', 'fstream'), by its name or by an alias of
-    `aliases` (stream_aliases): (the match, the stream's kind)."""
+    ('ofstream', 'ifstream', 'fstream'), wide (wofstream) or not, by its name
+    or by an alias of `aliases` (stream_aliases): (the match, the stream's
+    kind)."""
     aliases = aliases or {}
-    pattern = r'\b(?:basic_)?(%s)\b' % '|'.join(kinds)
+    pattern = r'\b(?:basic_)?w?(%s)\b' % '|'.join(kinds)
     named = sorted(name for name, kind in aliases.items() if kind in kinds)
     if named:
         pattern += r'|(?<![\w.>])(%s)\b' % '|'.join(re.escape(name) for name in named)

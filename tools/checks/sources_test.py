@@ -76,13 +76,16 @@ class OneDefinitionOfProgramCode(planted_tree.PlantedTree):
 
     def test_every_check_reads_a_source_of_the_programs(self):
         # Only the build folders at the root are no sources: a folder of
-        # sources may be named like one.
-        for folder in (TABS, 'sources/src/interface/tabs/buildsteps/', 'sources/src/interface/tabs/build/'):
-            self.write(folder + 'Status.cpp', BREACHES)
-            for name, found in self.found().items():
-                with self.subTest(name, folder=folder):
-                    self.assertTrue(found and all(line.startswith(folder + 'Status.cpp:') for line in found), found)
-            self.remove(folder + 'Status.cpp')
+        # sources may be named like one. A source is one by any ending the
+        # compilers take.
+        for folder, name in ((TABS, 'Status.cpp'), ('sources/src/interface/tabs/buildsteps/', 'Status.cpp'),
+                             ('sources/src/interface/tabs/build/', 'Status.cpp'), (TABS, 'Status.cc'),
+                             (TABS, 'Status.cxx'), (TABS, 'Status.hh')):
+            self.write(folder + name, BREACHES)
+            for check, found in self.found().items():
+                with self.subTest(check, folder=folder, name=name):
+                    self.assertTrue(found and all(line.startswith(folder + name + ':') for line in found), found)
+            self.remove(folder + name)
 
 
 if __name__ == '__main__':

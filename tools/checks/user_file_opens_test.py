@@ -124,6 +124,10 @@ OPENS = [
      'an input file stream'),
     ('an input stream under an alias of an alias', 'sources/src/runs/Bad.cpp',
      'using In = std::ifstream; using Text = In; Text in(path);\n', 'an input file stream'),
+    ('a wide input stream', 'sources/src/runs/Bad.cpp', 'std::wifstream in(path);\n', 'an input file stream'),
+    ('a wide input stream under an alias', 'sources/src/runs/Bad.cpp', 'using In = std::wifstream; In in(path);\n',
+     'an input file stream'),
+    ('an input stream in a .cc source', 'sources/src/runs/Bad.cc', 'std::ifstream in(path);\n', 'an input file stream'),
     # A file the table names holds the opens it counts, no more.
     ("a second open in a reader's file", 'common/mesh/MeshStl.cpp', 'std::ifstream again(path);\n',
      'an input file stream beyond the 1 the count of the reader (READER_OPENS) covers'),

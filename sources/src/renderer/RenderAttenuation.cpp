@@ -38,8 +38,11 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
   // A screen per kind of matter, as a rendering thread holds them.
   const Matters matters = mattersOf(single);
   std::vector<ProjectionScreen> screens = ProjectionScreen::many(matters.count(), single.width, single.height, false);
-  projectMattersCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
-                    glm::mat4(inverses[projection]), matters, screens, single.getNcpu(), CancelFlag{control_});
+  const CancelFlag cancel{control_};
+  castOnChosenThreads(single, single.getNcpu(), cancel, [&](int threads) {
+    projectMattersCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
+                      glm::mat4(inverses[projection]), matters, screens, threads, cancel);
+  });
   clock.record(table, "Mesh projection");
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, single.width, single.height, 1);

@@ -80,10 +80,13 @@ void Renderer::simulateThread(Series& s, int tid) {
 void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
   StepClock clock;
   for (ProjectionScreen& screen : st.screens) screen.clear();
-  // A preview has one image: its casting may use every CPU thread.
-  const int threads = world->n == 1 ? world->getNcpu() : 1;
-  projectMattersCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
-                    st.matters, st.screens, threads, CancelFlag{control_}, castHitLimit(s.threadCount));
+  // A preview has one image: its casting may use every CPU thread, as many
+  // as are faster than fewer.
+  const CancelFlag cancel{control_};
+  castOnChosenThreads(*world, world->n == 1 ? world->getNcpu() : 1, cancel, [&](int threads) {
+    projectMattersCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
+                      st.matters, st.screens, threads, cancel, castHitLimit(s.threadCount));
+  });
   clock.record(s.runTime, "3. Mesh projection");
 }
 

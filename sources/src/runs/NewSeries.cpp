@@ -210,7 +210,7 @@ void removeStaleBeforeANewSeries(const StaleBeforeANewSeries& stale, const std::
   const RemovalReport report = removeVouched(beginCleanUp(stale, projectionsFolder, record, false));
   if (report.failed.empty()) return;
   std::string failed;
-  for (const std::string& file : report.failed) failed += "\n\t" + file;
+  for (const std::string& file : report.failed) failed += "\n\t" + kvr::excerpt(file);
   throw std::runtime_error("The files made from the previous series could not all be deleted, the run does not "
                            "start:" +
                            failed);

@@ -253,10 +253,10 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   }
   if (images.state.kind == Kind::Empty)
     refuse(Reason::EmptyFolder,
-           "No run has written into the projections folder " + input + ": run the simulation first.", input);
+           "No run has written into the projections folder " + kvr::excerpt(input) + ": run the simulation first.", input);
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_, digests);
       mismatch != ReconstructionMismatch::Nothing)
-    throw ReconstructionSetupError("The projections in " + input +
+    throw ReconstructionSetupError("The projections in " + kvr::excerpt(input) +
                                        " were computed from another set-up than the one given, which differs in " +
                                        mismatchText(mismatch) +
                                        ". Undo the changes to reconstruct them, or run the acquisition again.",
@@ -276,19 +276,19 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
       world_->projectionMatrices.empty() ? std::size_t(std::max(world_->n, 0)) : world_->projectionMatrices.size();
   if (images.projections.size() != projections)
     refuse(Reason::CountMismatch,
-           std::to_string(images.projections.size()) + " radiographs were found in " + input + ", but the set-up has " +
+           std::to_string(images.projections.size()) + " radiographs were found in " + kvr::excerpt(input) + ", but the set-up has " +
                std::to_string(projections) + " projections. Run the acquisition again, or set the number of "
                "projections the series was computed with.",
            input, std::to_string(images.projections.size()));
   if (images.state.otherSetUp)
-    KVR_LOG(warning) << "The series in " << input << " was " << images.state.setUpChange
+    KVR_LOG(warning) << "The series in " << kvr::excerpt(input) << " was " << images.state.setUpChange
                      << "; the reconstruction reads nothing that differs";
   // Images from before series records, or copied in by hand, are still
   // reconstructed: the result's record, hence its label, and the log say
   // that nothing tells which run or set-up they come from.
   if (images.state.kind == Kind::Unrecorded) {
     images.series += ", " + std::string(kUnrecordedSeries);
-    KVR_LOG(warning) << "The images in " << input << " carry " << kUnrecordedSeries
+    KVR_LOG(warning) << "The images in " << kvr::excerpt(input) << " carry " << kUnrecordedSeries
                      << " (series.key): they are taken by their names, whatever set-up they were computed from";
   }
   return images;

@@ -124,7 +124,7 @@ void LogSendingDialog::finishErrorScan() {
 bool LogSendingDialog::hasLogsWithErrors() {
   for (const QFileInfo& log : logfiles::sendableLogs(logfiles::logsFolderPath(), logfiles::currentLogPath())) {
     const logfiles::ErrorScan scan = logfiles::scanForFirstError(log.filePath());
-    if (!scan.opened) KVR_LOG(warning) << "Cannot open the log file: " << log.filePath().toStdString();
+    if (!scan.opened) KVR_LOG(warning) << "Cannot open the log file: " << kvr::excerpt(log.filePath().toStdString());
     if (!scan.summary.isEmpty()) return true;
   }
   return false;

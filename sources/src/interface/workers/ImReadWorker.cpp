@@ -54,16 +54,16 @@ void ImReadWorker::start() {
       emit imLoaded(readFromEdfFile(edf));
     } else {
       emit error(tr("Missing file: ") + shown);
-      KVR_LOG(info) << "\"" << shown.toStdString() << "\" wasn't found!";
+      KVR_LOG(info) << "\"" << kvr::excerpt(shown.toStdString()) << "\" wasn't found!";
     }
   } catch (const std::exception& e) {
     // The reader's reason: what is wrong with the file.
     emit error(tr("Error while loading the image: ") + shown + "\n" +
                QString::fromStdString(kvr::messageForUser(e.what())));
-    KVR_LOG(warning) << stem << " can't be opened ! Exception: " << kvr::messageForUser(e.what());
+    KVR_LOG(warning) << kvr::excerpt(stem) << " can't be opened ! Exception: " << kvr::messageForUser(e.what());
   } catch (...) {
     emit error(tr("Error while loading the image: ") + shown + "\n" + tr("Unknown error"));
-    KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";
+    KVR_LOG(warning) << kvr::excerpt(stem) << " can't be opened ! Exception: Unknown.";
   }
   emit finished();
 }

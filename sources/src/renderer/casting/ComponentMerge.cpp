@@ -1,5 +1,6 @@
 #include "ComponentMerge.h"
 
+#include "common/core/ChunkCrew.h"
 #include "world/sample/ObjectSample.h"
 
 #include <algorithm>
@@ -81,15 +82,18 @@ void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t
   // it. The flag is read after every few thousand pixels or 2^16 crossings.
   constexpr int64_t pollPixels = 4096, pollCrossings = int64_t(1) << 16;
   std::atomic<bool> stopped{false};
-#pragma omp parallel num_threads(threadCount)
-  {
+  // Bands of rows taken by whichever thread is free (kvr::shareChunks): a
+  // static split would wait, on a busy machine, for threads not yet started.
+  const int64_t rows = r1 - r0;
+  const int64_t bands = std::min<int64_t>(rows, 4 * static_cast<int64_t>(std::max(threadCount, 1)));
+  kvr::shareChunks(static_cast<int>(bands), threadCount, [&](int band) {
     std::vector<Segment> segments;
     std::vector<std::vector<float>*> subLists(subComponentCount);
     int64_t seen = 0, work = 0;
-#pragma omp for schedule(static)
-    for (int64_t r = r0; r < r1; ++r)
+    const int64_t end = r0 + rows * (band + 1) / bands;
+    for (int64_t r = r0 + rows * band / bands; r < end; ++r)
       for (int64_t c = c0; c < c1; ++c) {
-        if (stopped.load(std::memory_order_relaxed)) break;
+        if (stopped.load(std::memory_order_relaxed)) return;
         if (++seen >= pollPixels || work >= pollCrossings) {
           seen = work = 0;
           if (cancel.isSet()) stopped = true;
@@ -105,7 +109,7 @@ void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t
         for (const Segment& s : segments)
           if (dense[s.owner]) screens[first + s.owner].pathLengths[i] += s.end - s.start;
       }
-  }
+  });
 }
 
 }  // namespace raster

@@ -1,8 +1,7 @@
 #include "MeshHits.h"
 
 #include "TriangleRaster.h"
-
-#include <omp.h>
+#include "common/core/ChunkCrew.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,6 +9,9 @@
 namespace raster {
 
 namespace {
+
+// Triangles of a mesh per chunk of a cast on several threads, at least.
+constexpr int64_t kTrianglesPerChunk = 1024;
 
 struct Hit {
   uint32_t pixel;
@@ -47,8 +49,8 @@ struct CancelPoll {
   }
 };
 
-// Hits of one thread, kept per band of rows so that the move into the screen
-// can run band by band on all threads at once.
+// Hits of one chunk of triangles, kept per band of rows so that the move into
+// the screen can run band by band on all threads at once.
 struct BandedHits {
   int64_t pixelsPerBand;
   std::vector<std::vector<Hit>> bands;
@@ -59,8 +61,8 @@ struct BandedHits {
   }
 };
 
-// Appends band b of every thread's hits, in thread order, reserving each
-// pixel's list once.
+// Appends band b of every chunk's hits, in chunk order (the triangles' order,
+// as a cast on one thread stores them), reserving each pixel's list once.
 void moveBand(std::vector<BandedHits>& threads, size_t b, ProjectionScreen& screen, std::vector<uint32_t>& counts) {
   const int64_t first = static_cast<int64_t>(b) * threads[0].pixelsPerBand;
   counts.assign(static_cast<size_t>(threads[0].pixelsPerBand), 0);
@@ -99,23 +101,36 @@ void castParallel(const MeshCast& cast, ProjectionScreen& screen, int threadCoun
   const int64_t bandCount = std::min<int64_t>(height, 4 * static_cast<int64_t>(threadCount));
   const int64_t rowsPerBand = (height + bandCount - 1) / bandCount;
   const int64_t pixelsPerBand = std::max<int64_t>(rowsPerBand * screen.width, 1);
-  std::vector<BandedHits> threads(static_cast<size_t>(threadCount),
-                                  BandedHits{pixelsPerBand, std::vector<std::vector<Hit>>(bandCount)});
-#pragma omp parallel num_threads(threadCount)
-  {
-    BandedHits& mine = threads[static_cast<size_t>(omp_get_thread_num())];
+  // Chunks of triangles taken by whichever thread is free (kvr::sharePhases):
+  // on a busy machine a thread that has not started yet holds nobody back,
+  // where a team split would wait for it. Several chunks per thread even out
+  // meshes whose triangles are of unequal size.
+  const int64_t chunkCount =
+      std::clamp<int64_t>(cast.triangleCount / kTrianglesPerChunk, 1, 8 * static_cast<int64_t>(threadCount));
+  std::vector<BandedHits> chunks(static_cast<size_t>(chunkCount),
+                                 BandedHits{pixelsPerBand, std::vector<std::vector<Hit>>(bandCount)});
+  std::atomic<bool> stopped{false};
+  const int counts[2] = {static_cast<int>(chunkCount), static_cast<int>(bandCount)};
+  kvr::sharePhases(counts, 2, threadCount, [&](int phase, int k) {
+    if (phase == 1) {
+      std::vector<uint32_t> pixelCounts;
+      moveBand(chunks, static_cast<size_t>(k), screen, pixelCounts);
+      return;
+    }
+    if (stopped.load(std::memory_order_relaxed)) return;
+    BandedHits& mine = chunks[static_cast<size_t>(k)];
     CancelPoll poll{cast.cancel, cast.budget};
-    // Chunks of 64 keep the shared loop counter off the hot path of small triangles.
-#pragma omp for schedule(dynamic, 64)
-    for (int64_t i = 0; i < cast.triangleCount; ++i) {
+    const int64_t end = cast.triangleCount * (k + 1) / chunkCount;
+    for (int64_t i = cast.triangleCount * k / chunkCount; i < end; ++i) {
       poll.hits = mine.count;
-      if (!poll.skip(i)) castMeshTriangle(cast, i, mine);
+      if (poll.skip(i)) {
+        stopped.store(true, std::memory_order_relaxed);
+        break;
+      }
+      castMeshTriangle(cast, i, mine);
     }
     if (cast.budget) cast.budget->left.fetch_sub(mine.count - poll.charged, std::memory_order_relaxed);
-    std::vector<uint32_t> counts;
-#pragma omp for schedule(dynamic, 1)
-    for (int64_t b = 0; b < bandCount; ++b) moveBand(threads, static_cast<size_t>(b), screen, counts);
-  }
+  });
 }
 
 }  // namespace raster

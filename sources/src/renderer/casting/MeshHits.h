@@ -1,6 +1,6 @@
 #pragma once
 // The two ways of casting one mesh into a screen: on the calling thread, or
-// on a team of threads that collect their hits privately.
+// on several threads that collect their hits privately, chunk by chunk.
 
 #include "CancelFlag.h"
 #include "CastGeometry.h"

@@ -2,17 +2,25 @@
 
 #include "ComponentMerge.h"
 #include "CrossingWindows.h"
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/core/MemoryRoom.h"
+#include "common/core/ThreadChooser.h"
 #include "common/mesh/Mesh.h"
 #include "MeshHits.h"
 #include "TriangleRaster.h"
 #include "world/World.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -69,14 +77,23 @@ void forEachObject(const World& world, Visit visit) {
 // a few per cent of the cast it precedes.
 void addBounds(SceneBox& box, const Mesh& mesh, const glm::mat4& modelView, int threadCount) {
   const float inf = std::numeric_limits<float>::infinity();
-  float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
   const glm::vec4* points = mesh.points.data();
   const int64_t n = static_cast<int64_t>(mesh.points.size());
-#pragma omp parallel for num_threads(threadCount) if (threadCount > 1 && n > 65536) \
-    reduction(min : lx, ly, lz) reduction(max : hx, hy, hz)
-  for (int64_t i = 0; i < n; ++i) {
-    lx = std::min(lx, points[i].x), ly = std::min(ly, points[i].y), lz = std::min(lz, points[i].z);
-    hx = std::max(hx, points[i].x), hy = std::max(hy, points[i].y), hz = std::max(hz, points[i].z);
+  // Chunks of points taken by whichever thread is free, each with a box of
+  // its own; the boxes are joined after.
+  const int chunks = threadCount > 1 && n > 65536 ? 4 * threadCount : 1;
+  std::vector<std::array<float, 6>> boxes(static_cast<size_t>(chunks), {inf, inf, inf, -inf, -inf, -inf});
+  kvr::shareChunks(chunks, threadCount, [&](int k) {
+    std::array<float, 6>& b = boxes[static_cast<size_t>(k)];
+    for (int64_t i = n * k / chunks; i < n * (k + 1) / chunks; ++i) {
+      b[0] = std::min(b[0], points[i].x), b[1] = std::min(b[1], points[i].y), b[2] = std::min(b[2], points[i].z);
+      b[3] = std::max(b[3], points[i].x), b[4] = std::max(b[4], points[i].y), b[5] = std::max(b[5], points[i].z);
+    }
+  });
+  float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
+  for (const std::array<float, 6>& b : boxes) {
+    lx = std::min(lx, b[0]), ly = std::min(ly, b[1]), lz = std::min(lz, b[2]);
+    hx = std::max(hx, b[3]), hy = std::max(hy, b[4]), hz = std::max(hz, b[5]);
   }
   if (!(lx <= hx && ly <= hy && lz <= hz)) return;
   for (int k = 0; k < 8; ++k) {
@@ -413,4 +430,38 @@ void projectMattersCpu(const World& world, const glm::mat4& sceneMatrix, const g
     }
     first += count;
   }
+}
+
+namespace {
+
+// The chooser of the casts of a detector of this size and of about as many
+// triangles (the same power of two): the best count depends on both.
+kvr::ThreadChooser& castChooser(const World& world) {
+  uint64_t triangles = 0;
+  forEachObject(world, [&](const ObjectSample& object) {
+    for (const auto& entry : object.meshes)
+      if (entry.second) triangles += entry.second->triangles.size();
+  });
+  static std::mutex mutex;
+  static std::map<std::tuple<int, int, int>, std::unique_ptr<kvr::ThreadChooser>> choosers;
+  const std::lock_guard<std::mutex> lock(mutex);
+  int magnitude = 0;
+  while (triangles >> magnitude) ++magnitude;
+  auto& chooser = choosers[{world.width, world.height, magnitude}];
+  if (!chooser) chooser = std::make_unique<kvr::ThreadChooser>();
+  return *chooser;
+}
+
+}  // namespace
+
+void castOnChosenThreads(const World& world, int most, const CancelFlag& cancel,
+                         const std::function<void(int threads)>& cast) {
+  if (most <= 1) return cast(std::max(most, 1));
+  kvr::ThreadChooser& chooser = castChooser(world);
+  const int threads = chooser.choose(most);
+  const auto start = std::chrono::steady_clock::now();
+  cast(threads);
+  // A cast cut short says nothing of how long a whole one takes.
+  if (!cancel.isSet())
+    chooser.record(threads, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }

@@ -14,6 +14,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Mesh;
@@ -65,6 +66,15 @@ void projectMattersCpu(const World& world, const glm::mat4& sceneMatrix, const g
                        const glm::mat4& inverseProjectionMatrix, const Matters& matters,
                        std::vector<ProjectionScreen>& screens, int threadCount, const CancelFlag& cancel = {},
                        int64_t hitLimit = 0);
+
+// Runs cast(threads) with the thread count, 1 .. most, that the earlier casts
+// of this detector size and about as many triangles found fastest, trying the
+// others again now and then (kvr::ThreadChooser): on a machine busy with other
+// programs fewer threads than offered may cast sooner, and more threads must
+// never make a cast slower than one. A cast stopped by the cancel flag is not
+// counted.
+void castOnChosenThreads(const World& world, int most, const CancelFlag& cancel,
+                         const std::function<void(int threads)>& cast);
 
 // Bytes one stored crossing may take at most while a projection is cast.
 constexpr int64_t bytesPerCrossing = 12;

@@ -238,10 +238,12 @@ INSTANTIATE_TEST_SUITE_P(Distances, FarFoil,
                          [](const testing::TestParamInfo<FarFoilCase>& info) { return std::string(info.param.name); });
 
 // Two components, one with two overlapping sub-components, cast with one and
-// with four threads: the same distances per pixel and identical path lengths.
+// with four threads (the large sphere in several chunks of triangles): the
+// same distances per pixel, in the same order (the triangles'), and identical
+// path lengths.
 TEST(ThreadCounts, GiveTheSameResult) {
   World world = makeWorld(97, 83, 1e-4, 0.05, 0.05);
-  SampleComponent component = makeComponent(makeSphere(glm::vec3(0.0f), 1.5f, 20, 40));
+  SampleComponent component = makeComponent(makeSphere(glm::vec3(0.0f), 1.5f, 40, 80));
   component.sampleSubComponents.push_back(makeSubComponent(makeSphere(glm::vec3(0.3f, 0, 0), 0.6f, 12, 24), 0.0));
   component.sampleSubComponents.push_back(makeSubComponent(makeCube(0.5f), 3000.0));
   world.sampleComponents.push_back(component);
@@ -252,12 +254,7 @@ TEST(ThreadCounts, GiveTheSameResult) {
   projectMeshesCpu(world, m.scene, m.projection, m.inverse, four, 4);
   for (size_t s = 0; s < one.size(); ++s) {
     EXPECT_EQ(one[s].pathLengths, four[s].pathLengths) << s;
-    for (size_t p = 0; p < one[s].distances.size(); ++p) {
-      std::vector<float> a = one[s].distances[p], b = four[s].distances[p];
-      std::sort(a.begin(), a.end());
-      std::sort(b.begin(), b.end());
-      ASSERT_EQ(a, b) << s << ", " << p;
-    }
+    for (size_t p = 0; p < one[s].distances.size(); ++p) ASSERT_EQ(one[s].distances[p], four[s].distances[p]) << s << ", " << p;
   }
 }
 
@@ -462,6 +459,25 @@ TEST_F(CancelFixture, LargeTrianglesStopAfterABoundedNumberOfHits) {
     EXPECT_LE(hitCount(one), size_t(threads) * size_t(raster::hitsPerPoll + 256 * 256)) << threads;
     EXPECT_GT(hitCount(one), 0u);
   }
+}
+
+// The thread counts a cast runs on: the most offered until each count has
+// had its tries, then the fastest. A cast stopped by its cancel flag teaches
+// nothing: the count it ran on is offered again.
+TEST(CastOnChosenThreads, TriesEachCountAndLearnsNothingFromAStoppedCast) {
+  World world = makeWorld(37, 29, 1e-4, 0.05, 0.05);  // a size no other test casts
+  world.sampleComponents.push_back(makeComponent(makeCube(1.0f)));
+  RunControl control;
+  control.cancel();
+  std::vector<int> stopped, whole;
+  for (int i = 0; i < 4; ++i)
+    castOnChosenThreads(world, 4, CancelFlag{&control}, [&](int threads) { stopped.push_back(threads); });
+  EXPECT_EQ(stopped, std::vector<int>(4, 4));
+  for (int i = 0; i < 6; ++i) castOnChosenThreads(world, 4, {}, [&](int threads) { whole.push_back(threads); });
+  EXPECT_EQ(whole, (std::vector<int>{4, 4, 2, 2, 1, 1}));
+  std::vector<int> one;
+  castOnChosenThreads(world, 1, {}, [&](int threads) { one.push_back(threads); });
+  EXPECT_EQ(one, std::vector<int>{1});
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ void ReconstructionResultsPage::showImage(const QString& fileId, int sliceId) {
 void ReconstructionResultsPage::showLoadFailure(const QString& stem, bool missing) {
   clearViews(tr("Failed to load: ") + stem);
   if (!missing) return;
-  KVR_LOG(error) << "Failed to load " << stem.toStdString();
+  KVR_LOG(error) << "Failed to load " << kvr::excerpt(stem.toStdString());
   // Rebuilt without the status bar's signals: its reselection would load the
   // same entry again, and fail again, for ever.
   listWithoutShown();
@@ -447,7 +447,7 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
     return;
   }
   if (std::exchange(staleLogged_, stem) == stem) return;
-  KVR_LOG(warning) << "The reconstruction " << stem << " in "
+  KVR_LOG(warning) << "The reconstruction " << kvr::excerpt(stem) << " in "
                    << kvr::excerpt(ReconstructionWorker::outputFolder(*world_)) << " was not made from the series in "
                    << kvr::excerpt(world_->projectionsDirectory) << " now: " << origin.reason;
 }
