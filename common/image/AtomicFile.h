@@ -12,12 +12,16 @@
 // the files of the mark its record names, and no other. Two writers of the same final
 // name still race: the last rename wins, whole, and the one whose name was
 // taken in the instant after its own rename is told it was replaced. Writers
-// that may meet at one name take turns of their own (records do).
+// that may meet at one name take turns of their own (records do), and a
+// writer that says what the name must hold at its commit (NameAtCommit)
+// takes it only then.
 //
 // The name is never opened again once made: the writer writes through the
 // descriptor that made the file, and the commit renames the name only while
 // it is still that file. What another process put there since is refused,
-// named, and left where it stands.
+// named, and left where it stands; where the writer said what the final name
+// holds, what was renamed in its stead in the instant after that look is put
+// back at the temporary name.
 
 #include "common/core/AbruptEnd.h"
 #include "common/core/WriterMark.h"

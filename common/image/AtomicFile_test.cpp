@@ -405,6 +405,8 @@ struct AtCommit {
   const char* said;  // empty: written
 };
 
+void PrintTo(const AtCommit& c, std::ostream* os) { *os << c.name; }
+
 void userFileAt(const kvr::test::TempDir& d) {
   const std::string beside = d.file("user.swap");
   kvr::test::writeFile(beside, "the user's own file");
