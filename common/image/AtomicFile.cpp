@@ -192,18 +192,22 @@ int renameWith(const fs::path& from, const fs::path& to, unsigned flags) {
 
 bool flagsRefused(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; }
 
-// The replaced file's permission bits, and its group where the process may
-// set it (a member of it; else it stays the folder's), so that a private file
-// stays private and a group's file stays the group's. The group goes first:
-// a change of group by a process that is not root clears the setgid bit.
-// Only a regular file counts: a link at a result's name is replaced, and
-// what it leads to says nothing of the file.
+// The replaced file's permission bits, and its owner and group where the
+// process may set them, so that a private file stays private and a group's
+// file stays the group's: the owner only for root (an administrator's save
+// of a user's project leaves it the user's), the group where the process is
+// of it; else they stay the process's and the folder's. Owner and group go
+// first: a change of them by a process that is not root clears the setgid
+// bit. Only a regular file counts: a link at a result's name is replaced,
+// and what it leads to says nothing of the file.
 void takePermissionsOf(const fs::path& replaced, int fd) {
   struct stat status {};
   if (::lstat(replaced.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
   struct stat made {};
   if (::fstat(fd, &made) != 0) return;
-  if (made.st_gid != status.st_gid) (void)::fchown(fd, uid_t(-1), status.st_gid);  // EPERM: not the process's group
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      ::fchown(fd, status.st_uid, status.st_gid) != 0)
+    (void)::fchown(fd, uid_t(-1), status.st_gid);  // EPERM: not the process's group either
   (void)::fchmod(fd, status.st_mode & 0777);
 }
 

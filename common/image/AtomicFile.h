@@ -133,8 +133,9 @@ public:
   // that file was left as it is", "... the file checked at its name before
   // the run was removed during it, and nothing is put in its place", and the
   // temporary file goes. Before the rename, the file made here takes the
-  // permission bits (and the group, where the process may set it) of the
-  // regular file it replaces; a new file keeps the folder's default. Something else at the
+  // permission bits (and the owner and group, where the process may set
+  // them) of the regular file it replaces; a new file keeps the folder's
+  // default. Something else at the
   // name (a link, another file) is neither renamed nor removed: it throws
   // std::runtime_error "<operation>: cannot write <target>: another program
   // put something else at its temporary name <temporary> while it was being

@@ -558,9 +558,9 @@ TEST_F(AtomicFileTest, ThePlanAnswersForEveryCommitWithoutAnExpectationOfItsOwn)
 }
 
 // A file written over keeps who may read it, whichever writer writes it: a
-// private file stays private, a group's file stays the group's, its group
-// included where the process may set it; a new file takes the folder's
-// default.
+// private file stays private, a group's file stays the group's, its owner
+// and group included where the process may set them (root's write leaves a
+// user's file the user's); a new file takes the folder's default.
 class WrittenOver : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(WrittenOver, KeepsThePermissionsOfTheFileItReplaces) {
@@ -572,17 +572,18 @@ TEST_P(WrittenOver, KeepsThePermissionsOfTheFileItReplaces) {
   struct stat made {};
   ASSERT_EQ(::stat(path.c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07777, 0666 & ~umask) << "a new file";
-  const bool root = ::geteuid() == 0;  // may give the file any group
+  const bool root = ::geteuid() == 0;  // may give the file away
   for (const mode_t mode : {0600, 0664}) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     if (root) {
-      ASSERT_EQ(::chown(path.c_str(), uid_t(-1), 4242), 0);
+      ASSERT_EQ(::chown(path.c_str(), 4243, 4242), 0);
     }
     GetParam().write(dir, 2.0f);
     struct stat written {};
     ASSERT_EQ(::stat(path.c_str(), &written), 0);
     EXPECT_EQ(written.st_mode & 07777, mode);
     if (root) {
+      EXPECT_EQ(written.st_uid, 4243u);
       EXPECT_EQ(written.st_gid, 4242u);
     }
   }
