@@ -417,6 +417,12 @@ const AtCommit kAtCommit[] = {
     {"FreeNameStaysFree", false, [](const auto&) {}, ""},
     {"AFileArrivesAtAFreeName", false, userFileAt,
      "another program put a file at its name during the run, and it was left as it is"},
+    {"APipeArrivesAtAFreeName", false,
+     [](const auto& d) {
+       ASSERT_EQ(::mkfifo(d.file("pipe.swap").c_str(), 0600), 0);
+       fs::rename(d.path() / "pipe.swap", d.path() / "a.dat");
+     },
+     "another program put a file at its name during the run, and it was left as it is"},
     {"VouchedFileStillThere", true, [](const auto&) {}, ""},
     {"VouchedFileReplacedByAnother", true, userFileAt,
      "it holds another file than the one checked before the run; that file was left as it is"},
