@@ -72,8 +72,7 @@ std::optional<Holder> parsed(const std::string& text) {
     const std::string key = line.substr(0, at), value = line.substr(at + 1);
     if (key == "program") h.program = value;
     if (key == "host") h.host = value;
-    if (key == "mark" && value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos)
-      h.mark = value;
+    if (key == "mark" && isWriterMark(value)) h.mark = value;
     if (key == "pid" && !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
       h.pid = std::stol(value);
   }

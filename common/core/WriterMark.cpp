@@ -15,4 +15,8 @@ const std::string& temporaryNameMark() {
   return mark;
 }
 
+bool isWriterMark(std::string_view text) {
+  return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace kvr

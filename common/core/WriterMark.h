@@ -6,9 +6,14 @@
 // killed one knows that run's unfinished writes for its own.
 
 #include <string>
+#include <string_view>
 
 namespace kvr {
 
 const std::string& temporaryNameMark();
+
+// Whether `text` has the form of such a mark, wherever it is read back (a
+// temporary name, a record, a folder's name file).
+bool isWriterMark(std::string_view text);
 
 }  // namespace kvr

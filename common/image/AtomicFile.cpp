@@ -8,6 +8,7 @@
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <regex>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -48,17 +50,33 @@ MadeHook& madeHook() {
   return hook;
 }
 
-void tellMade(const fs::path& temporary) {
-  MadeHook& hook = madeHook();
+// A test's stand-in for another process in the instant between the look at
+// the temporary name and the rename.
+MadeHook& committingHook() {
+  static MadeHook hook;
+  return hook;
+}
+
+// Called outside the lock: what a test does there may make files of its own
+// on other threads.
+void tellHook(MadeHook& hook, const fs::path& temporary) {
   if (!hook.set.load()) return;
-  // Called outside the lock: what a test does there may make files of its
-  // own on other threads.
-  std::function<void(const fs::path&)> made;
+  std::function<void(const fs::path&)> told;
   {
     const std::lock_guard<std::mutex> lock(hook.mutex);
-    made = hook.made;
+    told = hook.made;
   }
-  if (made) made(temporary);
+  if (told) told(temporary);
+}
+
+void tellMade(const fs::path& temporary) { tellHook(madeHook(), temporary); }
+
+void tellCommitting(const fs::path& temporary) { tellHook(committingHook(), temporary); }
+
+void setHook(MadeHook& hook, std::function<void(const fs::path&)> told) {
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  hook.made = std::move(told);
+  hook.set = bool(hook.made);
 }
 
 struct Made {
@@ -117,7 +135,113 @@ std::string creationFailure(const fs::path& target, int code) {
   return "the file cannot be created (" + std::string(code != 0 ? std::strerror(code) : "no reason given") + ")";
 }
 
+// The plan of a run's names (setCommitPlan), read by every committing thread.
+struct CommitPlan {
+  using Plan = std::function<std::optional<NameAtCommit>(const fs::path&)>;
+  std::mutex mutex;
+  std::shared_ptr<const Plan> plan;
+  std::atomic<bool> set{false};
+};
+
+CommitPlan& commitPlan() {
+  static CommitPlan plan;
+  return plan;
+}
+
+CommitPlan::Plan exchangeCommitPlan(CommitPlan::Plan plan) {
+  CommitPlan& hook = commitPlan();
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  CommitPlan::Plan before = hook.plan ? *hook.plan : CommitPlan::Plan();
+  hook.plan = plan ? std::make_shared<const CommitPlan::Plan>(std::move(plan)) : nullptr;
+  hook.set = bool(hook.plan);
+  return before;
+}
+
+std::optional<NameAtCommit> plannedAt(const fs::path& target) {
+  CommitPlan& hook = commitPlan();
+  if (!hook.set.load()) return std::nullopt;
+  std::shared_ptr<const CommitPlan::Plan> plan;
+  {
+    const std::lock_guard<std::mutex> lock(hook.mutex);
+    plan = hook.plan;
+  }
+  if (!plan) return std::nullopt;
+  return (*plan)(fs::absolute(target).lexically_normal());
+}
+
+std::atomic<bool> renameFlagsRefused{false};
+
+// renameat2(2); -1 with errno EINVAL where the file system takes no flags.
+// glibc declares it from 2.28 on; an older one leaves the system call.
+int renameWith(const fs::path& from, const fs::path& to, unsigned flags) {
+  if (renameFlagsRefused.load()) {
+    errno = EINVAL;
+    return -1;
+  }
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+#else
+  return int(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags));
+#endif
+}
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+bool flagsRefused(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; }
+
+// The replaced file's permission bits, and its owner and group where the
+// process may set them, so that a private file stays private and a group's
+// file stays the group's: the owner only for root (an administrator's save
+// of a user's project leaves it the user's), the group where the process is
+// of it; else they stay the process's and the folder's. Owner and group go
+// first: a change of them by a process that is not root clears the setgid
+// bit. Only a regular file counts: a link at a result's name is replaced,
+// and what it leads to says nothing of the file.
+void takePermissionsOf(const fs::path& replaced, int fd) {
+  struct stat status {};
+  if (::lstat(replaced.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return;
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      ::fchown(fd, status.st_uid, status.st_gid) != 0)
+    (void)::fchown(fd, uid_t(-1), status.st_gid);  // EPERM: not the process's group either
+  (void)::fchmod(fd, status.st_mode & 0777);
+}
+
 }  // namespace
+
+NameAtCommit NameAtCommit::anything() { return NameAtCommit(); }
+
+NameAtCommit NameAtCommit::free() {
+  NameAtCommit expected;
+  expected.kind = Kind::free;
+  return expected;
+}
+
+NameAtCommit NameAtCommit::holding(unsigned long long device, unsigned long long inode) {
+  NameAtCommit expected;
+  expected.kind = Kind::file;
+  expected.device = device;
+  expected.inode = inode;
+  return expected;
+}
+
+NameChangedError::NameChangedError(const fs::path& name, const std::string& message)
+    : std::runtime_error(message), name_(name) {}
+
+void setCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path& target)> plan) {
+  exchangeCommitPlan(std::move(plan));
+}
+
+ScopedCommitPlan::ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path&)> plan)
+    : before_(exchangeCommitPlan(std::move(plan))) {}
+
+ScopedCommitPlan::~ScopedCommitPlan() { exchangeCommitPlan(std::move(before_)); }
+
+void refuseRenameFlagsForTests(bool refuse) { renameFlagsRefused = refuse; }
 
 AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
     : target_(refusingSpecialFiles(followLink(target, link))) {
@@ -160,11 +284,22 @@ void AtomicFile::failReplaced(const std::string& operation, const char* when) {
                                     excerpt(temporary_.string()) + when);
 }
 
+void AtomicFile::expectAtCommit(const NameAtCommit& expected) { expected_ = expected; }
+
+NameAtCommit AtomicFile::expectedAtCommit() const {
+  if (expected_) return *expected_;
+  return plannedAt(target_).value_or(NameAtCommit::anything());
+}
+
 void AtomicFile::commit(const std::string& operation) {
   descriptor(operation);
+  // First: a plan that refuses the name leaves nothing done.
+  const NameAtCommit expected = expectedAtCommit();
   if (!stillMadeHere(temporary_))
     failReplaced(operation, " while it was being written; nothing was written through that name, and the file is "
                             "left as it was");
+  if (expected.kind != NameAtCommit::Kind::free) takePermissionsOf(target_, fd_);
+  tellCommitting(temporary_);
   // A write the file system defers (a network disk) may fail only now.
   if (::close(fd_) != 0) {
     const int code = errno;
@@ -173,17 +308,79 @@ void AtomicFile::commit(const std::string& operation) {
     failWrite(operation, target_, std::strerror(code), code);
   }
   fd_ = -1;
+  renameChecked(operation, expected);
+  // Renamed in the instant after the check: what took the name is not what was written.
+  if (!stillMadeHere(target_))
+    failReplaced(operation, " as it was renamed; what now stands at the file's name is not what was written");
+  finished_ = true;
+  listed_.reset();
+}
+
+// The file made here, which no name leads to once discarded, goes; what
+// stands at the target's name is another's and stays.
+void AtomicFile::failChanged(const std::string& operation, const std::string& what) {
+  discard();
+  const std::string message = operation + ": cannot write " + excerpt(target_.string()) + ": " + what;
+  // As KVR_THROW does, for an error that names its name too.
+  boost::stacktrace::stacktrace trace;
+  logErrorWithTrace(message, trace);
+  throw boost::enable_error_info(NameChangedError(target_, messageForUser(message)))
+      << TracedInfo(std::move(trace)) << boost::throw_file(__FILE__) << boost::throw_line(__LINE__)
+      << boost::throw_function(BOOST_CURRENT_FUNCTION) << LoggedInfo(true);
+}
+
+void AtomicFile::renameChecked(const std::string& operation, const NameAtCommit& expected) {
+  const std::string changedToAFile =
+      "another program put a file at its name during " + expected.before + ", and it was left as it is";
+  const std::string changedToAnother =
+      "it holds another file than the one checked before " + expected.before + "; that file was left as it is";
+  const std::string removed = "the file checked at its name before " + expected.before +
+                              " was removed during it, and nothing is put in its place";
+  // What another process renamed onto the temporary name in the instant
+  // after its check went in instead of the file written: it goes back.
+  const char* putBack = " as it was renamed; it was put back at that name, and the file is left as it was";
+  if (expected.kind == NameAtCommit::Kind::free) {
+    if (renameWith(temporary_, target_, RENAME_NOREPLACE) == 0) {
+      if (stillMadeHere(target_)) return;
+      renameWith(target_, temporary_, RENAME_NOREPLACE);
+      failReplaced(operation, putBack);
+    }
+    const int code = errno;
+    if (code == EEXIST) failChanged(operation, changedToAFile);
+    if (!flagsRefused(code)) {
+      discard();
+      failWrite(operation, target_, std::strerror(code), code);
+    }
+    struct stat status {};
+    if (::lstat(target_.c_str(), &status) == 0) failChanged(operation, changedToAFile);
+  } else if (expected.kind == NameAtCommit::Kind::file) {
+    if (renameWith(temporary_, target_, RENAME_EXCHANGE) == 0) {
+      // The temporary name now holds what stood at the target.
+      const bool replacedTheVouched = nameIsFile(temporary_.c_str(), expected.device, expected.inode);
+      const bool wroteOurs = stillMadeHere(target_);
+      if (replacedTheVouched && wroteOurs) {
+        ::unlink(temporary_.c_str());
+        return;
+      }
+      renameWith(temporary_, target_, RENAME_EXCHANGE);
+      if (!wroteOurs) failReplaced(operation, putBack);
+      failChanged(operation, changedToAnother);
+    }
+    const int code = errno;
+    struct stat status {};
+    if (::lstat(target_.c_str(), &status) != 0) failChanged(operation, removed);
+    if (!flagsRefused(code)) {
+      discard();
+      failWrite(operation, target_, std::strerror(code), code);
+    }
+    if (!nameIsFile(target_.c_str(), expected.device, expected.inode)) failChanged(operation, changedToAnother);
+  }
   boost::system::error_code error;
   fs::rename(temporary_, target_, error);
   if (error) {
     discard();
     failWrite(operation, target_, error.message(), error.value());
   }
-  // Renamed in the instant after the check: what took the name is not what was written.
-  if (!stillMadeHere(target_))
-    failReplaced(operation, " as it was renamed; what now stands at the file's name is not what was written");
-  finished_ = true;
-  listed_.reset();
 }
 
 void AtomicFile::discard() noexcept {
@@ -197,11 +394,18 @@ void AtomicFile::discard() noexcept {
   listed_.reset();
 }
 
-void onTemporaryFileMade(std::function<void(const fs::path&)> made) {
-  MadeHook& hook = madeHook();
-  const std::lock_guard<std::mutex> lock(hook.mutex);
-  hook.made = std::move(made);
-  hook.set = bool(hook.made);
+void onTemporaryFileMade(std::function<void(const fs::path&)> made) { setHook(madeHook(), std::move(made)); }
+
+void onCommitting(std::function<void(const fs::path&)> committing) {
+  setHook(committingHook(), std::move(committing));
+}
+
+NameAtCommit whatStandsAt(const fs::path& target, LinkAtTarget link) {
+  const fs::path name = followLink(target, link);
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) return errno == ENOENT ? NameAtCommit::free() : NameAtCommit::anything();
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return NameAtCommit::anything();
+  return NameAtCommit::holding(status.st_dev, status.st_ino);
 }
 
 std::string lastWriteFailure() {
@@ -282,22 +486,22 @@ namespace {
 
 // "<final name>.<mark>-<counter>.part", and the "<process>-<counter>" of
 // earlier versions, whose names carry no mark.
-const std::regex kMarkedTemporary(R"((.+)\.([0-9a-f]{16})-\d+\.part)");
+const std::regex kTemporary(R"((.+)\.([^./-]+)-\d+\.part)");
 const std::regex kEarlierTemporary(R"((.+)\.\d+-\d+\.part)");
+
+// The final name and the mark of a temporary name; empty for any other name.
+std::pair<std::string, std::string> temporaryNameParts(const std::string& fileName) {
+  std::smatch match;
+  if (std::regex_match(fileName, match, kTemporary) && isWriterMark(match.str(2))) return {match.str(1), match.str(2)};
+  if (std::regex_match(fileName, match, kEarlierTemporary)) return {match.str(1), std::string()};
+  return {};
+}
 
 }  // namespace
 
-std::string temporaryFileTarget(const std::string& fileName) {
-  std::smatch match;
-  if (std::regex_match(fileName, match, kMarkedTemporary) || std::regex_match(fileName, match, kEarlierTemporary))
-    return match.str(1);
-  return std::string();
-}
+std::string temporaryFileTarget(const std::string& fileName) { return temporaryNameParts(fileName).first; }
 
-std::string temporaryNameMarkOf(const std::string& fileName) {
-  std::smatch match;
-  return std::regex_match(fileName, match, kMarkedTemporary) ? match.str(2) : std::string();
-}
+std::string temporaryNameMarkOf(const std::string& fileName) { return temporaryNameParts(fileName).second; }
 
 bool isTemporaryFileName(const std::string& fileName) { return !temporaryFileTarget(fileName).empty(); }
 

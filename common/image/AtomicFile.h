@@ -12,12 +12,16 @@
 // the files of the mark its record names, and no other. Two writers of the same final
 // name still race: the last rename wins, whole, and the one whose name was
 // taken in the instant after its own rename is told it was replaced. Writers
-// that may meet at one name take turns of their own (records do).
+// that may meet at one name take turns of their own (records do), and a
+// writer that says what the name must hold at its commit (NameAtCommit)
+// takes it only then.
 //
 // The name is never opened again once made: the writer writes through the
 // descriptor that made the file, and the commit renames the name only while
 // it is still that file. What another process put there since is refused,
-// named, and left where it stands.
+// named, and left where it stands; where the writer said what the final name
+// holds, what was renamed in its stead in the instant after that look is put
+// back at the temporary name.
 
 #include "common/core/AbruptEnd.h"
 #include "common/core/WriterMark.h"
@@ -27,7 +31,9 @@
 #include <functional>
 #include <ios>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace kvr {
@@ -39,6 +45,49 @@ namespace kvr {
 // goes into a folder others may write into too: a link planted at its name is
 // replaced by the file, and nothing is written where it points.
 enum class LinkAtTarget { follow, replace };
+
+// What the final name must hold at the commit for the rename to go ahead.
+// A writer that looked at its names before writing (a run's plan of names, a
+// save that read the file it replaces) says what it found there, and the
+// commit takes the name only while it still holds that: a name found free is
+// taken with renameat2(RENAME_NOREPLACE), a file found there is replaced by
+// renameat2(RENAME_EXCHANGE) and a look at what came out at the temporary
+// name, put back when it is not that file. Where the file system refuses
+// these flags (some network and FUSE file systems: EINVAL, ENOSYS,
+// EOPNOTSUPP), a look at the name (lstat) just before a plain rename stands
+// in: a change in the instant between the two is not seen there.
+struct NameAtCommit {
+  enum class Kind { anything, free, file };
+  Kind kind = Kind::anything;       // anything: rename over whatever stands, as without a check
+  unsigned long long device = 0;    // Kind::file: the file vouched for
+  unsigned long long inode = 0;
+  // What the look at the name came before, for messages: "the run", "the save".
+  std::string before = "the run";
+
+  static NameAtCommit anything();
+  static NameAtCommit free();
+  static NameAtCommit holding(unsigned long long device, unsigned long long inode);
+};
+
+// The expectation that the name holds at the commit what stands there now,
+// for a writer that looked at its name before writing (a save that read the
+// file it replaces): a free name stays free, a file (or a link that is
+// replaced, not followed) stays that one; anything else is left to the
+// writer's own refusal. A link the writer follows counts for the file it
+// names, as the writer will.
+NameAtCommit whatStandsAt(const boost::filesystem::path& target, LinkAtTarget link = LinkAtTarget::follow);
+
+// Thrown by AtomicFile::commit when the name no longer holds what was found
+// there before: the file written goes, and what stands at the name stays.
+class NameChangedError : public std::runtime_error {
+public:
+  NameChangedError(const boost::filesystem::path& name, const std::string& message);
+  // The final name that changed.
+  const boost::filesystem::path& name() const { return name_; }
+
+private:
+  boost::filesystem::path name_;
+};
 
 class AtomicFile {
 public:
@@ -70,8 +119,23 @@ public:
   // closes what it writes through (a stream, libtiff) takes a copy of it.
   int descriptor(const std::string& operation) const;
 
+  // What the target's name must hold at the commit. Without it, the commit
+  // plan's answer for the target stands (setCommitPlan), and without one,
+  // anything.
+  void expectAtCommit(const NameAtCommit& expected);
+
   // Renames the temporary file onto the target, only while the name is still
-  // the file made here (its device and inode numbers). Something else at the
+  // the file made here (its device and inode numbers), and only while the
+  // target's name holds what was expected there (expectAtCommit): otherwise
+  // throws NameChangedError "<operation>: cannot write <target>: another
+  // program put a file at its name during the run, and it was left as it
+  // is", "... it holds another file than the one checked before the run;
+  // that file was left as it is", "... the file checked at its name before
+  // the run was removed during it, and nothing is put in its place", and the
+  // temporary file goes. Before the rename, the file made here takes the
+  // permission bits (and the owner and group, where the process may set
+  // them) of the regular file it replaces; a new file keeps the folder's
+  // default. Something else at the
   // name (a link, another file) is neither renamed nor removed: it throws
   // std::runtime_error "<operation>: cannot write <target>: another program
   // put something else at its temporary name <temporary> while it was being
@@ -86,6 +150,9 @@ public:
 private:
   bool stillMadeHere(const boost::filesystem::path& name) const noexcept;
   [[noreturn]] void failReplaced(const std::string& operation, const char* when);
+  [[noreturn]] void failChanged(const std::string& operation, const std::string& what);
+  NameAtCommit expectedAtCommit() const;
+  void renameChecked(const std::string& operation, const NameAtCommit& expected);
 
   boost::filesystem::path target_;
   boost::filesystem::path temporary_;
@@ -97,7 +164,36 @@ private:
   // The temporary file goes with a process that must end at once, too.
   std::unique_ptr<RemovedOnAbruptEnd> listed_;
   bool finished_ = false;
+  std::optional<NameAtCommit> expected_;
 };
+
+// The plan of a run's names, which answers for each target committed from
+// now on in this process whose AtomicFile was given no expectation of its
+// own: std::nullopt where the plan does not cover the target (anything may
+// stand there), else what must stand there. The target is handed over
+// absolute and lexically normal (no "." or ".." parts, links not resolved),
+// the path the rename goes onto: the plan keeps its names in that form. An
+// exception the plan throws (std::logic_error for a name it never listed)
+// leaves the commit undone and passes on. Called on whatever thread commits,
+// outside any lock of this file, so the plan keeps its own. An empty function
+// ends it.
+void setCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path& target)> plan);
+
+// Sets the commit plan for its lifetime and puts back the one before.
+class ScopedCommitPlan {
+public:
+  explicit ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> plan);
+  ~ScopedCommitPlan();
+  ScopedCommitPlan(const ScopedCommitPlan&) = delete;
+  ScopedCommitPlan& operator=(const ScopedCommitPlan&) = delete;
+
+private:
+  std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> before_;
+};
+
+// For tests: the file system refuses renameat2's flags from now on (EINVAL),
+// as some network ones do, or, with false, takes them again.
+void refuseRenameFlagsForTests(bool refuse);
 
 // Hands the descriptor of the temporary file (AtomicFile::descriptor) to
 // `write`, which fills the file through it, then commits. Anything `write`
@@ -133,6 +229,11 @@ void writeBytesAtomically(AtomicFile& file, const std::string& operation, const 
 // it, where a test puts what another process would rename onto the name.
 // An empty function ends it.
 void onTemporaryFileMade(std::function<void(const boost::filesystem::path&)> made);
+// For tests: `committing` is called with the temporary name at each commit,
+// after the look at that name and just before the rename, where a test puts
+// what another process would rename onto it in that instant. An empty
+// function ends it.
+void onCommitting(std::function<void(const boost::filesystem::path&)> committing);
 
 // True for the name of a temporary file of this writer (a file name, not a
 // path): "<final name>.<mark>-<counter>.part", or "<final name>.<process>-

@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <set>
 #include <vector>
 
@@ -388,5 +391,210 @@ TEST_P(LinkAtTemporaryName, IsRefusedNamedAndNeverWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeWriters, LinkAtTemporaryName, ::testing::ValuesIn(wholeWriters()), writerName);
+
+// A writer that looked at its name before writing takes it at the commit only
+// while it still holds what was found there: a name found free stays free up
+// to the rename, a file vouched for is still the one replaced. What another
+// program put there meanwhile stays byte for byte and the file written goes.
+// The same where the file system refuses renameat2's flags: a look just
+// before the rename stands in.
+struct AtCommit {
+  const char* name;
+  bool vouch;  // the name holds a file before, and the writer vouches for it
+  std::function<void(const kvr::test::TempDir&)> meanwhile;  // between the write and the commit
+  const char* said;  // empty: written
+};
+
+void PrintTo(const AtCommit& c, std::ostream* os) { *os << c.name; }
+
+void userFileAt(const kvr::test::TempDir& d) {
+  const std::string beside = d.file("user.swap");
+  kvr::test::writeFile(beside, "the user's own file");
+  fs::rename(beside, d.file("a.dat"));
+}
+
+const AtCommit kAtCommit[] = {
+    {"FreeNameStaysFree", false, [](const auto&) {}, ""},
+    {"AFileArrivesAtAFreeName", false, userFileAt,
+     "another program put a file at its name during the run, and it was left as it is"},
+    {"APipeArrivesAtAFreeName", false,
+     [](const auto& d) {
+       ASSERT_EQ(::mkfifo(d.file("pipe.swap").c_str(), 0600), 0);
+       fs::rename(d.path() / "pipe.swap", d.path() / "a.dat");
+     },
+     "another program put a file at its name during the run, and it was left as it is"},
+    {"VouchedFileStillThere", true, [](const auto&) {}, ""},
+    {"VouchedFileReplacedByAnother", true, userFileAt,
+     "it holds another file than the one checked before the run; that file was left as it is"},
+    {"VouchedFileReplacedByALink", true,
+     [](const auto& d) {
+       fs::create_symlink(d.file("user.txt"), d.path() / "link.swap");
+       fs::rename(d.path() / "link.swap", d.path() / "a.dat");
+     },
+     "it holds another file than the one checked before the run; that file was left as it is"},
+    {"VouchedFileRemoved", true, [](const auto& d) { fs::remove(d.file("a.dat")); },
+     "the file checked at its name before the run was removed during it"},
+};
+
+class NameCheckedAtCommit : public ::testing::TestWithParam<std::tuple<AtCommit, bool>> {
+protected:
+  void TearDown() override { kvr::refuseRenameFlagsForTests(false); }
+};
+
+TEST_P(NameCheckedAtCommit, TakesTheNameOnlyWhileItHoldsWhatWasFound) {
+  const AtCommit& c = std::get<0>(GetParam());
+  kvr::refuseRenameFlagsForTests(std::get<1>(GetParam()));
+  kvr::test::TempDir dir;
+  kvr::test::writeFile(dir.file("user.txt"), "a file the user keeps");
+  kvr::NameAtCommit expected = kvr::NameAtCommit::free();
+  if (c.vouch) {
+    kvr::test::writeFile(dir.file("a.dat"), "the earlier file");
+    ASSERT_EQ(::chmod(dir.file("a.dat").c_str(), 0600), 0);
+    struct stat vouched {};
+    ASSERT_EQ(::lstat(dir.file("a.dat").c_str(), &vouched), 0);
+    expected = kvr::NameAtCommit::holding(vouched.st_dev, vouched.st_ino);
+  }
+  kvr::AtomicFile file(dir.file("a.dat"), kvr::LinkAtTarget::replace);
+  file.expectAtCommit(expected);
+  ASSERT_TRUE(kvr::writeAllAt(file.descriptor("Op"), "new", 3, 0));
+  c.meanwhile(dir);
+  const kvr::test::WhatStands atTheName(dir.path() / "a.dat");
+  std::set<std::string> before = namesIn(dir.path());
+  before.erase(file.temporary().filename().string());
+  std::string said;
+  bool changed = false;
+  try {
+    file.commit("Op");
+  } catch (const kvr::NameChangedError& e) {
+    said = e.what();
+    changed = e.name() == dir.path() / "a.dat";
+  }
+  if (*c.said == '\0') {
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(readFile(dir.file("a.dat")), "new");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.dat", "user.txt"}));
+    struct stat written {};
+    ASSERT_EQ(::stat(dir.file("a.dat").c_str(), &written), 0);
+    if (c.vouch) {
+      EXPECT_EQ(written.st_mode & 07777, 0600u) << "the replaced file's permissions";
+    }
+    return;
+  }
+  EXPECT_TRUE(changed) << said;
+  EXPECT_EQ(said.rfind("Op: cannot write " + dir.file("a.dat") + ": " + c.said, 0), 0u) << said;
+  EXPECT_TRUE(atTheName.unchanged());
+  EXPECT_EQ(readFile(dir.file("user.txt")), "a file the user keeps");
+  EXPECT_EQ(namesIn(dir.path()), before);  // the temporary file went
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, NameCheckedAtCommit,
+                         ::testing::Combine(::testing::ValuesIn(kAtCommit), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "WithoutRenameFlags" : "");
+                         });
+
+// Another process renames a link onto the temporary name in the instant
+// between the commit's look at it and the rename. Where the writer said what
+// the name holds, the rename is undone: the link goes back to the temporary
+// name, the name keeps what it held, and the refusal names the temporary name.
+TEST_F(AtomicFileTest, ALinkSwappedInAtTheRenameIsPutBack) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  for (const bool vouch : {false, true}) {
+    const std::string path = dir.file(vouch ? "vouched.dat" : "free.dat");
+    if (vouch) kvr::test::writeFile(path, "the earlier file");
+    const kvr::NameAtCommit expected = kvr::whatStandsAt(path);
+    ASSERT_EQ(expected.kind, vouch ? kvr::NameAtCommit::Kind::file : kvr::NameAtCommit::Kind::free);
+    kvr::AtomicFile file(path);
+    file.expectAtCommit(expected);
+    ASSERT_TRUE(kvr::writeAllAt(file.descriptor("Op"), "new", 3, 0));
+    kvr::onCommitting([&](const fs::path& name) {
+      fs::create_symlink(outside.path() / "precious", name.string() + ".swap");
+      fs::rename(name.string() + ".swap", name);
+    });
+    const std::string said = messageOf([&] { file.commit("Op"); });
+    kvr::onCommitting({});
+    EXPECT_NE(said.find("another program put something else at its temporary name " + file.temporary().string() +
+                        " as it was renamed; it was put back"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::is_symlink(file.temporary()));
+    if (vouch)
+      EXPECT_EQ(readFile(path), "the earlier file");
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(readFile(outside.file("precious")), "keep");
+    fs::remove(file.temporary());
+  }
+}
+
+// A run's plan answers for the names it covers, handed over absolute and
+// normal whatever the writer was given; a name it does not cover is written
+// as before; a name it refuses outright leaves nothing written, and its
+// refusal passes on as it was thrown.
+TEST_F(AtomicFileTest, ThePlanAnswersForEveryCommitWithoutAnExpectationOfItsOwn) {
+  std::vector<fs::path> asked;
+  std::mutex mutex;
+  const kvr::ScopedCommitPlan plan([&](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
+    const std::lock_guard<std::mutex> lock(mutex);
+    asked.push_back(target);
+    if (target.filename() == "planned.dat") return kvr::NameAtCommit::free();
+    if (target.filename() == "unlisted.dat") throw std::logic_error("not on the plan: " + target.string());
+    return std::nullopt;
+  });
+  fs::create_directory(dir.path() / "sub");
+  kvr::test::writeFile(dir.file("planned.dat"), "the user's own file");
+  kvr::test::writeFile(dir.file("other.dat"), "old");
+  const fs::path roundabout = dir.path() / "sub" / ".." / "." / "planned.dat";
+  EXPECT_THROW(kvr::writeBytesAtomically(roundabout, "Op", "x", 1, kvr::LinkAtTarget::replace), kvr::NameChangedError);
+  EXPECT_THROW(kvr::writeBytesAtomically(dir.file("unlisted.dat"), "Op", "x", 1), std::logic_error);
+  kvr::writeBytesAtomically(dir.file("other.dat"), "Op", "new", 3);
+  {
+    kvr::AtomicFile own(dir.file("planned.dat"));
+    own.expectAtCommit(kvr::NameAtCommit::anything());
+    kvr::writeBytesAtomically(own, "Op", "mine", 4);
+  }
+  EXPECT_EQ(readFile(dir.file("planned.dat")), "mine");
+  EXPECT_EQ(readFile(dir.file("other.dat")), "new");
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"other.dat", "planned.dat", "sub"}));
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0], dir.path() / "planned.dat");
+  EXPECT_TRUE(asked[1].is_absolute());
+}
+
+// A file written over keeps who may read it, whichever writer writes it: a
+// private file stays private, a group's file stays the group's, its owner
+// and group included where the process may set them (root's write leaves a
+// user's file the user's); a new file takes the folder's default.
+class WrittenOver : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(WrittenOver, KeepsThePermissionsOfTheFileItReplaces) {
+  kvr::test::TempDir dir;
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  GetParam().write(dir, 1.0f);
+  const std::string path = dir.file(GetParam().file);
+  struct stat made {};
+  ASSERT_EQ(::stat(path.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0666 & ~umask) << "a new file";
+  const bool root = ::geteuid() == 0;  // may give the file away
+  for (const mode_t mode : {0600, 0664}) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), 4243, 4242), 0);
+    }
+    GetParam().write(dir, 2.0f);
+    struct stat written {};
+    ASSERT_EQ(::stat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(written.st_uid, 4243u);
+      EXPECT_EQ(written.st_gid, 4242u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeWriters, WrittenOver, ::testing::ValuesIn(wholeWriters()), writerName);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RecordTurn.h"
 
+#include "common/core/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,8 +26,7 @@ RecordTurn::RecordTurn(const boost::filesystem::path& record, Wait wait) {
       return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      struct stat named {};
-      if (::lstat(record.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+      if (nameIsFile(record.c_str(), locked.st_dev, locked.st_ino)) {
         held_.push_back(fd);
         return;
       }

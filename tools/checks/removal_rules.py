@@ -96,6 +96,13 @@ ALLOWED = [
      "whose own rule (a run's question, a save) decided that it may"),
     ('common/image/AtomicFile.cpp', 'fs::remove(temporary_', 1,
      "the writer's own temporary copy, of a write abandoned"),
+    ('common/image/AtomicFile.cpp', 'return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags)', 1,
+     "a file written whole, renamed onto its name only while the name holds what its writer found there: "
+     "taken only while free (RENAME_NOREPLACE), or exchanged with the file vouched for and put back otherwise "
+     "(RENAME_EXCHANGE); the system call itself where the C library lacks the function"),
+    ('common/image/AtomicFile.cpp', '::unlink(temporary_.c_str())', 1,
+     "the file the exchange took off the name, once seen to be the very file its writer vouched for "
+     "(its device and inode) and so replaced"),
     ('common/core/RegularFile.cpp', 'const int fd = ::open(path.c_str(), flags, 0666)', 1,
      'the writer in place (openRegularFileForWriting): a regular file at the name, never through a link'),
     ('common/core/AbruptEnd.cpp', '::unlink(path.c_str())', 1,

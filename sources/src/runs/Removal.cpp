@@ -186,7 +186,9 @@ std::set<std::string> recordedTemporaryMarks(const ProjectFolder& folder, Result
     const std::string name = it->path().filename().string();
     if (!endsWith(name, ".key") || !isResultFileName(name, names)) continue;
     if (const std::optional<kvr::MadeFrom> made = ownRecordAt(folder.file(name), unsaid))
-      if (std::optional<std::string> mark = made->settingValue(seriesrecord::kTemporaryNames)) marks.insert(*mark);
+      if (std::optional<std::string> mark = made->settingValue(seriesrecord::kTemporaryNames);
+          mark && kvr::isWriterMark(*mark))
+        marks.insert(*mark);
   }
   return marks;
 }

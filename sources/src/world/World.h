@@ -27,6 +27,11 @@
 
 class QJsonObject;
 
+namespace kvr {
+enum class LinkAtTarget;
+struct NameAtCommit;
+}  // namespace kvr
+
 // Result of reading a project.
 enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
 
@@ -202,6 +207,12 @@ public:
   void saveProjectFile(const std::string& path) const;
   // The same with the text projectFileText made.
   void saveProjectFile(const std::string& path, const std::string& text) const;
+  // The same, taking a link at the name as `link` says (a project file the
+  // user keeps as a link is written through it; the autosave file replaces
+  // one), and the name only while it holds what `standing` says (else
+  // kvr::NameChangedError, and the file at the name stays).
+  void saveProjectFile(const std::string& path, const std::string& text, kvr::LinkAtTarget link,
+                       const kvr::NameAtCommit& standing) const;
 
   // Meshes are numbered in component order (own meshes, then sub-components');
   // -1 for an index out of range.

@@ -431,13 +431,29 @@ std::string World::projectFileText() const {
 
 void World::saveProjectFile(const std::string& path) const { saveProjectFile(path, projectFileText()); }
 
-void World::saveProjectFile(const std::string& path, const std::string& text) const {
+namespace {
+
+void writeProject(const std::string& projectDirectory, kvr::AtomicFile& file, const std::string& text) {
   // The project's meshes and results go into its "data" folder.
   ensureDataFolder(projectDirectory);
   // Written beside the target and renamed into place: a failure never leaves a
   // truncated project. (QSaveFile renames a file whose last buffer failed to
   // reach a full disk.)
-  kvr::writeBytesAtomically(path, "World.saveProjectFile", text.data(), text.size());
+  kvr::writeBytesAtomically(file, "World.saveProjectFile", text.data(), text.size());
+}
+
+}  // namespace
+
+void World::saveProjectFile(const std::string& path, const std::string& text) const {
+  kvr::AtomicFile file(path);
+  writeProject(projectDirectory, file, text);
+}
+
+void World::saveProjectFile(const std::string& path, const std::string& text, kvr::LinkAtTarget link,
+                            const kvr::NameAtCommit& standing) const {
+  kvr::AtomicFile file(path, link);
+  file.expectAtCommit(standing);
+  writeProject(projectDirectory, file, text);
 }
 
 std::int64_t World::getComponentFirstMeshIndex(size_t component) const {

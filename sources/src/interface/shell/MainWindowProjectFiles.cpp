@@ -138,6 +138,13 @@ void MainWindow::showRefusal(const QString& text, const QString& title) {
 
 namespace {
 
+// The project file may be a link the user keeps, written through; the
+// autosave file is the window's own, and a link put at its name is replaced.
+kvr::LinkAtTarget linkAt(const QString& filename, const std::string& autoSavePath) {
+  return !autoSavePath.empty() && filename.toUtf8().toStdString() == autoSavePath ? kvr::LinkAtTarget::replace
+                                                                                   : kvr::LinkAtTarget::follow;
+}
+
 // Why the text could not be built or written, after the file's name.
 QString saveError(const QString& filename, const std::string& why) {
   const QString shown = QString::fromStdString(kvr::excerpt(filename.toStdString()));
@@ -159,6 +166,9 @@ bool MainWindow::saveToFile(QString filename) {
 }
 
 QString MainWindow::targetRefusal(const QString& filename) const {
+  // A link at the autosave file's name is replaced by the file, whatever it
+  // leads to: the name is the window's own, and nothing goes where it points.
+  if (linkAt(filename, autoSavePath) == kvr::LinkAtTarget::replace && QFileInfo(filename).isSymLink()) return {};
   const QString shown = QString::fromStdString(kvr::excerpt(filename.toStdString()));
   if (const QString refused = projectfiles::saveRefusal(filename); !refused.isEmpty()) return refused;
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
@@ -193,7 +203,9 @@ void MainWindow::writeProjectFile(const QString& filename, std::function<void(co
   if (!job) {
     // The save's own copy: the World goes on changing while its text is built.
     auto copy = std::make_shared<const World>(world);
-    job = [copy, path = filename.toUtf8().toStdString()] { return projectsave::save(*copy, path); };
+    job = [copy, path = filename.toUtf8().toStdString(), link = linkAt(filename, autoSavePath)] {
+      return projectsave::save(*copy, path, link);
+    };
   }
   projectSave.start(std::move(job), [this, filename, state, done = std::move(done)](const projectsave::Outcome& outcome) {
     using Kind = projectsave::Outcome::Kind;

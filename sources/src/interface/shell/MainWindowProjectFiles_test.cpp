@@ -5,6 +5,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/UserFiles.h"
+#include "common/image/AtomicFile.h"
 #include "common/mesh/MeshManager.h"
 #include "common/testsupport/FileSizeLimit.h"
 #include "common/testsupport/ReadOnlyPath.h"
@@ -404,6 +405,8 @@ TEST_F(ProjectFiles, AFailedSaveRemovesNoMeshItsPreviousFileNames) {
 // it nor put in its place, and the project stays modified. The window
 // answers at once: a pipe would hold it until someone reads (a reader is
 // kept open here, so that a save that wrote into it would end, and show).
+// The autosave's name is the window's own: a link there is replaced by the
+// file, and nothing goes where it leads.
 struct NotAFile {
   const char* name;
   std::function<void(const QString& path)> make;
@@ -451,7 +454,8 @@ TEST_P(SaveTarget, ThatIsNoRegularFileIsRefusedAndTheProjectStaysModified) {
   const auto refusal = GetParam().said;
   {
     FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok).answerMessageBox(QMessageBox::Ok);
+    fake.answerMessageBox(QMessageBox::Ok);
+    if (!GetParam().link) fake.answerMessageBox(QMessageBox::Ok);
     kvr::log::CaptureSink log;
     {
       const kvr::test::Watchdog watchdog(std::string("a save over ") + GetParam().name);
@@ -459,9 +463,11 @@ TEST_P(SaveTarget, ThatIsNoRegularFileIsRefusedAndTheProjectStaysModified) {
       ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
       MainWindowProbe::finishSaves(*window);
     }
-    ASSERT_EQ(fake.asked().size(), 2u);
+    ASSERT_EQ(fake.asked().size(), GetParam().link ? 1u : 2u);
     EXPECT_EQ(fake.asked()[0].text, "Error: " + refusal(path));
-    EXPECT_TRUE(fake.asked()[1].text.contains("\n" + refusal(autosave) + "\n")) << fake.asked()[1].text.toStdString();
+    if (!GetParam().link) {
+      EXPECT_TRUE(fake.asked()[1].text.contains("\n" + refusal(autosave) + "\n")) << fake.asked()[1].text.toStdString();
+    }
     EXPECT_TRUE(log.contains("The project was not saved: " + refusal(path).toStdString()));
   }
   EXPECT_FALSE(MainWindowProbe::saved(*window));
@@ -471,11 +477,13 @@ TEST_P(SaveTarget, ThatIsNoRegularFileIsRefusedAndTheProjectStaysModified) {
     EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
     ::close(reader);
   }
-  for (const QString& at : {path, autosave}) {
-    // Nothing put in its place.
-    EXPECT_EQ(QFileInfo(at).isSymLink(), GetParam().link) << at.toStdString();
-    EXPECT_FALSE(QFileInfo(at).isFile()) << at.toStdString();
-  }
+  // Nothing put in its place, but for a link at the autosave's name.
+  EXPECT_EQ(QFileInfo(path).isSymLink(), GetParam().link);
+  EXPECT_FALSE(QFileInfo(path).isFile());
+  EXPECT_FALSE(QFileInfo(autosave).isSymLink());
+  EXPECT_EQ(QFileInfo(autosave).isFile(), GetParam().link);
+  EXPECT_FALSE(QFileInfo::exists(path + ".on-a-lost-disk"));
+  EXPECT_FALSE(QFileInfo::exists(autosave + ".on-a-lost-disk"));
   EXPECT_TRUE(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
 }
 
@@ -499,6 +507,119 @@ TEST_F(ProjectFiles, ALinkToARegularFileIsSavedThroughIt) {
   ASSERT_EQ(read.readProjectFile(elsewhere.toStdString()), HashValid);
   EXPECT_DOUBLE_EQ(read.d0, 0.77);
 }
+
+// A project kept private stays private after a save, and a group's project
+// stays the group's: the next member's save is not refused as read-only.
+TEST_F(ProjectFiles, ASaveKeepsTheProjectFilesPermissions) {
+  const QString path = folder + "/scan.vexa";
+  openProject(path);
+  ASSERT_TRUE(save(path));
+  for (const mode_t mode : {0600, 0664}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    world().d0 += 0.01;
+    ASSERT_TRUE(save(path));
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, mode);
+  }
+}
+
+// The autosave's name is the window's own: a link another program put there
+// (to a file of the user's outside the folder) is replaced by the copy, and
+// the file it led to keeps every byte.
+TEST_F(ProjectFiles, AnAutosaveReplacesALinkAtItsNameNeverWritingThroughIt) {
+  const QString outside = projects.path() + "/outside.txt";
+  writeBytes(outside, "the user's own file");
+  openProject(folder + "/scan.vexa");
+  ASSERT_TRUE(QFile::link(outside, autoSavePath()));
+  world().d0 = 0.66;
+  ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  MainWindowProbe::finishSaves(*window);
+  EXPECT_EQ(contentOf(outside), "the user's own file");
+  EXPECT_FALSE(QFileInfo(autoSavePath()).isSymLink());
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  ASSERT_EQ(read.readProjectFile(autoSavePath().toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.66);
+}
+
+// Another program swaps something in the instant before the save's rename:
+// a link at the save's temporary name, or a file of its own at the project
+// file's name. The save checks what its rename replaced and puts it back:
+// the project file's name holds what it held (never the link, which the next
+// save would write through), the save says so, and the next save writes the
+// project file itself.
+struct SwapAtTheRename {
+  const char* name;
+  std::function<void(const QString& temporary, const QString& project, const QString& outside)> swap;
+  const char* said;
+  const char* left;  // what the project file's name holds after the refused save; empty: the earlier save's text
+};
+
+void PrintTo(const SwapAtTheRename& c, std::ostream* os) { *os << c.name; }
+
+static void renamedOnto(const QString& made, const QString& at) {
+  ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+const SwapAtTheRename kSwaps[] = {
+    {"LinkAtTheTemporaryName",
+     [](const QString& temporary, const QString&, const QString& outside) {
+       ASSERT_TRUE(QFile::link(outside, temporary + ".swap"));
+       renamedOnto(temporary + ".swap", temporary);
+     },
+     "another program put something else at its temporary name ", ""},
+    {"AnotherFileAtTheProjectName",
+     [](const QString&, const QString& project, const QString&) {
+       writeBytes(project + ".swap", "another program's file");
+       renamedOnto(project + ".swap", project);
+     },
+     "it holds another file than the one checked before the save; that file was left as it is",
+     "another program's file"},
+};
+
+class SwapAtTheProjectFile : public ProjectFiles, public ::testing::WithParamInterface<SwapAtTheRename> {};
+
+TEST_P(SwapAtTheProjectFile, IsPutBackAndSaid) {
+  const QString path = folder + "/scan.vexa", outside = projects.path() + "/outside.txt";
+  writeBytes(outside, "the user's own file");
+  openProject(path);
+  ASSERT_TRUE(save(path));
+  const QByteArray previous = contentOf(path);
+  world().d0 = 0.55;
+  QString temporary;
+  kvr::onCommitting([&](const boost::filesystem::path& name) {
+    if (name.filename().string().rfind("scan.vexa.", 0) != 0 || !temporary.isEmpty()) return;
+    temporary = QString::fromStdString(name.string());
+    GetParam().swap(temporary, path, outside);
+  });
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;
+    EXPECT_FALSE(save(path));
+    kvr::onCommitting({});
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_TRUE(fake.asked()[0].text.contains(GetParam().said)) << fake.asked()[0].text.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(contentOf(path), *GetParam().left ? QByteArray(GetParam().left) : previous);
+  EXPECT_EQ(contentOf(outside), "the user's own file");
+  if (QFileInfo(temporary).isSymLink()) QFile::remove(temporary);  // the other program's, left as it stood
+
+  if (*GetParam().left) QFile::remove(path);
+  ASSERT_TRUE(save(path));
+  EXPECT_FALSE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(contentOf(outside), "the user's own file");
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  ASSERT_EQ(read.readProjectFile(path.toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.55);
+  EXPECT_TRUE(QDir(folder).entryList({"scan.vexa.*"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectFiles, SwapAtTheProjectFile, ::testing::ValuesIn(kSwaps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The meshes the project put into its data folder that nothing uses go at a
 // save; the user's own mesh there stays.

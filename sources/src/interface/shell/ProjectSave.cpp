@@ -17,6 +17,28 @@ Outcome failed(Outcome::Kind kind, std::string why) {
   return outcome;
 }
 
+// What stands at the name as the save starts, to be replaced by its rename.
+kvr::NameAtCommit standingAt(const std::string& path, kvr::LinkAtTarget link) {
+  kvr::NameAtCommit standing = kvr::whatStandsAt(path, link);
+  standing.before = "the save";
+  return standing;
+}
+
+Outcome writeReplacing(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
+                       kvr::LinkAtTarget link, const kvr::NameAtCommit& standing) {
+  try {
+    world.saveProjectFile(path, *text, link, standing);
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::Written;
+    outcome.text = std::move(text);
+    return outcome;
+  } catch (const std::exception& e) {
+    return failed(Outcome::Kind::Failed, e.what());
+  } catch (...) {
+    return failed(Outcome::Kind::Failed, {});
+  }
+}
+
 }  // namespace
 
 Outcome build(const World& world) {
@@ -34,24 +56,16 @@ Outcome build(const World& world) {
   }
 }
 
-Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text) {
-  try {
-    world.saveProjectFile(path, *text);
-    Outcome outcome;
-    outcome.kind = Outcome::Kind::Written;
-    outcome.text = std::move(text);
-    return outcome;
-  } catch (const std::exception& e) {
-    return failed(Outcome::Kind::Failed, e.what());
-  } catch (...) {
-    return failed(Outcome::Kind::Failed, {});
-  }
+Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
+              kvr::LinkAtTarget link) {
+  return writeReplacing(world, path, std::move(text), link, standingAt(path, link));
 }
 
-Outcome save(const World& world, const std::string& path) {
+Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link) {
+  const kvr::NameAtCommit standing = standingAt(path, link);
   Outcome built = build(world);
   if (built.kind != Outcome::Kind::Built) return built;
-  return write(world, path, std::move(built.text));
+  return writeReplacing(world, path, std::move(built.text), link, standing);
 }
 
 }  // namespace projectsave

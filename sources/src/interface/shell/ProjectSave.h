@@ -9,6 +9,7 @@
 // a turn (nothing of the project may start before it closes). One save at
 // a time.
 
+#include "common/image/AtomicFile.h"
 #include "world/World.h"
 
 #include <QFutureWatcher>
@@ -37,10 +38,17 @@ struct Outcome {
 
 // The text of the World's project file, or why the open would refuse it.
 Outcome build(const World& world);
-// The text written to `path` through a file renamed into place, the World's data folder made.
-Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text);
+// The text written to `path` through a file renamed into place, the World's
+// data folder made. The project file may be a link the user keeps, written
+// through (LinkAtTarget::follow); the autosave file is the window's own, and
+// a link at its name is replaced (LinkAtTarget::replace). What stands at the
+// name when the save starts is what its rename replaces: a file another
+// program put there or swapped in meanwhile makes it fail, naming the file,
+// and stays.
+Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
+              kvr::LinkAtTarget link = kvr::LinkAtTarget::follow);
 // build, then write what it built.
-Outcome save(const World& world, const std::string& path);
+Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link = kvr::LinkAtTarget::follow);
 
 }  // namespace projectsave
 
