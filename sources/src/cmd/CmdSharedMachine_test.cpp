@@ -795,9 +795,10 @@ const ForgedRecord kForgedRecords[] = {
        giveToNobody(out / "series.key");
        giveToNobody(out / "meanFlat_201x201.raw.key");
        setProjections(project, 2);
-       return Planted{out, {notes, data}, {}};
+       return Planted{out, {notes, data, out / "series.key"}, {}};
      },
-     "series.key was written by another user (user id ", true},
+     // The run would write over another user's file at the name of its own record.
+     "that no record vouches for as an earlier run's files (series.key)", true, true},
     // The owner's images from before records, listed with their very
     // identity by another user's record: nothing of it is used, and no
     // image it lists is written over either.
@@ -874,12 +875,72 @@ TEST_P(ForgedRecords, LicenseNoDeletion) {
     ASSERT_TRUE(fs::exists(fs::symlink_status(file))) << file;
     EXPECT_EQ(kvr::test::readFile(file.string()), before[file]) << file;
   }
-  for (const fs::path& file : planted.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  for (const fs::path& file : planted.gone) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    // Each deletion is said at the default level.
+    EXPECT_NE(r.output.find("Deleted " + file.string() +
+                            ": an image of the previous series that this run does not write again\n"),
+              std::string::npos)
+        << r.output;
+  }
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
   if (!GetParam().refused) expectWholeRun(planted.out, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords, ::testing::ValuesIn(kForgedRecords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every file of `folder`, by name, with its content.
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : namesIn(folder)) contents[name] = kvr::test::readFile((folder / name).string());
+  return contents;
+}
+
+// A folder named relative on the command line is the working folder's, as a
+// shell user reads it, for every part of the run: the guard looks where the
+// images go, and a folder of the same name beside the project is none of the
+// run's concern, however its record matches.
+struct RelativeFolderCase {
+  const char* name;
+  bool usersFile;  // a file of the user's at the name of the run's first image
+};
+
+void PrintTo(const RelativeFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class RelativeOutputFolder : public ::testing::TestWithParam<RelativeFolderCase> {};
+
+TEST_P(RelativeOutputFolder, IsTheWorkingFoldersForTheWriterTheGuardAndTheCleanUp) {
+  kvr::test::TempDir dir;
+  const fs::path projectFolder = dir.path() / "p", work = dir.path() / "work", out = work / "out";
+  fs::create_directories(out);
+  const std::string project = runs::test::smallProjectIn(projectFolder, 4);
+  // A whole series of four beside the project, under the same name: a run
+  // of two there would delete proj_0002 and proj_0003.
+  firstRunOfFour(project, projectFolder / "out");
+  const std::map<std::string, std::string> besideTheProject = contentsOf(projectFolder / "out");
+  if (GetParam().usersFile) kvr::test::writeFile((out / "proj_0000.tif").string(), "the user's own file");
+
+  const CmdResult r = runCmd({"../p/small.vexa", "--projectionDirectory", "out"}, QString::fromStdString(work.string()));
+  EXPECT_EQ(contentsOf(projectFolder / "out"), besideTheProject) << r.output;
+  if (GetParam().usersFile) {
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("The run does not start: it would write over 1 file(s) in " + out.string() +
+                            " that no record vouches for as an earlier run's files (proj_0000.tif)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(kvr::test::readFile((out / "proj_0000.tif").string()), "the user's own file");
+    EXPECT_FALSE(fs::exists(out / "series.key"));
+  } else {
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expectWholeRun(out, 2);
+    EXPECT_NE(r.output.find("The images are written to " + out.string() + "\n"), std::string::npos) << r.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RelativeOutputFolder,
+                         ::testing::Values(RelativeFolderCase{"AUsersFileAtAnImageName", true},
+                                           RelativeFolderCase{"AnEmptyFolder", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
