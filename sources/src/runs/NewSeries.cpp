@@ -57,8 +57,8 @@ void sortOldImages(const RunPlan& plan, const RecordSweep& sweep, StaleBeforeANe
     if (isSeriesRunImageName(it->path().filename().string()) && !plan.has(path) && isPlainFile(path))
       present.push_back(path);
   }
-  for (const PlannedName& name : plan.names())
-    if (isPlainFile(name.file)) present.push_back(name.file);
+  for (const std::string& file : plan.namesTaken())
+    if (isPlainFile(file)) present.push_back(file);
   std::sort(present.begin(), present.end());
   for (const std::string& path : present) {
     if (recorded.count(path)) continue;
@@ -83,9 +83,9 @@ void holdCommitsTo(const StaleBeforeANewSeries& stale, RunPlan& plan) {
     for (const Vouched& file : *list) hold(file.file);
   for (const std::string& file : stale.rewrittenUnrecorded) hold(file);
   // A link at a name the run writes is replaced, never written through.
-  for (const PlannedName& name : plan.names()) {
+  for (const std::string& file : plan.namesTaken()) {
     struct stat status {};
-    if (::lstat(name.file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) hold(name.file);
+    if (::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) hold(file);
   }
 }
 
@@ -139,8 +139,10 @@ bool StaleBeforeANewSeries::nothing() const {
 }
 
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder) {
-  RunPlan plan = RunPlan::ofAcquisition(next, projectionsFolder, next.scatterSimulationEnabled);
-  return staleBeforeANewSeries(plan);
+  auto plan = std::make_shared<RunPlan>(RunPlan::ofAcquisition(next, projectionsFolder, next.scatterSimulationEnabled));
+  StaleBeforeANewSeries stale = staleBeforeANewSeries(*plan);
+  stale.plan = std::move(plan);
+  return stale;
 }
 
 StaleBeforeANewSeries staleBeforeANewSeries(RunPlan& plan) {

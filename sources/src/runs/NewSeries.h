@@ -21,6 +21,7 @@
 #include "runs/Removal.h"
 #include "runs/RunPlan.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ struct StaleBeforeANewSeries {
   // The old series is that of a run killed mid-way (its record still says
   // "running"): its images are that run's, told so in the question.
   bool oldRunUnfinished = false;
+  // The plan these lists were found for, told what each name held: what the
+  // run's commits are held to (RenderRun::setPlan). Set by the overload of
+  // staleBeforeANewSeries that makes it.
+  std::shared_ptr<RunPlan> plan;
 
   // The first two lists, then, when the user's yes covers them, the reconstructions.
   std::vector<Vouched> files(bool withAsked) const;

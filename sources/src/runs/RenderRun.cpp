@@ -106,10 +106,14 @@ void RenderRun::acquire(const std::string& folder) {
   // hold as it starts.
   // Each commit of the run, the clean-up's record included, takes a name
   // only while it holds what the guard found there.
-  RunPlan plan = RunPlan::ofAcquisition(world_, folder, false);
+  const bool handedOver = plan_ && plan_->folders().projections.path == kvr::normalPath(folder);
+  const std::shared_ptr<RunPlan> ownPlan =
+      handedOver ? plan_ : std::make_shared<RunPlan>(RunPlan::ofAcquisition(world_, folder, false));
+  RunPlan& plan = *ownPlan;
   const std::optional<StaleBeforeANewSeries> stale =
       removeStale_ ? std::optional<StaleBeforeANewSeries>(staleUnasked(plan)) : std::nullopt;
-  if (!stale) plan.holdWhatIsThere();
+  // A plan made here without a look of its own takes the names as they are.
+  if (!stale && !handedOver) plan.holdWhatIsThere();
   record.onRecordWritten([&plan](const std::string& file) { plan.committed(file); });
   // The record may outlive the run (the desktop program holds it): not its plan.
   struct Unplanned {

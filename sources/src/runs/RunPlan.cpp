@@ -2,12 +2,12 @@
 
 #include "common/core/UserMessage.h"
 #include "common/image/MadeFrom.h"
-#include "renderer/RenderNames.h"
 #include "runs/ScatterMerge.h"
-#include "runs/ScatterRun.h"
 #include "runs/SeriesRecorder.h"
 #include "world/ResultFiles.h"
 #include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
 
@@ -16,56 +16,115 @@
 #include <stdexcept>
 #include <utility>
 
+namespace fs = boost::filesystem;
+
 namespace runs {
+
+namespace {
+
+constexpr char kScatterStem[] = "MCS_scatter_filtered_";
+
+bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The index that `name` gives between `head` and `tail`, written as the
+// series' names write theirs (seriesImageName's one reading of an index).
+std::optional<int> indexBetween(const std::string& name, const std::string& head, const std::string& tail) {
+  if (name.size() <= head.size() + tail.size() || !startsWith(name, head) || !endsWith(name, tail))
+    return std::nullopt;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::optional<SeriesImage> read = seriesImageName("proj_" + digits + ".tif");
+  if (!read) return std::nullopt;
+  return read->index;
+}
+
+std::atomic<bool> offThePlanFails{false};
+
+}  // namespace
 
 RunPlan::RunPlan(ProjectFolders folders) : folders_(std::move(folders)), expected_(std::make_unique<Expectations>()) {}
 
-void RunPlan::add(std::string file, PlannedKind kind) {
-  file = kvr::normalPath(file);
-  if (!expected_->byName.emplace(file, kvr::NameAtCommit::free()).second) return;
-  names_.push_back({std::move(file), kind});
-}
-
 RunPlan RunPlan::ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain) {
   RunPlan plan(ProjectFolders::of(world, projectionsFolder));
-  const ProjectFolder& folder = plan.folders_.projections;
-  const SeriesNames series = seriesNames(world, folder.path);
-  const std::pair<const std::vector<std::string>*, PlannedKind> lists[] = {
-      {&series.projections, PlannedKind::Radiograph},
-      {&series.references, PlannedKind::Reference},
-      {&series.darks, PlannedKind::Dark}};
-  for (const auto& [list, kind] : lists)
-    for (const std::string& file : *list) plan.add(file, kind);
+  Counts& c = plan.counts_;
+  c.projections = projectionCount(world);
+  c.references = world.Nrefs;
+  c.darks = world.Ndarks;
   // As many band images as the bands, at most: a band of no detected photon
   // is not written.
-  const int bands = world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0;
-  const std::pair<const char*, std::size_t> banded[] = {{"proj_", series.projections.size()},
-                                                        {"ref_", series.references.size()}};
-  for (const auto& [prefix, count] : banded)
-    for (std::size_t i = 0; i < count; ++i)
-      for (int band = 0; band < bands; ++band)
-        plan.add(componentImageName(folder.file(prefix), int(i), band, "tif"), PlannedKind::BandImage);
-  plan.add(seriesRecordPath(folder.path), PlannedKind::SeriesRecord);
-  if (scatterChain) {
-    for (const int angle : sampledAngles(world.n, world.angularSubsampling))
-      plan.add(folder.file(seriesFileName("MCS_scatter_filtered_", angle, ".tif")), PlannedKind::ScatterImage);
-    for (int i = 0; i < world.n; ++i)
-      plan.add(ScatterMerge::mergedName(folder.path, i, world.width, world.height), PlannedKind::MergedImage);
-    plan.add(ScatterMerge::recordPath(folder.path, world.width, world.height), PlannedKind::MergeRecord);
-  }
+  c.bands = world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0;
+  c.scatter = scatterChain;
+  c.angleStep = std::max(1, world.angularSubsampling);
+  c.width = world.width;
+  c.height = world.height;
   return plan;
 }
 
-bool RunPlan::has(const std::string& file) const {
-  const std::lock_guard<std::mutex> lock(expected_->mutex);
-  return expected_->byName.count(kvr::normalPath(file)) > 0;
+std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
+  const Counts& c = counts_;
+  if (name == fs::path(seriesRecordPath(".")).filename().string()) return PlannedKind::SeriesRecord;
+  const auto inSeries = [&c](const SeriesImage& image) {
+    switch (image.series) {
+      case SeriesImage::Series::Radiographs: return image.index < c.projections;
+      case SeriesImage::Series::References: return image.index < c.references;
+      case SeriesImage::Series::Darks: return image.index < c.darks;
+    }
+    return false;
+  };
+  if (const std::optional<SeriesImage> image = seriesImageName(name)) {
+    if (!image->tif || !inSeries(*image)) return std::nullopt;
+    switch (image->series) {
+      case SeriesImage::Series::Radiographs: return PlannedKind::Radiograph;
+      case SeriesImage::Series::References: return PlannedKind::Reference;
+      case SeriesImage::Series::Darks: return PlannedKind::Dark;
+    }
+  }
+  if (const std::optional<BandImage> band = bandImageName(name))
+    return band->image.tif && band->band < c.bands && band->image.series != SeriesImage::Series::Darks &&
+                   inSeries(band->image)
+               ? std::optional<PlannedKind>(PlannedKind::BandImage)
+               : std::nullopt;
+  if (!c.scatter) return std::nullopt;
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  if (const std::optional<int> angle = indexBetween(name, kScatterStem, ".tif"))
+    return *angle < c.projections && (*angle % c.angleStep == 0 || *angle == c.projections - 1)
+               ? std::optional<PlannedKind>(PlannedKind::ScatterImage)
+               : std::nullopt;
+  if (const std::optional<int> merged = indexBetween(name, "proj_", size + "x1.raw"))
+    return *merged < c.projections ? std::optional<PlannedKind>(PlannedKind::MergedImage) : std::nullopt;
+  if (name == fs::path(ScatterMerge::recordPath(".", c.width, c.height)).filename().string())
+    return PlannedKind::MergeRecord;
+  return std::nullopt;
+}
+
+std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
+  if (!folders_.projections.holds(file)) return std::nullopt;
+  return kindOfName(fs::path(file).filename().string());
+}
+
+std::string RunPlan::key(const std::string& file) const {
+  return folders_.projections.file(fs::path(file).filename().string());
+}
+
+std::vector<std::string> RunPlan::namesTaken() const {
+  const ProjectFolder& folder = folders_.projections;
+  std::vector<std::string> taken;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (kindOfName(name)) taken.push_back(folder.file(name));
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
 }
 
 void RunPlan::expectHolding(const std::string& file, unsigned long long device, unsigned long long inode) {
+  if (!has(file)) return;
   const std::lock_guard<std::mutex> lock(expected_->mutex);
-  const auto it = expected_->byName.find(kvr::normalPath(file));
-  if (it == expected_->byName.end()) return;
-  it->second = kvr::NameAtCommit::holding(device, inode);
+  expected_->byName[key(file)] = kvr::NameAtCommit::holding(device, inode);
 }
 
 void RunPlan::committed(const std::string& file) {
@@ -76,26 +135,20 @@ void RunPlan::committed(const std::string& file) {
 }
 
 void RunPlan::holdWhatIsThere() {
-  for (const PlannedName& name : names_) committed(name.file);
+  for (const std::string& file : namesTaken()) committed(file);
 }
 
 std::optional<kvr::NameAtCommit> RunPlan::atCommit(const std::string& file) const {
+  if (!has(file)) return std::nullopt;
   const std::lock_guard<std::mutex> lock(expected_->mutex);
-  const auto it = expected_->byName.find(kvr::normalPath(file));
-  if (it == expected_->byName.end()) return std::nullopt;
-  return it->second;
+  const auto it = expected_->byName.find(key(file));
+  return it == expected_->byName.end() ? kvr::NameAtCommit::free() : it->second;
 }
-
-namespace {
-
-std::atomic<bool> offThePlanFails{false};
-
-}  // namespace
 
 void namesOffThePlanFail(bool fail) { offThePlanFails = fail; }
 
 ScopedRunPlan::ScopedRunPlan(const RunPlan& plan)
-    : scoped_([&plan](const boost::filesystem::path& target) -> std::optional<kvr::NameAtCommit> {
+    : scoped_([&plan](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
         std::optional<kvr::NameAtCommit> expected = plan.atCommit(target.string());
         if (!expected && offThePlanFails && plan.folders().projections.holds(target))
           throw std::logic_error("A run wrote " + kvr::excerpt(target.string()) +

@@ -8,6 +8,10 @@
 // still free, a name that held a vouched file is replaced only while it
 // still holds that file. A writer asked for a name off the plan is a fault
 // (std::logic_error in tests).
+//
+// The names are told by rule (the counts of the run), never listed one by
+// one: a plan costs the same for 2 images as for 2^31, which the checks
+// refuse only after the question before a run has looked at the folder.
 
 #include "common/image/AtomicFile.h"
 #include "runs/ProjectFolders.h"
@@ -25,7 +29,7 @@ class World;
 
 namespace runs {
 
-// What a planned name is, as the refusal and the question name it.
+// What a planned name is.
 enum class PlannedKind {
   Radiograph,    // "proj_<i>.tif"
   Reference,     // "ref_<i>.tif"
@@ -35,11 +39,6 @@ enum class PlannedKind {
   ScatterImage,  // the Monte Carlo stage's "MCS_scatter_filtered_<i>.tif"
   MergedImage,   // the merge's "proj_<i><W>x<H>x1.raw"
   MergeRecord,   // the merge's "scatterMerge_<W>x<H>.key"
-};
-
-struct PlannedName {
-  std::string file;  // in the projections folder, by the name the project gives it
-  PlannedKind kind;
 };
 
 class RunPlan {
@@ -53,9 +52,13 @@ public:
   static RunPlan ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain);
 
   const ProjectFolders& folders() const { return folders_; }
-  const std::vector<PlannedName>& names() const { return names_; }
-  // Whether `file` (any spelling of it) is on the plan.
-  bool has(const std::string& file) const;
+  // What `file` (any spelling of it) is on the plan; none when it is off it.
+  std::optional<PlannedKind> kindOf(const std::string& file) const;
+  bool has(const std::string& file) const { return kindOf(file).has_value(); }
+  // The names on the plan that hold something now (a file, a link, a
+  // folder), in the projections folder by the name the project gives it,
+  // sorted.
+  std::vector<std::string> namesTaken() const;
 
   // What the guard found at each name, as the commits are held to it: by
   // default free; `holding` a file it vouched for (or the user agreed to
@@ -72,15 +75,25 @@ public:
 
 private:
   explicit RunPlan(ProjectFolders folders);
-  void add(std::string file, PlannedKind kind);
+
+  struct Counts {
+    int projections = 0, references = 0, darks = 0, bands = 0;
+    bool scatter = false;
+    int angleStep = 1;  // the Monte Carlo stage's: every step-th angle and the last
+    int width = 0, height = 0;
+  };
+  std::optional<PlannedKind> kindOfName(const std::string& name) const;
+  // A name on the plan as the expectations keep it, whichever name of its folder it is spelled through.
+  std::string key(const std::string& file) const;
 
   struct Expectations {
     std::mutex mutex;
+    // The names found holding a file, or committed to; any other is free.
     std::map<std::string, kvr::NameAtCommit> byName;
   };
 
   ProjectFolders folders_;
-  std::vector<PlannedName> names_;
+  Counts counts_;
   // Shared by the threads of the run that commit.
   std::unique_ptr<Expectations> expected_;
 };

@@ -24,10 +24,6 @@ namespace {
 constexpr char kRecordName[] = "series.key";
 constexpr auto kRewriteEvery = std::chrono::seconds(1);
 
-int projectionCount(const World& world) {
-  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
-}
-
 std::string localTime(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
@@ -61,6 +57,10 @@ setup::SetUpDigests recordDigests(const World& world) {
 }
 
 }  // namespace
+
+int projectionCount(const World& world) {
+  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
+}
 
 std::string seriesRecordPath(const std::string& folder) { return (fs::path(folder) / kRecordName).string(); }
 

@@ -28,6 +28,9 @@ class World;
 
 namespace runs {
 
+// The radiographs a run of the World writes: one a projection matrix, else n.
+int projectionCount(const World& world);
+
 // The record of the series in `folder`.
 std::string seriesRecordPath(const std::string& folder);
 
