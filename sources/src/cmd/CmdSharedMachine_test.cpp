@@ -561,8 +561,9 @@ TEST(CmdSharedMachine, ALinkAtASpectrumFileNameIsReplacedNeverWrittenThrough) {
 // Something at an image's name that is neither a file nor a link: the run is
 // refused before it starts, naming it and what it is, and it stays as it was
 // (a pipe is never written into, a device never replaced). What a record of
-// an earlier run names, and a record no run could have written, are no
-// outputs: the run goes past them at once, never reading them.
+// an earlier run names is no output: the run goes past it at once, never
+// reading it. A file no run could have written at the record's name is a
+// file of the user's there: the run is refused naming it, and it stays.
 struct SpecialOutput {
   const char* name;
   // Plants the special file at the path; false when this machine cannot.
@@ -578,6 +579,8 @@ struct SpecialOutput {
   // No output of the run: it goes past it, ends whole with a record of its
   // own, and leaves what is planted as it was (a record, it replaces).
   bool runsPast = false;
+  // The refusal names it by its end, among the files no record vouches for.
+  bool namedByItsEnd = false;
 };
 
 void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
@@ -619,13 +622,13 @@ const SpecialOutput kSpecialOutputs[] = {
        return true;
      },
      "", fs::symlink_file, SpecialOutput::At::Listed, true},
-    // A sparse gigabyte where the record stands: refused from its size, unread.
+    // A sparse gigabyte where the record stands: no record from its size, unread.
     {"hugeRecord",
      [](const std::string& p) {
        kvr::test::writeFile(p, "");
        return ::truncate(p.c_str(), off_t(1) << 30) == 0;
      },
-     "", fs::regular_file, SpecialOutput::At::Record, true},
+     "", fs::regular_file, SpecialOutput::At::Record, false, true},
 };
 
 class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};
@@ -655,7 +658,9 @@ TEST_P(SpecialOutputs, AreRefusedNamingThemOrLeftAsTheyWere) {
     return;
   }
   const std::string output = expectRefusedWithinAMinute(arguments, planted);
-  EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
+  const std::string named = GetParam().namedByItsEnd ? "(" + fs::path(planted).filename().string() + ")"
+                                                     : planted + GetParam().says;
+  EXPECT_NE(output.find(named), std::string::npos) << output;
   EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);
   EXPECT_FALSE(fs::exists(out / "proj_0000.tif"));
 }

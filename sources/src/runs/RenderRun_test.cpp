@@ -151,6 +151,7 @@ struct UsersFileCase {
   bool bands = false;       // the run saves the band images
   bool duringRun = false;   // put there at the run's commit of that name, not before the run
   bool earlierRun = false;  // a whole series stands in the folder before
+  bool noRenameFlags = false;  // on a file system that refuses renameat2's flags
 };
 
 void PrintTo(const UsersFileCase& c, std::ostream* os) { *os << c.name; }
@@ -169,20 +170,29 @@ TEST_P(UsersFileAtARunsName, RefusesTheRunAndIsKept) {
   const std::string users = folder + "/" + c.file;
   const std::string content = "the user's own file";
   bool planted = false;
-  if (c.duringRun)
-    kvr::onCommitting([&](const fs::path& temporary) {
-      if (planted || kvr::temporaryFileTarget(temporary.filename().string()) != c.file) return;
-      planted = true;
-      // Another file in its place, as a copy made elsewhere and moved in.
-      kvr::test::writeFile(users + ".mine", content);
-      fs::rename(users + ".mine", users);
-    });
-  else
+  const auto plantAt = [&](const fs::path& temporary) {
+    if (planted || kvr::temporaryFileTarget(temporary.filename().string()) != c.file) return;
+    planted = true;
+    // Another file in its place, as a copy made elsewhere and moved in.
+    kvr::test::writeFile(users + ".mine", content);
+    fs::rename(users + ".mine", users);
+  };
+  // Where the file system refuses the rename's flags, the look before the
+  // rename stands in: the file comes while the image is written.
+  if (c.duringRun && c.noRenameFlags) {
+    kvr::refuseRenameFlagsForTests(true);
+    kvr::onTemporaryFileMade(plantAt);
+  } else if (c.duringRun) {
+    kvr::onCommitting(plantAt);
+  } else {
     kvr::test::writeFile(users, content);
+  }
   runs::RenderRun run(world, control);
   run.setRemoveStale(true);
   const std::string said = kvr::test::messageOf([&] { run.acquire(folder); });
   kvr::onCommitting({});
+  kvr::onTemporaryFileMade({});
+  kvr::refuseRenameFlagsForTests(false);
   EXPECT_EQ(planted, c.duringRun);
   EXPECT_NE(said.find(c.duringRun ? c.file : std::string("(") + c.file + ")"), std::string::npos) << said;
   EXPECT_EQ(kvr::test::readFile(users), content);
@@ -203,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsersFileCase{"BandImageDuringTheRun", "proj_0001_component_000.tif", true, true},
                       UsersFileCase{"SeriesRecordDuringTheRun", "series.key", false, true},
                       UsersFileCase{"ReplacedRadiographDuringTheRun", "proj_0001.tif", false, true, true},
-                      UsersFileCase{"ReplacedRecordDuringTheRun", "series.key", false, true, true}),
+                      UsersFileCase{"ReplacedRecordDuringTheRun", "series.key", false, true, true},
+                      UsersFileCase{"RadiographDuringTheRunWithoutRenameFlags", "proj_0002.tif", false, true, false,
+                                    true},
+                      UsersFileCase{"ReplacedRadiographDuringTheRunWithoutRenameFlags", "proj_0001.tif", false, true,
+                                    true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
