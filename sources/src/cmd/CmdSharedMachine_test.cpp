@@ -943,6 +943,22 @@ TEST_P(RelativeOutputFolder, IsTheWorkingFoldersForTheWriterTheGuardAndTheCleanU
   }
 }
 
+// The spectrum files of a relative --spectrumPrefix go where a shell user
+// expects them, into the working folder, and the log names them there.
+TEST(CmdSharedMachine, ARelativeSpectrumPrefixIsTheWorkingFolders) {
+  kvr::test::TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  runs::test::smallProjectIn(dir.path() / "p", 2);
+  const CmdResult r =
+      runCmd({"../p/small.vexa", "--spectrumPrefix", "spec"}, QString::fromStdString(work.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::is_regular_file(work / "spec_full.dat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "p" / "spec_full.dat"));
+  EXPECT_NE(r.output.find("Wrote the spectrum files " + (work / "spec_full.dat").string()), std::string::npos)
+      << r.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, RelativeOutputFolder,
                          ::testing::Values(RelativeFolderCase{"AUsersFileAtAnImageName", true},
                                            RelativeFolderCase{"AnEmptyFolder", false}),
