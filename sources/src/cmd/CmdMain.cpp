@@ -14,6 +14,7 @@
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
 #include "common/core/SignalEnd.h"
+#include "common/image/MadeFrom.h"
 #include "common/mesh/MeshManager.h"
 #include "world/DataFolder.h"
 #include "world/elements/PeriodicTable.h"
@@ -102,7 +103,10 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // The reader names the file and why it cannot be opened.
   if (world.readProjectFile(P.string()) == FileNotOpened) return -1;
   if (options.projectionDirectory) {
-    O = *options.projectionDirectory;
+    // A folder named on the command line is relative to the working folder,
+    // as a shell user expects: resolved here once, and the run, its lock,
+    // its guard, its clean-up, its record and its log all take this path.
+    O = kvr::normalPath(fs::absolute(*options.projectionDirectory));
     try {
       runs::createFolder(O.string(), "Cannot create the output folder");
     } catch (const std::runtime_error&) {

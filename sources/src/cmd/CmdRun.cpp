@@ -18,6 +18,8 @@
 #include "runs/SetupFigures.h"
 #include "runs/NewSeries.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -48,7 +50,10 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
   // The checks' spectrum is the one reported.
   runs::SpectrumOnce figures(world);
   std::map<std::string, std::string> errors = runs::setupErrors(world, figures);
-  const std::string prefix = options.spectrumPrefix.value_or("");
+  // Relative to the working folder, as the output folder is: the check, the
+  // writes and the log name the same files.
+  const std::string prefix =
+      options.spectrumPrefix ? boost::filesystem::absolute(*options.spectrumPrefix).string() : std::string();
   const std::string full = prefix + "_full.dat", components = prefix + "_components.dat";
   if (options.spectrumPrefix) {
     // Outputs, as the images are: a link at their names is replaced, so what

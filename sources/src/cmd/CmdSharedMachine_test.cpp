@@ -561,8 +561,9 @@ TEST(CmdSharedMachine, ALinkAtASpectrumFileNameIsReplacedNeverWrittenThrough) {
 // Something at an image's name that is neither a file nor a link: the run is
 // refused before it starts, naming it and what it is, and it stays as it was
 // (a pipe is never written into, a device never replaced). What a record of
-// an earlier run names, and a record no run could have written, are no
-// outputs: the run goes past them at once, never reading them.
+// an earlier run names is no output: the run goes past it at once, never
+// reading it. A file no run could have written at the record's name is a
+// file of the user's there: the run is refused naming it, and it stays.
 struct SpecialOutput {
   const char* name;
   // Plants the special file at the path; false when this machine cannot.
@@ -578,6 +579,8 @@ struct SpecialOutput {
   // No output of the run: it goes past it, ends whole with a record of its
   // own, and leaves what is planted as it was (a record, it replaces).
   bool runsPast = false;
+  // The refusal names it by its end, among the files no record vouches for.
+  bool namedByItsEnd = false;
 };
 
 void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
@@ -619,13 +622,13 @@ const SpecialOutput kSpecialOutputs[] = {
        return true;
      },
      "", fs::symlink_file, SpecialOutput::At::Listed, true},
-    // A sparse gigabyte where the record stands: refused from its size, unread.
+    // A sparse gigabyte where the record stands: no record from its size, unread.
     {"hugeRecord",
      [](const std::string& p) {
        kvr::test::writeFile(p, "");
        return ::truncate(p.c_str(), off_t(1) << 30) == 0;
      },
-     "", fs::regular_file, SpecialOutput::At::Record, true},
+     "", fs::regular_file, SpecialOutput::At::Record, false, true},
 };
 
 class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};
@@ -655,7 +658,9 @@ TEST_P(SpecialOutputs, AreRefusedNamingThemOrLeftAsTheyWere) {
     return;
   }
   const std::string output = expectRefusedWithinAMinute(arguments, planted);
-  EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
+  const std::string named = GetParam().namedByItsEnd ? "(" + fs::path(planted).filename().string() + ")"
+                                                     : planted + GetParam().says;
+  EXPECT_NE(output.find(named), std::string::npos) << output;
   EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);
   EXPECT_FALSE(fs::exists(out / "proj_0000.tif"));
 }
@@ -795,9 +800,10 @@ const ForgedRecord kForgedRecords[] = {
        giveToNobody(out / "series.key");
        giveToNobody(out / "meanFlat_201x201.raw.key");
        setProjections(project, 2);
-       return Planted{out, {notes, data}, {}};
+       return Planted{out, {notes, data, out / "series.key"}, {}};
      },
-     "series.key was written by another user (user id ", true},
+     // The run would write over another user's file at the name of its own record.
+     "that no record vouches for as an earlier run's files (series.key)", true, true},
     // The owner's images from before records, listed with their very
     // identity by another user's record: nothing of it is used, and no
     // image it lists is written over either.
@@ -874,12 +880,88 @@ TEST_P(ForgedRecords, LicenseNoDeletion) {
     ASSERT_TRUE(fs::exists(fs::symlink_status(file))) << file;
     EXPECT_EQ(kvr::test::readFile(file.string()), before[file]) << file;
   }
-  for (const fs::path& file : planted.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  for (const fs::path& file : planted.gone) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    // Each deletion is said at the default level.
+    EXPECT_NE(r.output.find("Deleted " + file.string() +
+                            ": an image of the previous series that this run does not write again\n"),
+              std::string::npos)
+        << r.output;
+  }
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
   if (!GetParam().refused) expectWholeRun(planted.out, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords, ::testing::ValuesIn(kForgedRecords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every file of `folder`, by name, with its content.
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : namesIn(folder)) contents[name] = kvr::test::readFile((folder / name).string());
+  return contents;
+}
+
+// A folder named relative on the command line is the working folder's, as a
+// shell user reads it, for every part of the run: the guard looks where the
+// images go, and a folder of the same name beside the project is none of the
+// run's concern, however its record matches.
+struct RelativeFolderCase {
+  const char* name;
+  bool usersFile;  // a file of the user's at the name of the run's first image
+};
+
+void PrintTo(const RelativeFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class RelativeOutputFolder : public ::testing::TestWithParam<RelativeFolderCase> {};
+
+TEST_P(RelativeOutputFolder, IsTheWorkingFoldersForTheWriterTheGuardAndTheCleanUp) {
+  kvr::test::TempDir dir;
+  const fs::path projectFolder = dir.path() / "p", work = dir.path() / "work", out = work / "out";
+  fs::create_directories(out);
+  const std::string project = runs::test::smallProjectIn(projectFolder, 4);
+  // A whole series of four beside the project, under the same name: a run
+  // of two there would delete proj_0002 and proj_0003.
+  firstRunOfFour(project, projectFolder / "out");
+  const std::map<std::string, std::string> besideTheProject = contentsOf(projectFolder / "out");
+  if (GetParam().usersFile) kvr::test::writeFile((out / "proj_0000.tif").string(), "the user's own file");
+
+  const CmdResult r = runCmd({"../p/small.vexa", "--projectionDirectory", "out"}, QString::fromStdString(work.string()));
+  EXPECT_EQ(contentsOf(projectFolder / "out"), besideTheProject) << r.output;
+  if (GetParam().usersFile) {
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("The run does not start: it would write over 1 file(s) in " + out.string() +
+                            " that no record vouches for as an earlier run's files (proj_0000.tif)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(kvr::test::readFile((out / "proj_0000.tif").string()), "the user's own file");
+    EXPECT_FALSE(fs::exists(out / "series.key"));
+  } else {
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expectWholeRun(out, 2);
+    EXPECT_NE(r.output.find("The images are written to " + out.string() + "\n"), std::string::npos) << r.output;
+  }
+}
+
+// The spectrum files of a relative --spectrumPrefix go where a shell user
+// expects them, into the working folder, and the log names them there.
+TEST(CmdSharedMachine, ARelativeSpectrumPrefixIsTheWorkingFolders) {
+  kvr::test::TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directories(work);
+  runs::test::smallProjectIn(dir.path() / "p", 2);
+  const CmdResult r =
+      runCmd({"../p/small.vexa", "--spectrumPrefix", "spec"}, QString::fromStdString(work.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::is_regular_file(work / "spec_full.dat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "p" / "spec_full.dat"));
+  EXPECT_NE(r.output.find("Wrote the spectrum files " + (work / "spec_full.dat").string()), std::string::npos)
+      << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RelativeOutputFolder,
+                         ::testing::Values(RelativeFolderCase{"AUsersFileAtAnImageName", true},
+                                           RelativeFolderCase{"AnEmptyFolder", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

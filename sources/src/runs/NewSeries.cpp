@@ -8,7 +8,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -24,57 +27,65 @@ void addOnce(std::vector<Vouched>& list, const std::vector<Vouched>& more, std::
     if (seen.insert(file.file).second) list.push_back(file);
 }
 
-// The names `next` writes into `folder`: its series' images and, when it
-// saves them, the band images of its radiographs and reference images (as
-// many as its bands, at most: a band of no detected photon is not written).
-std::set<std::string> namesWritten(const World& next, const ProjectFolder& folder) {
-  const SeriesNames names = seriesNames(next, folder.path);
-  std::set<std::string> written;
-  for (const auto* list : {&names.projections, &names.references, &names.darks})
-    written.insert(list->begin(), list->end());
-  const int bands = next.saveImageComponentsSeparately ? std::max(next.components, 0) : 0;
-  const std::pair<std::string, std::size_t> series[] = {{"proj_", names.projections.size()},
-                                                        {"ref_", names.references.size()}};
-  for (const auto& [prefix, count] : series)
-    for (std::size_t i = 0; i < count; ++i)
-      for (int band = 0; band < bands; ++band)
-        written.insert(componentImageName(folder.file(prefix), int(i), band, "tif"));
-  return written;
-}
-
-// The old series' images that `next` does not write again (those its record
-// vouches for), and the images of the series' names besides, each as the
-// new run writes over it or not. The old series' band images all go before
-// the run: a run of other bands writes fewer, and one that saves none, none.
-void sortOldImages(const World& next, const ProjectFolder& folder, const RecordSweep& sweep, StaleBeforeANewSeries& out,
-                   std::set<std::string>& seen) {
-  const std::set<std::string> rewritten = namesWritten(next, folder);
+// The old series' images that the plan does not write again (those its
+// record vouches for), and the images of the series' names besides, each as
+// the new run writes over it or not; then every other name on the plan
+// that holds a file: the records' own, the Monte Carlo and merged images a
+// record vouches for going before the run, any other file being the
+// user's. The old series' band images all go before the run: a run of
+// other bands writes fewer, and one that saves none, none.
+void sortOldImages(const RunPlan& plan, const RecordSweep& sweep, StaleBeforeANewSeries& out, std::set<std::string>& seen) {
+  const ProjectFolder& folder = plan.folders().projections;
   std::set<std::string> recorded;
   for (const Vouched& image : sweep.seriesImages(&out.oldRunUnfinished)) {
+    recorded.insert(image.file);
     if (image.kind == MadeKind::Record) {
       out.oldRecord.push_back(image);
       continue;
     }
-    recorded.insert(image.file);
     const bool seriesImage = image.kind == MadeKind::SeriesImages || image.kind == MadeKind::ReplacedImages;
-    if (seriesImage && rewritten.count(image.file))
+    if (seriesImage && plan.has(image.file))
       out.rewrittenImages.push_back(image);
     else
       addOnce(out.oldImagesNotRewritten, {image}, seen);
   }
+  for (const Vouched& made : out.madeFromOldSeries) recorded.insert(made.file);
   boost::system::error_code error;
   std::vector<std::string> present;
   for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
     const std::string path = folder.file(it->path().filename().string());
-    if (isSeriesRunImageName(it->path().filename().string()) && isPlainFile(path)) present.push_back(path);
+    if (isSeriesRunImageName(it->path().filename().string()) && !plan.has(path) && isPlainFile(path))
+      present.push_back(path);
   }
+  for (const std::string& file : plan.namesTaken())
+    if (isPlainFile(file)) present.push_back(file);
   std::sort(present.begin(), present.end());
   for (const std::string& path : present) {
     if (recorded.count(path)) continue;
-    if (rewritten.count(path))
+    if (plan.has(path))
       out.rewrittenUnrecorded.push_back(path);
     else if (seen.insert(path).second)
       out.unrecordedImages.push_back(path);
+  }
+}
+
+// What each commit of the run is held to: a name the run writes over holds
+// the file found here, until the run's own first commit there; any other
+// name on the plan is free (what goes before the run is gone by then).
+void holdCommitsTo(const StaleBeforeANewSeries& stale, RunPlan& plan) {
+  const auto hold = [&plan](const std::string& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0)
+      plan.expectHolding(file, static_cast<unsigned long long>(status.st_dev),
+                         static_cast<unsigned long long>(status.st_ino));
+  };
+  for (const auto* list : {&stale.rewrittenImages, &stale.oldRecord})
+    for (const Vouched& file : *list) hold(file.file);
+  for (const std::string& file : stale.rewrittenUnrecorded) hold(file);
+  // A link at a name the run writes is replaced, never written through.
+  for (const std::string& file : plan.namesTaken()) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) hold(file);
   }
 }
 
@@ -128,8 +139,15 @@ bool StaleBeforeANewSeries::nothing() const {
 }
 
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder) {
+  auto plan = std::make_shared<RunPlan>(RunPlan::ofAcquisition(next, projectionsFolder, next.scatterSimulationEnabled));
+  StaleBeforeANewSeries stale = staleBeforeANewSeries(*plan);
+  stale.plan = std::move(plan);
+  return stale;
+}
+
+StaleBeforeANewSeries staleBeforeANewSeries(RunPlan& plan) {
   StaleBeforeANewSeries out;
-  const ProjectFolders folders = ProjectFolders::of(next, projectionsFolder);
+  const ProjectFolders& folders = plan.folders();
   if (!folders.projections.exists()) return out;
   std::set<std::string> seen;
   const RecordSweep images(folders.projections, ResultKind::Projections, folders.projections, out.kept);
@@ -139,9 +157,10 @@ StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string
   addOnce(out.reconstructions,
           RecordSweep(folders.reconstructions, ResultKind::Reconstructions, folders.projections, out.kept).madeFiles(),
           seen);
-  sortOldImages(next, folders.projections, images, out, seen);
+  sortOldImages(plan, images, out, seen);
   out.unfinishedWrites = images.unfinishedWrites();
   dropWhatDoesNotStay(out);
+  holdCommitsTo(out, plan);
   return out;
 }
 
@@ -151,7 +170,7 @@ void refuseToWriteOverUnvouched(const StaleBeforeANewSeries& stale, const std::s
   if (stale.rewrittenUnrecorded.empty()) return;
   throw RunRefused("The run does not start: it would write over " + std::to_string(stale.rewrittenUnrecorded.size()) +
                    " file(s) in " + kvr::excerpt(projectionsFolder) +
-                   " that no record vouches for as an earlier run's images (" + someNames(stale.rewrittenUnrecorded) +
+                   " that no record vouches for as an earlier run's files (" + someNames(stale.rewrittenUnrecorded) +
                    "): changed since their run recorded them, copied in, or left by an earlier version. Nothing "
                    "was written or deleted. Move these files elsewhere or delete them, or choose another "
                    "projections folder, then run again.");
@@ -159,9 +178,9 @@ void refuseToWriteOverUnvouched(const StaleBeforeANewSeries& stale, const std::s
 
 }  // namespace
 
-StaleBeforeANewSeries staleUnasked(const World& next, const std::string& projectionsFolder) {
-  StaleBeforeANewSeries stale = staleBeforeANewSeries(next, projectionsFolder);
-  refuseToWriteOverUnvouched(stale, projectionsFolder);
+StaleBeforeANewSeries staleUnasked(RunPlan& plan) {
+  StaleBeforeANewSeries stale = staleBeforeANewSeries(plan);
+  refuseToWriteOverUnvouched(stale, plan.folders().projections.path);
   return stale;
 }
 
@@ -205,9 +224,27 @@ std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std:
   return files;
 }
 
+namespace {
+
+// Nobody was asked: each file deleted is said, with why it went.
+void sayEachDeletion(const StaleBeforeANewSeries& stale, const std::vector<std::string>& removed) {
+  std::map<std::string, const char*> why;
+  for (const Vouched& file : stale.madeFromOldSeries)
+    why[file.file] = file.kind == MadeKind::Record ? "a record of files deleted with it" : "made from the previous series";
+  for (const Vouched& file : stale.oldImagesNotRewritten)
+    why[file.file] = file.kind == MadeKind::Record ? "a record of files deleted with it"
+                                                   : "an image of the previous series that this run does not write again";
+  // The unfinished writes were said together, before the removal.
+  for (const std::string& file : removed)
+    if (why.count(file)) KVR_LOG(info) << "Deleted " << kvr::excerpt(file) << ": " << why[file];
+}
+
+}  // namespace
+
 void removeStaleBeforeANewSeries(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
                                  SeriesRecorder& record) {
   const RemovalReport report = removeVouched(beginCleanUp(stale, projectionsFolder, record, false));
+  sayEachDeletion(stale, report.removed);
   if (report.failed.empty()) return;
   std::string failed;
   for (const std::string& file : report.failed) failed += "\n\t" + kvr::excerpt(file);

@@ -19,7 +19,9 @@
 // with the rest when its record names their mark, and no others.
 
 #include "runs/Removal.h"
+#include "runs/RunPlan.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +61,10 @@ struct StaleBeforeANewSeries {
   // The old series is that of a run killed mid-way (its record still says
   // "running"): its images are that run's, told so in the question.
   bool oldRunUnfinished = false;
+  // The plan these lists were found for, told what each name held: what the
+  // run's commits are held to (RenderRun::setPlan). Set by the overload of
+  // staleBeforeANewSeries that makes it.
+  std::shared_ptr<RunPlan> plan;
 
   // The first two lists, then, when the user's yes covers them, the reconstructions.
   std::vector<Vouched> files(bool withAsked) const;
@@ -87,16 +93,24 @@ public:
 // The images among `files` (their records left out), as they were found.
 std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files);
 
-// The lists above for a run of `next` into `projectionsFolder`: files made
-// from the series there, in that folder, in the project's "tmp" folder and in
-// its reconstruction folder, and the old series' images. Throws
-// std::runtime_error naming a folder whose link leads nowhere or back to itself.
+// The lists above for a run of `plan` (RunPlan): files made from the series
+// in its projections folder, in that folder, in the project's "tmp" folder
+// and in its reconstruction folder, and the old series' images; every name
+// on the plan that holds a file no record vouches for is one the run would
+// write over (rewrittenUnrecorded), whatever its kind (an image, a record,
+// a Monte Carlo or merged image). The plan is told what each name holds,
+// which each commit of the run is held to.
+StaleBeforeANewSeries staleBeforeANewSeries(RunPlan& plan);
+// The same for a run of `next` into `projectionsFolder`, its plan that of
+// the acquisition with the scatter chain when `next` simulates scatter.
+// Throws std::runtime_error naming a folder whose link leads nowhere or back
+// to itself.
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
 
 // The same lists for a run that asks nobody: RunRefused, naming the files by
 // their ends and the folder and saying how to go on, when the new run would
 // write over a file no record vouches for (rewrittenUnrecorded).
-StaleBeforeANewSeries staleUnasked(const World& next, const std::string& projectionsFolder);
+StaleBeforeANewSeries staleUnasked(RunPlan& plan);
 
 // Logs what stays of the folders: the kept notes, and the images no record
 // vouches for that the new run does not write over.

@@ -154,8 +154,8 @@ const StaleCase kStaleCases[] = {
      {"proj_0002.tif", "proj_0003.tif"},
      "series.key was written by another user (user id ",
      StaleCase::Owner::AnotherUser,
-     // Nothing vouches for the images the new run writes either.
-     {"dark_0000.tif", "proj_0000.tif", "proj_0001.tif", "ref_0000.tif"}},
+     // Nothing vouches for the images the new run writes either, nor for the record it replaces.
+     {"dark_0000.tif", "proj_0000.tif", "proj_0001.tif", "ref_0000.tif", "series.key"}},
     // A link the user put at the folder is honoured: the images kept on
     // another disk are the series', as in a real folder.
     {"AProjectionsFolderThatIsALink",
@@ -250,7 +250,8 @@ TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
     // Refused before anything is written or removed, naming what it would write over and the way on.
     const kvr::FileIdentity seriesRecord = kvr::FileIdentity::of(runs::seriesRecordPath(folder));
     try {
-      runs::staleUnasked(world, folder);
+      runs::RunPlan plan = runs::RunPlan::ofAcquisition(world, folder, false);
+      runs::staleUnasked(plan);
       ADD_FAILURE() << "the run was not refused";
     } catch (const runs::RunRefused& e) {
       const std::string said = e.what();
@@ -266,7 +267,8 @@ TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
     return;
   }
   const kvr::log::CaptureSink log;
-  runs::removeStaleBeforeANewSeries(runs::staleUnasked(world, folder), folder, record);
+  runs::RunPlan plan = runs::RunPlan::ofAcquisition(world, folder, false);
+  runs::removeStaleBeforeANewSeries(runs::staleUnasked(plan), folder, record);
   for (const std::string& file : c.gone) EXPECT_FALSE(there(file)) << file;
   for (const auto* list : {&c.kept, &c.askedFor})
     for (const std::string& file : *list) EXPECT_TRUE(there(file)) << file;
@@ -282,5 +284,53 @@ TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ConsoleCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Every name on the plan, of every kind, is looked at: a file of the user's
+// there is one the run would write over (the console program refuses the
+// run, the desktop program's question names it), and nothing lists it for a
+// removal. The Monte Carlo stage's and the merge's names are the plan's only
+// when the run goes on to them.
+struct PlannedNameCase {
+  const char* name;
+  const char* file;
+  bool scatter;
+  Names rewrittenUnrecorded;
+};
+
+void PrintTo(const PlannedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class UsersFileAtAPlannedName : public ::testing::TestWithParam<PlannedNameCase> {};
+
+TEST_P(UsersFileAtAPlannedName, IsOneTheRunWouldWriteOver) {
+  const PlannedNameCase& c = GetParam();
+  kvr::test::TempDir project;
+  World world = runs::test::fourProjectionWorld(project);
+  world.scatterSimulationEnabled = c.scatter;
+  world.angularSubsampling = 2;  // the Monte Carlo stage at angles 0, 2 and 3
+  const std::string folder = world.projectionsDirectory;
+  fs::create_directories(folder);
+  kvr::test::writeFile(folder + "/" + c.file, "the user's own file");
+  const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(world, folder);
+  EXPECT_EQ(names(stale.rewrittenUnrecorded), c.rewrittenUnrecorded);
+  EXPECT_TRUE(stale.files(true).empty());
+  EXPECT_EQ(kvr::test::readFile(folder + "/" + c.file), "the user's own file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsersFileAtAPlannedName,
+    ::testing::Values(
+        PlannedNameCase{"SeriesRecord", "series.key", false, {"series.key"}},
+        PlannedNameCase{"ScatterImage", "MCS_scatter_filtered_0002.tif", true, {"MCS_scatter_filtered_0002.tif"}},
+        PlannedNameCase{"LastScatterImage", "MCS_scatter_filtered_0003.tif", true, {"MCS_scatter_filtered_0003.tif"}},
+        PlannedNameCase{"MergedImage", "proj_00018x8x1.raw", true, {"proj_00018x8x1.raw"}},
+        PlannedNameCase{"MergeRecord", "scatterMerge_8x8.key", true, {"scatterMerge_8x8.key"}},
+        // Not a sampled angle, and without scatter none is: no name of the run.
+        PlannedNameCase{"AScatterImageAtNoSampledAngle", "MCS_scatter_filtered_0001.tif", true, {}},
+        PlannedNameCase{"AScatterImageOfARunWithoutScatter", "MCS_scatter_filtered_0002.tif", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

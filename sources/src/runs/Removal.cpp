@@ -355,6 +355,8 @@ RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProg
       if (error) {
         KVR_LOG(error) << "Error while removing " << kvr::excerpt(file.file) << ": " << error.message();
         report.failed.push_back(kvr::excerpt(file.file) + ": " + error.message());
+      } else {
+        report.removed.push_back(file.file);
       }
     }
     if (progress) progress(i + 1, files.size());

@@ -3,6 +3,7 @@
 #include "renderer/Renderer.h"
 #include "runs/NewSeries.h"
 #include "runs/RunFiles.h"
+#include "runs/RunPlan.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -98,10 +99,28 @@ void RenderRun::acquire(const std::string& folder) {
     ~KeepWritten() { into = record.files(); }
   } keep{record, written_};
   const std::string prefix = folder + "/";
-  // A run that would write over a file no record vouches for is refused
-  // here, before its record or anything else is written.
+  // Every name the run writes, before the first write. A run that would
+  // write over a file no record vouches for is refused here, before its
+  // record or anything else is written; a run whose question was asked
+  // before (the desktop program's) holds its commits to what the names
+  // hold as it starts.
+  // Each commit of the run, the clean-up's record included, takes a name
+  // only while it holds what the guard found there.
+  const bool handedOver = plan_ && plan_->folders().projections.path == kvr::normalPath(folder);
+  const std::shared_ptr<RunPlan> ownPlan =
+      handedOver ? plan_ : std::make_shared<RunPlan>(RunPlan::ofAcquisition(world_, folder, false));
+  RunPlan& plan = *ownPlan;
   const std::optional<StaleBeforeANewSeries> stale =
-      removeStale_ ? std::optional<StaleBeforeANewSeries>(staleUnasked(world_, folder)) : std::nullopt;
+      removeStale_ ? std::optional<StaleBeforeANewSeries>(staleUnasked(plan)) : std::nullopt;
+  // A plan made here without a look of its own takes the names as they are.
+  if (!stale && !handedOver) plan.holdWhatIsThere();
+  record.onRecordWritten([&plan](const std::string& file) { plan.committed(file); });
+  // The record may outlive the run (the desktop program holds it): not its plan.
+  struct Unplanned {
+    SeriesRecorder& record;
+    ~Unplanned() { record.onRecordWritten(nullptr); }
+  } unplanned{record};
+  const ScopedRunPlan planned(plan);
   try {
     if (stale) removeStaleBeforeANewSeries(*stale, folder, record);
     render(prefix, &record);

@@ -25,6 +25,7 @@ class World;
 
 namespace runs {
 
+class RunPlan;
 class SeriesRecorder;
 
 class RenderRun {
@@ -57,6 +58,11 @@ public:
   // (the desktop program's, which its clean-up began): acquire goes on with
   // it, the images it replaces listed in it already.
   void setRecorder(std::shared_ptr<SeriesRecorder> record, const std::string& folder);
+  // The plan of the run's files that its question was asked from (the
+  // desktop program's, StaleBeforeANewSeries::plan), for the acquisition
+  // into its projections folder: the run's commits are held to it.
+  // Without it, acquire makes its own.
+  void setPlan(std::shared_ptr<RunPlan> plan) { plan_ = std::move(plan); }
 
   // Takes what the series record of an acquisition into `folder` says of the
   // set-up (its digests, whose cost grows with the set-up: filters, objects,
@@ -92,6 +98,7 @@ private:
   // Of the folder prepared for, until acquire takes it.
   std::string preparedFolder_;
   std::shared_ptr<SeriesRecorder> record_;
+  std::shared_ptr<RunPlan> plan_;
   std::vector<kvr::FileIdentity> written_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/image/LinkAtTemporary_test.h"
 #include "common/testsupport/MessageOf.h"
+#include "runs/NewSeries.h"
 #include "runs/Removal.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/SeriesRecord.h"
@@ -24,7 +25,10 @@ protected:
     world.n = 3;
     world.Nrefs = 2;
     world.Ndarks = 1;
+    // A writer of the run asked for a name its plan does not list fails.
+    runs::namesOffThePlanFail(true);
   }
+  void TearDown() override { runs::namesOffThePlanFail(false); }
   bool written(const std::string& folder, const std::string& name) const {
     return fs::exists(fs::path(folder) / (name + ".tif"));
   }
@@ -131,5 +135,89 @@ TEST_F(RenderRunTest, StopRemovesTheBandImagesTheRunWrote) {
   EXPECT_TRUE(runs::removeVouched(runs::writtenByTheRun(folders, run.written())).complete());
   EXPECT_TRUE(fs::is_empty(folder)) << "files of the run left";
 }
+
+}  // namespace
+
+namespace {
+
+// A file of the user's at any name the run would write, there before the
+// run or put there during it in the instant before the run's commit of that
+// name (a free name, or one holding the earlier series' image the run
+// replaces): the run that asks nobody does not start, or ends failed,
+// naming it, and the file keeps every byte.
+struct UsersFileCase {
+  const char* name;
+  const char* file;
+  bool bands = false;       // the run saves the band images
+  bool duringRun = false;   // put there at the run's commit of that name, not before the run
+  bool earlierRun = false;  // a whole series stands in the folder before
+  bool noRenameFlags = false;  // on a file system that refuses renameat2's flags
+};
+
+void PrintTo(const UsersFileCase& c, std::ostream* os) { *os << c.name; }
+
+class UsersFileAtARunsName : public RenderRunTest, public ::testing::WithParamInterface<UsersFileCase> {};
+
+TEST_P(UsersFileAtARunsName, RefusesTheRunAndIsKept) {
+  const UsersFileCase& c = GetParam();
+  if (c.bands) {
+    world.saveImageComponentsSeparately = true;
+    world.components = 2;
+  }
+  const std::string folder = project.file("out");
+  fs::create_directories(folder);
+  if (c.earlierRun) runs::RenderRun(world, control).acquire(folder);
+  const std::string users = folder + "/" + c.file;
+  const std::string content = "the user's own file";
+  bool planted = false;
+  const auto plantAt = [&](const fs::path& temporary) {
+    if (planted || kvr::temporaryFileTarget(temporary.filename().string()) != c.file) return;
+    planted = true;
+    // Another file in its place, as a copy made elsewhere and moved in.
+    kvr::test::writeFile(users + ".mine", content);
+    fs::rename(users + ".mine", users);
+  };
+  // Where the file system refuses the rename's flags, the look before the
+  // rename stands in: the file comes while the image is written.
+  if (c.duringRun && c.noRenameFlags) {
+    kvr::refuseRenameFlagsForTests(true);
+    kvr::onTemporaryFileMade(plantAt);
+  } else if (c.duringRun) {
+    kvr::onCommitting(plantAt);
+  } else {
+    kvr::test::writeFile(users, content);
+  }
+  runs::RenderRun run(world, control);
+  run.setRemoveStale(true);
+  const std::string said = kvr::test::messageOf([&] { run.acquire(folder); });
+  kvr::onCommitting({});
+  kvr::onTemporaryFileMade({});
+  kvr::refuseRenameFlagsForTests(false);
+  EXPECT_EQ(planted, c.duringRun);
+  EXPECT_NE(said.find(c.duringRun ? c.file : std::string("(") + c.file + ")"), std::string::npos) << said;
+  EXPECT_EQ(kvr::test::readFile(users), content);
+  if (!c.duringRun && !c.earlierRun)
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string(), c.file) << "written before the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsersFileAtARunsName,
+    ::testing::Values(UsersFileCase{"Radiograph", "proj_0002.tif"}, UsersFileCase{"Reference", "ref_0001.tif"},
+                      UsersFileCase{"Dark", "dark_0000.tif"},
+                      UsersFileCase{"BandImage", "ref_0001_component_001.tif", true},
+                      UsersFileCase{"SeriesRecord", "series.key"},
+                      UsersFileCase{"RadiographDuringTheRun", "proj_0002.tif", false, true},
+                      UsersFileCase{"ReferenceDuringTheRun", "ref_0001.tif", false, true},
+                      UsersFileCase{"DarkDuringTheRun", "dark_0000.tif", false, true},
+                      UsersFileCase{"BandImageDuringTheRun", "proj_0001_component_000.tif", true, true},
+                      UsersFileCase{"SeriesRecordDuringTheRun", "series.key", false, true},
+                      UsersFileCase{"ReplacedRadiographDuringTheRun", "proj_0001.tif", false, true, true},
+                      UsersFileCase{"ReplacedRecordDuringTheRun", "series.key", false, true, true},
+                      UsersFileCase{"RadiographDuringTheRunWithoutRenameFlags", "proj_0002.tif", false, true, false,
+                                    true},
+                      UsersFileCase{"ReplacedRadiographDuringTheRunWithoutRenameFlags", "proj_0001.tif", false, true,
+                                    true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

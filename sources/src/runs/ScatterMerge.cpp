@@ -8,9 +8,11 @@
 #include "common/image/AtomicFile.h"
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
+#include "runs/RunPlan.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace runs {
@@ -72,7 +74,22 @@ std::string ScatterMerge::recordPath(const std::string& folder, int width, int h
   return folder + "/scatterMerge_" + std::to_string(width) + "x" + std::to_string(height) + ".key";
 }
 
+// A record at the merge's name that the run's plan did not find there is
+// another program's: it stays, and the merge ends naming it.
+void ScatterMerge::refuseAChangedName(const std::string& record) const {
+  if (!runPlan_) return;
+  const std::optional<kvr::NameAtCommit> expected = runPlan_->atCommit(record);
+  if (!expected) return;
+  const kvr::NameAtCommit there = kvr::whatStandsAt(record, kvr::LinkAtTarget::replace);
+  if (there.kind == expected->kind && there.device == expected->device && there.inode == expected->inode) return;
+  throw kvr::NameChangedError(record, "ScatterMerge: cannot replace " + kvr::excerpt(record) +
+                                          ": another program put a file at its name during the run, and it was "
+                                          "left as it is");
+}
+
 void ScatterMerge::run() {
+  const std::optional<ScopedRunPlan> planned =
+      runPlan_ ? std::optional<ScopedRunPlan>(std::in_place, *runPlan_) : std::nullopt;
   StepProgress progress(control_);
   progress.start(count_, "Adding scatter component to projections");
   ScatterSlot lowerSlot, upperSlot;
@@ -97,6 +114,7 @@ void ScatterMerge::run() {
     if (record.empty()) {
       seriesSize = {projection->sizeX, projection->sizeY, true, "the size of " + kvr::excerpt(projectionPath)};
       record = recordPath(folder_, int(projection->sizeX), int(projection->sizeY));
+      refuseAChangedName(record);
       if (!kvr::removeRecord(record))
         KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + kvr::excerpt(record));
     }

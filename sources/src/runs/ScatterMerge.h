@@ -14,6 +14,7 @@
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ class World;
 
 namespace runs {
 
+class RunPlan;
+
 class ScatterMerge {
 public:
   // Copies what it needs of the World; the control must outlive the run.
   ScatterMerge(const World& world, RunControl& control);
+
+  // The plan of the full run this merge ends: its commits are held to it
+  // (ScopedRunPlan). Before run().
+  void setPlan(std::shared_ptr<RunPlan> plan) { runPlan_ = std::move(plan); }
 
   void run();
   // The merged images run() wrote, as it wrote them, however it ended: what
@@ -37,12 +44,15 @@ public:
   static std::string recordPath(const std::string& folder, int width, int height);
 
 private:
+  void refuseAChangedName(const std::string& record) const;
+
   std::string folder_;
   int count_;
   int step_;
   int threads_;
   RunControl& control_;
   std::vector<kvr::FileIdentity> written_;
+  std::shared_ptr<RunPlan> runPlan_;
 };
 
 }  // namespace runs

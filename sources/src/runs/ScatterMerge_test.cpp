@@ -5,12 +5,16 @@
 #include "world/World.h"
 #include "common/core/RunControl.h"
 #include "common/testsupport/TempDir.h"
+#include "common/image/AtomicFile.h"
+#include "runs/RunPlan.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -160,5 +164,70 @@ TEST_F(ScatterMergeTest, CancelBeforeTheFirstProjectionWritesNothing) {
   runs::ScatterMerge(world, control).run();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(merged(i)));
 }
+
+}  // namespace
+
+namespace {
+
+// A merge of a full run holds its commits to the run's plan: a file of the
+// user's put at a merged image's name or the merge record's during the run
+// (or after the run's look at the folder) stays as it is, and the merge ends
+// naming it. Every file the merge writes is on the plan.
+struct MergeNameCase {
+  const char* name;
+  std::function<std::string(const std::string& dir)> file;
+  bool atCommit;  // put there at the merge's commit of that name, else before the merge
+};
+
+void PrintTo(const MergeNameCase& c, std::ostream* os) { *os << c.name; }
+
+class MergeNamesTaken : public ScatterMergeTest, public ::testing::WithParamInterface<MergeNameCase> {};
+
+TEST_P(MergeNamesTaken, StopTheMergeNamingThemAndStay) {
+  const MergeNameCase& c = GetParam();
+  prepare(4, 2);
+  world.width = W;
+  world.height = H;
+  auto plan = std::make_shared<runs::RunPlan>(runs::RunPlan::ofAcquisition(world, dir, true));
+  runs::namesOffThePlanFail(true);
+  const std::string users = c.file(dir), content = "the user's own file";
+  bool planted = false;
+  const auto plant = [&] {
+    planted = true;
+    kvr::test::writeFile(users + ".mine", content);
+    fs::rename(users + ".mine", users);
+  };
+  if (c.atCommit)
+    kvr::onCommitting([&](const fs::path& temporary) {
+      if (!planted && kvr::temporaryFileTarget(temporary.filename().string()) == fs::path(users).filename().string())
+        plant();
+    });
+  else
+    plant();
+  runs::ScatterMerge merge(world, control);
+  merge.setPlan(plan);
+  std::string said;
+  try {
+    merge.run();
+  } catch (const std::exception& e) {
+    said = e.what();
+  }
+  kvr::onCommitting({});
+  runs::namesOffThePlanFail(false);
+  EXPECT_TRUE(planted);
+  EXPECT_NE(said.find(fs::path(users).filename().string()), std::string::npos) << said;
+  EXPECT_EQ(kvr::test::readFile(users), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MergeNamesTaken,
+    ::testing::Values(
+        MergeNameCase{"AMergedImageAtItsCommit", [](const std::string& d) { return runs::ScatterMerge::mergedName(d, 2, W, H); },
+                      true},
+        MergeNameCase{"TheRecordAtItsCommit", [](const std::string& d) { return runs::ScatterMerge::recordPath(d, W, H); },
+                      true},
+        MergeNameCase{"TheRecordAfterTheRunsLook",
+                      [](const std::string& d) { return runs::ScatterMerge::recordPath(d, W, H); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

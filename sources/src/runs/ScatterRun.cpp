@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <limits>
 
 namespace runs {
@@ -107,6 +108,8 @@ void ScatterRun::run() {
   // The releases at the end leave the engine without its parameters.
   if (ran_) KVR_THROW(std::logic_error, "ScatterRun.run: a scatter run object serves one run only");
   ran_ = true;
+  const std::optional<ScopedRunPlan> planned =
+      runPlan_ ? std::optional<ScopedRunPlan>(std::in_place, *runPlan_) : std::nullopt;
   StepProgress progress(control_);
   progress.phase("Initializing MCS");
   const bool gpu = useGpu();
@@ -258,6 +261,8 @@ void ScatterRun::writeImages(int projection, float factor) {
       image->pixelSizeY = i.pixelSizeY;
       const std::string path = seriesImageName(i.prefix + part, i.projection, "tif");
       writeToTiffFile(path, *image);
+      // Written again after the next batch: over this very file.
+      if (runPlan_) runPlan_->committed(path);
       const std::lock_guard<std::mutex> lock(writtenMutex_);
       written_[path] = kvr::FileIdentity::of(path);
     };

@@ -22,6 +22,7 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "world/MonteCarloBatches.h"
 #include "world/World.h"
+#include "runs/RunPlan.h"
 #include "runs/StepProgress.h"
 #include "common/image/MadeFrom.h"
 
@@ -55,6 +56,11 @@ public:
   // must outlive the run.
   ScatterRun(const World& world, ScatterRequest request, RunControl& control);
   ~ScatterRun();
+
+  // The plan of the full run this tomography belongs to: its commits are
+  // held to it (ScopedRunPlan), and it learns what each image's name holds
+  // once written. Before run().
+  void setPlan(std::shared_ptr<RunPlan> plan) { runPlan_ = std::move(plan); }
 
   // Called from the engine's tracking threads during a photonTracks run.
   void setDrawFunctions(mcs::DrawPointFunction point, mcs::DrawSegmentFunction segment);
@@ -103,6 +109,7 @@ private:
   mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;
   bool imagesWritten_ = false;
+  std::shared_ptr<RunPlan> runPlan_;
 };
 
 }  // namespace runs

@@ -1,5 +1,6 @@
 #include "runs/ScatterRun.h"
 #include "runs/PreviewRecord.h"
+#include "runs/RunPlan.h"
 
 #include "runs/RunsTestSupport_test.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -165,6 +167,34 @@ TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {
   for (const char* index : {"0000", "0004"}) EXPECT_TRUE(fs::exists(prefix + "scatter_filtered_" + index + ".tif"));
   for (const char* name : {"scatter_filtered_0001.tif", "direct_0000.tif", "total_0004.tif"})
     EXPECT_FALSE(fs::exists(prefix + name)) << name;
+}
+
+// The scatter stage of a full run holds its commits to the run's plan: every
+// image it writes is on it, and a file of the user's put at a sampled
+// angle's image name during the stage stays as it is, the stage ending
+// naming it.
+TEST_F(ScatterRunTest, TomographyTakesOnlyTheNamesItsRunsPlanFoundFree) {
+  world.n = 5;
+  world.angularSubsampling = 10;
+  auto plan = std::make_shared<runs::RunPlan>(runs::RunPlan::ofAcquisition(world, world.projectionsDirectory, true));
+  const std::string users = world.projectionsDirectory + "/MCS_scatter_filtered_0004.tif";
+  bool planted = false;
+  runs::namesOffThePlanFail(true);
+  kvr::onCommitting([&](const fs::path& temporary) {
+    if (planted || temporary.filename().string().rfind("MCS_scatter_filtered_0004.tif.", 0) != 0) return;
+    planted = true;
+    kvr::test::writeFile(users + ".mine", "the user's own file");
+    fs::rename(users + ".mine", users);
+  });
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(plan);
+  const std::string said = kvr::test::messageOf([&] { run.run(); });
+  kvr::onCommitting({});
+  runs::namesOffThePlanFail(false);
+  EXPECT_TRUE(planted);
+  EXPECT_NE(said.find("MCS_scatter_filtered_0004.tif"), std::string::npos) << said;
+  EXPECT_EQ(kvr::test::readFile(users), "the user's own file");
+  EXPECT_TRUE(fs::exists(world.projectionsDirectory + "/MCS_scatter_filtered_0000.tif"));
 }
 
 TEST_F(ScatterRunTest, PhotonTracksAreDrawnOnTheCpuWithoutAnyImage) {

@@ -78,7 +78,8 @@ public:
   // done by then.
   void reRunEndedBeforeItsFirstImage(const World& next) {
     runs::SeriesRecorder record(next, folder, "Pelorix_cmd");
-    runs::removeStaleBeforeANewSeries(runs::staleUnasked(next, folder), folder, record);
+    runs::RunPlan plan = runs::RunPlan::ofAcquisition(next, folder, false);
+    runs::removeStaleBeforeANewSeries(runs::staleUnasked(plan), folder, record);
   }
   // The folder as cp -r or an archive of whole seconds leaves it: every
   // file another with the same bytes, modified at a whole second.

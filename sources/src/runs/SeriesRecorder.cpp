@@ -24,10 +24,6 @@ namespace {
 constexpr char kRecordName[] = "series.key";
 constexpr auto kRewriteEvery = std::chrono::seconds(1);
 
-int projectionCount(const World& world) {
-  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
-}
-
 std::string localTime(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
@@ -61,6 +57,10 @@ setup::SetUpDigests recordDigests(const World& world) {
 }
 
 }  // namespace
+
+int projectionCount(const World& world) {
+  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
+}
 
 std::string seriesRecordPath(const std::string& folder) { return (fs::path(folder) / kRecordName).string(); }
 
@@ -112,11 +112,25 @@ kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) c
 }
 
 void SeriesRecorder::write(const char* state) {
-  kvr::writeRecord(record_, withImages(state, images_.size()));
+  // A name another program took during the run stays its: said once, not
+  // at each image.
+  if (!nameTaken_.empty()) throw kvr::NameChangedError(record_, nameTaken_);
+  try {
+    kvr::writeRecord(record_, withImages(state, images_.size()));
+  } catch (const kvr::NameChangedError& e) {
+    nameTaken_ = e.what();
+    throw;
+  }
   listed_ = images_.size();
   recordWritten_ = kvr::FileIdentity::of(record_);
+  if (toldOfRecord_) toldOfRecord_(record_);
   writtenOnce_ = true;
   lastWritten_ = std::chrono::steady_clock::now();
+}
+
+void SeriesRecorder::onRecordWritten(std::function<void(const std::string&)> written) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  toldOfRecord_ = std::move(written);
 }
 
 void SeriesRecorder::begin() {
@@ -162,7 +176,9 @@ void SeriesRecorder::end(SeriesEnd how) {
     // its own: a run that failed never leaves it saying "running". Images
     // written since it was last written, when they do not fit, are of no
     // run it names: the folder is no series either way.
-    if (!writtenOnce_ ||
+    // Only over the run's own record: whatever took its name since is not
+    // written into.
+    if (!writtenOnce_ || kvr::FileIdentity::of(record_) != recordWritten_ ||
         !(kvr::overwriteRecord(record_, withImages(state, images_.size())) ||
           kvr::overwriteRecord(record_, withImages(state, listed_))))
       throw;

@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 class World;
 
 namespace runs {
+
+// The radiographs a run of the World writes: one a projection matrix, else n.
+int projectionCount(const World& world);
 
 // The record of the series in `folder`.
 std::string seriesRecordPath(const std::string& folder);
@@ -113,6 +117,11 @@ public:
   // std::runtime_error naming the record when it cannot be written.
   void end(SeriesEnd how);
 
+  // Called with the record's name after each write of it (a run's plan
+  // learns what its name holds now: RunPlan::committed); an empty function
+  // ends it.
+  void onRecordWritten(std::function<void(const std::string&)> written);
+
   // What this run wrote so far, as it wrote it: its images, then its record
   // as last written (when it was). A stopped or failed run removes these
   // and nothing else (writtenByTheRun).
@@ -132,6 +141,8 @@ private:
   std::size_t listed_ = 0;  // images in the record on disk
   bool writtenOnce_ = false;
   std::chrono::steady_clock::time_point lastWritten_;
+  std::function<void(const std::string&)> toldOfRecord_;
+  std::string nameTaken_;  // why the record's name is no more the run's, once it is not
 };
 
 }  // namespace runs

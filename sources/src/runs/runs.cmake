@@ -11,6 +11,7 @@ add_library(pelorix_runs STATIC
   RenderRun.cpp
   RunChecks.cpp
   RunFiles.cpp
+  RunPlan.cpp
   ScatterBlur.cpp
   ScatterMerge.cpp
   ScatterRun.cpp

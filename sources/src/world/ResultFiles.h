@@ -106,6 +106,7 @@ struct RemovalReport {
   std::string folder;
   std::string listingError;         // the folder could not be listed (to its end)
   std::vector<std::string> failed;  // files that are still there, with the reason
+  std::vector<std::string> removed;  // files this removal deleted, as it was given them
   bool complete() const { return listingError.empty() && failed.empty(); }
 };
 

@@ -26,6 +26,7 @@ bool MergeWorker::isCanceled() { return control_.isCancelled(); }
 void MergeWorker::start() {
   QString message;
   runs::ScatterMerge merge(world_, control_);
+  merge.setPlan(plan_);
   try {
     merge.run();
   } catch (const std::exception& e) {

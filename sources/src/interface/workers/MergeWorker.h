@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "common/image/MadeFrom.h"
 #include "interface/workers/WorkerThread.h"
 #include "world/World.h"
+
+namespace runs {
+class RunPlan;
+}
 
 class MergeWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
@@ -34,6 +39,8 @@ public:
   // The merged images the run wrote, once it has ended: what its Stop or
   // failure removes.
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
+  // The plan of the full run this merge ends (runs::ScatterMerge::setPlan). Before start().
+  void setPlan(std::shared_ptr<runs::RunPlan> plan) { plan_ = std::move(plan); }
 
 signals:
   void error(QString message);
@@ -50,4 +57,5 @@ private:
   bool canceled_ = false;
   RunControl control_;
   std::vector<kvr::FileIdentity> written_;
+  std::shared_ptr<runs::RunPlan> plan_;
 };

@@ -31,6 +31,7 @@ void MonteCarloWorker::run() {
                                        : fullTomography ? runs::ScatterRequest::tomography
                                                         : runs::ScatterRequest::preview;
   runs::ScatterRun scatter(world_, request, control_);
+  if (fullTomography) scatter.setPlan(plan);
   // Called from the engine's tracking threads: the bus delivers them queued to
   // the 3-D view on the GUI thread.
   if (drawPhotons)

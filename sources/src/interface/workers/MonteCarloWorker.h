@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "common/image/MadeFrom.h"
 #include "interface/workers/WorkerThread.h"
 #include "world/World.h"
+
+namespace runs {
+class RunPlan;
+}
 
 class MonteCarloWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
@@ -34,6 +39,9 @@ public:
   // whole tomography instead of a preview.
   bool drawPhotons = false;
   bool fullTomography = false;
+  // The plan of the full run whose scatter stage this is: the images'
+  // commits are held to it (runs::ScatterRun::setPlan).
+  std::shared_ptr<runs::RunPlan> plan;
 
   // The image files the run wrote, as they were left; read once finished()
   // or error() has been emitted.

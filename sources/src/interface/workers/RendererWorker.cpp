@@ -33,6 +33,7 @@ void RendererWorker::start() {
       run.setReplacing(replacing_);
       if (digests_) run.setDigests(*digests_);
       if (record_) run.setRecorder(record_, acquisitionFolder_);
+      run.setPlan(plan_);
       try {
         run.acquire(acquisitionFolder_);
       } catch (...) {

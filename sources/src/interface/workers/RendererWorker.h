@@ -25,6 +25,7 @@
 #include "world/World.h"
 
 namespace runs {
+class RunPlan;
 class SeriesRecorder;
 }
 
@@ -50,6 +51,8 @@ public:
   // The full run's series record, made and begun by its clean-up: the run
   // goes on with it (runs::RenderRun::setRecorder).
   void setRecorder(std::shared_ptr<runs::SeriesRecorder> record) { record_ = std::move(record); }
+  // The plan of the run's files its question was asked from (runs::RenderRun::setPlan).
+  void setPlan(std::shared_ptr<runs::RunPlan> plan) { plan_ = std::move(plan); }
   // The set-up's digests, taken already: the run's record takes them.
   void setDigests(const setup::SetUpDigests& digests) { digests_ = digests; }
   void setImageFormat(const std::string& format);
@@ -90,6 +93,7 @@ private:
   std::vector<kvr::FileIdentity> written_;
   std::vector<kvr::FileIdentity> replacing_;
   std::shared_ptr<runs::SeriesRecorder> record_;
+  std::shared_ptr<runs::RunPlan> plan_;
   std::optional<setup::SetUpDigests> digests_;
   std::optional<Spectrum> spectrum_;
 };

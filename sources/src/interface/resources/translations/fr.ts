@@ -2717,8 +2717,8 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>images of the series&apos; names that no record lists (copied in, or of an earlier version: whose they are is not known), which the new series writes over: %1</source>
-        <translation>images aux noms de la série qu&apos;aucun enregistrement ne répertorie (copiées, ou d&apos;une version antérieure&#xa0;: on ne sait pas à qui elles sont), que la nouvelle série remplace&#xa0;: %1</translation>
+        <source>files at names the new run writes that no record lists (copied in, or of an earlier version: whose they are is not known), which the new run writes over: %1 (%2)</source>
+        <translation>fichiers aux noms qu&apos;écrit la nouvelle simulation qu&apos;aucun enregistrement ne répertorie (copiés, ou d&apos;une version antérieure&#xa0;: on ne sait pas à qui ils sont), que la nouvelle simulation remplace&#xa0;: %1 (%2)</translation>
     </message>
     <message>
         <location line="+3"/>

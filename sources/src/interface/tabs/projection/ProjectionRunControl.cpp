@@ -77,7 +77,7 @@ struct StaleKinds {
   int seriesImages = 0;    // of the previous series, replaced or deleted
   int bandImages = 0;      // the band images of the previous series' images, deleted
   int replacedImages = 0;  // of an earlier series, which the previous run was writing over
-  int unrecorded = 0;      // of the series' names, written over, no record vouching for them
+  std::vector<std::string> unrecorded;  // at names the new run writes, written over, no record vouching for them
   int reconstructions = 0;
   int otherMade = 0;       // made by this project, of no kind named here
   int records = 0;         // records whose files have gone or changed
@@ -129,7 +129,7 @@ std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& 
     return folders[boost::filesystem::path(path).parent_path().string()];
   };
   for (const runs::Vouched& image : stale.rewrittenImages) count(at(image.file), image.kind);
-  for (const std::string& path : stale.rewrittenUnrecorded) ++at(path).unrecorded;
+  for (const std::string& path : stale.rewrittenUnrecorded) at(path).unrecorded.push_back(path);
   for (const runs::Vouched& file : stale.files(true)) count(at(file.file), file.kind);
   return folders;
 }
@@ -150,10 +150,12 @@ QStringList staleWords(const StaleKinds& kinds, bool unfinished) {
     what << ProjectionRunControl::tr("images of an earlier series, which the previous run was replacing: %1")
                 .arg(kinds.replacedImages);
   // Whose they are is not known: nothing tells a copy from an image of an earlier version.
-  if (kinds.unrecorded > 0)
-    what << ProjectionRunControl::tr("images of the series' names that no record lists (copied in, or of an earlier "
-                                 "version: whose they are is not known), which the new series writes over: %1")
-                .arg(kinds.unrecorded);
+  if (!kinds.unrecorded.empty())
+    what << ProjectionRunControl::tr("files at names the new run writes that no record lists (copied in, or of an "
+                                 "earlier version: whose they are is not known), which the new run writes over: %1 "
+                                 "(%2)")
+                .arg(int(kinds.unrecorded.size()))
+                .arg(QString::fromStdString(runs::someNames(kinds.unrecorded)));
   if (kinds.scatter) what << ProjectionRunControl::tr("the radiographs with scatter and their scatter images");
   if (kinds.means) what << ProjectionRunControl::tr("the mean flat and dark images");
   if (kinds.stacks) what << ProjectionRunControl::tr("the preprocessed projections");
@@ -353,6 +355,7 @@ void ProjectionRunControl::startRenderer() {
   else
     rendererWorker_->setReplacing(runs::imagesAmong(replacedOnYes_));
   runRecord_.reset();
+  rendererWorker_->setPlan(runPlan_);
   if (digestsReader_)
     if (const setup::SetUpDigests* digests = digestsReader_()) rendererWorker_->setDigests(*digests);
   rendererWorker_->setImageFormat("tif");
@@ -403,6 +406,9 @@ void ProjectionRunControl::startCleanUp() {
        digests = digests ? std::optional<setup::SetUpDigests>(*digests) : std::nullopt] {
         *record = digests ? std::make_shared<runs::SeriesRecorder>(next, folder, APPLICATION_NAME, *digests)
                           : std::make_shared<runs::SeriesRecorder>(next, folder, APPLICATION_NAME);
+        // The record begun here is the run's own: its plan learns it.
+        if (stale.plan)
+          (*record)->onRecordWritten([plan = stale.plan](const std::string& file) { plan->committed(file); });
         return runs::beginCleanUp(stale, folder, **record, true);
       },
       &runMark_);
@@ -456,6 +462,7 @@ void ProjectionRunControl::endPendingStart() {
   folderCleaned_ = false;
   replacedOnYes_.clear();
   runRecord_.reset();
+  if (!runWorld_) runPlan_.reset();
   // The folders held for a start that will not run; a chain under way keeps them.
   if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
@@ -498,6 +505,8 @@ ProjectionRunControl::FolderState ProjectionRunControl::prepareProjectionsFolder
   // and nothing through a link inside the folders.
   std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
   if (!listed) return FolderState::Refused;
+  // What the look found at each name the run writes: its commits are held to it.
+  runPlan_ = listed->plan;
   if (listed->nothing()) {
     if (listed->unfinishedWrites.empty()) {
       runs::sayWhatStays(*listed, folder);
@@ -659,6 +668,7 @@ void ProjectionRunControl::releaseFolders() {
 void ProjectionRunControl::endChain() {
   runWorld_.reset();
   runRecord_.reset();
+  runPlan_.reset();
   runWritten_.clear();
   replacedOnYes_.clear();
   // The stopped or failed run's images go once the chain has let the folders go.
@@ -700,6 +710,7 @@ void ProjectionRunControl::runMonteCarlo(bool drawPhotons, bool fullTomography) 
   ++monteCarloRunsStarted_;
   monteCarloWorker_->drawPhotons = drawPhotons;
   monteCarloWorker_->fullTomography = fullTomography;
+  if (chained) monteCarloWorker_->plan = runPlan_;
   emit monteCarloWorkerCreated(monteCarloWorker_);
   monteCarloThread_ = workers::startOnThread(monteCarloWorker_, [this, drawPhotons,
                                                                  fullTomography](MonteCarloWorker* worker) {
@@ -754,6 +765,7 @@ void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons
 void ProjectionRunControl::startMerge() {
   mergeFailed_ = false;
   mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
+  if (runWorld_) mergeWorker_->setPlan(runPlan_);
   emit mergeWorkerCreated(mergeWorker_);
   mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {
     connect(worker, &MergeWorker::finished, this, &ProjectionRunControl::onMergeFinished);

@@ -240,6 +240,9 @@ private:
   // The run's series record, made by its clean-up on the removal's thread
   // (once the clean-up has ended it is read here): the renderer goes on with it.
   std::shared_ptr<std::shared_ptr<runs::SeriesRecorder>> runRecord_;
+  // The plan of the run's files, from the look its question was asked from:
+  // each stage's commits (render, Monte Carlo, merge) are held to it.
+  std::shared_ptr<runs::RunPlan> runPlan_;
   // processing() was said for a start whose renderer has not started yet (its clean-up).
   bool startFramed_ = false;
   // The clean-up of this start has emptied the folder: the question is not asked again.

@@ -934,7 +934,11 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   // The question named what the yes let the run write over, and the log says so; nothing gone or written over
   // is said to stay.
   if (!c.writtenOver.empty())
-    EXPECT_TRUE(question.contains(QString("which the new series writes over: %1").arg(c.writtenOver.size())))
+    EXPECT_TRUE(question.contains(QString("which the new run writes over: %1").arg(c.writtenOver.size())))
+        << question.toStdString();
+  // Each by its name.
+  for (const std::string& file : c.writtenOver)
+    EXPECT_TRUE(question.contains(QString::fromStdString(boost::filesystem::path(file).filename().string())))
         << question.toStdString();
   for (const std::string& file : c.writtenOver) {
     const std::string path = runs::test::projectPath(world, file);
@@ -1032,9 +1036,10 @@ TEST_F(ProjectionRunTest, TheQuestionNamesAsAKilledRunsOnlyTheImagesItProvablyWr
   ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
   const QString text = dialogs.asked()[0].text + "\n";
   EXPECT_TRUE(text.contains(QString::fromStdString(folder) +
-                            ": images of the previous run, which did not finish (its program was ended): 4, images "
-                            "of the series' names that no record lists (copied in, or of an earlier version: whose "
-                            "they are is not known), which the new series writes over: 2\n"))
+                            ": images of the previous run, which did not finish (its program was ended): 4, files "
+                            "at names the new run writes that no record lists (copied in, or of an earlier version: "
+                            "whose they are is not known), which the new run writes over: 2 (proj_0006.tif, "
+                            "proj_0007.tif)\n"))
       << text.toStdString();
   ASSERT_TRUE(exists(folder + "/proj_0500.tif"));
   EXPECT_TRUE(kvr::test::readFile(folder + "/proj_0500.tif") == copied);

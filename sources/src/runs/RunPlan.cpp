@@ -1,0 +1,159 @@
+#include "runs/RunPlan.h"
+
+#include "common/core/UserMessage.h"
+#include "common/image/MadeFrom.h"
+#include "runs/ScatterMerge.h"
+#include "runs/SeriesRecorder.h"
+#include "world/ResultFiles.h"
+#include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+constexpr char kScatterStem[] = "MCS_scatter_filtered_";
+
+bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The index that `name` gives between `head` and `tail`, written as the
+// series' names write theirs (seriesImageName's one reading of an index).
+std::optional<int> indexBetween(const std::string& name, const std::string& head, const std::string& tail) {
+  if (name.size() <= head.size() + tail.size() || !startsWith(name, head) || !endsWith(name, tail))
+    return std::nullopt;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::optional<SeriesImage> read = seriesImageName("proj_" + digits + ".tif");
+  if (!read) return std::nullopt;
+  return read->index;
+}
+
+std::atomic<bool> offThePlanFails{false};
+
+}  // namespace
+
+RunPlan::RunPlan(ProjectFolders folders) : folders_(std::move(folders)), expected_(std::make_unique<Expectations>()) {}
+
+RunPlan RunPlan::ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain) {
+  RunPlan plan(ProjectFolders::of(world, projectionsFolder));
+  Counts& c = plan.counts_;
+  c.projections = projectionCount(world);
+  c.references = world.Nrefs;
+  c.darks = world.Ndarks;
+  // As many band images as the bands, at most: a band of no detected photon
+  // is not written.
+  c.bands = world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0;
+  c.scatter = scatterChain;
+  c.angleStep = std::max(1, world.angularSubsampling);
+  c.width = world.width;
+  c.height = world.height;
+  return plan;
+}
+
+std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
+  const Counts& c = counts_;
+  if (name == fs::path(seriesRecordPath(".")).filename().string()) return PlannedKind::SeriesRecord;
+  const auto inSeries = [&c](const SeriesImage& image) {
+    switch (image.series) {
+      case SeriesImage::Series::Radiographs: return image.index < c.projections;
+      case SeriesImage::Series::References: return image.index < c.references;
+      case SeriesImage::Series::Darks: return image.index < c.darks;
+    }
+    return false;
+  };
+  if (const std::optional<SeriesImage> image = seriesImageName(name)) {
+    if (!image->tif || !inSeries(*image)) return std::nullopt;
+    switch (image->series) {
+      case SeriesImage::Series::Radiographs: return PlannedKind::Radiograph;
+      case SeriesImage::Series::References: return PlannedKind::Reference;
+      case SeriesImage::Series::Darks: return PlannedKind::Dark;
+    }
+  }
+  if (const std::optional<BandImage> band = bandImageName(name))
+    return band->image.tif && band->band < c.bands && band->image.series != SeriesImage::Series::Darks &&
+                   inSeries(band->image)
+               ? std::optional<PlannedKind>(PlannedKind::BandImage)
+               : std::nullopt;
+  if (!c.scatter) return std::nullopt;
+  const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+  if (const std::optional<int> angle = indexBetween(name, kScatterStem, ".tif"))
+    return *angle < c.projections && (*angle % c.angleStep == 0 || *angle == c.projections - 1)
+               ? std::optional<PlannedKind>(PlannedKind::ScatterImage)
+               : std::nullopt;
+  if (const std::optional<int> merged = indexBetween(name, "proj_", size + "x1.raw"))
+    return *merged < c.projections ? std::optional<PlannedKind>(PlannedKind::MergedImage) : std::nullopt;
+  if (name == fs::path(ScatterMerge::recordPath(".", c.width, c.height)).filename().string())
+    return PlannedKind::MergeRecord;
+  return std::nullopt;
+}
+
+std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
+  if (!folders_.projections.holds(file)) return std::nullopt;
+  return kindOfName(fs::path(file).filename().string());
+}
+
+std::string RunPlan::key(const std::string& file) const {
+  return folders_.projections.file(fs::path(file).filename().string());
+}
+
+std::vector<std::string> RunPlan::namesTaken() const {
+  const ProjectFolder& folder = folders_.projections;
+  std::vector<std::string> taken;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (kindOfName(name)) taken.push_back(folder.file(name));
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
+}
+
+void RunPlan::expectHolding(const std::string& file, unsigned long long device, unsigned long long inode) {
+  if (!has(file)) return;
+  const std::lock_guard<std::mutex> lock(expected_->mutex);
+  expected_->byName[key(file)] = kvr::NameAtCommit::holding(device, inode);
+}
+
+void RunPlan::committed(const std::string& file) {
+  // What the name holds now is the run's own file: its next commit replaces that one.
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) return;
+  expectHolding(file, static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino));
+}
+
+void RunPlan::holdWhatIsThere() {
+  for (const std::string& file : namesTaken()) committed(file);
+}
+
+std::optional<kvr::NameAtCommit> RunPlan::atCommit(const std::string& file) const {
+  if (!has(file)) return std::nullopt;
+  const std::lock_guard<std::mutex> lock(expected_->mutex);
+  const auto it = expected_->byName.find(key(file));
+  return it == expected_->byName.end() ? kvr::NameAtCommit::free() : it->second;
+}
+
+void namesOffThePlanFail(bool fail) { offThePlanFails = fail; }
+
+ScopedRunPlan::ScopedRunPlan(const RunPlan& plan)
+    : scoped_([&plan](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
+        std::optional<kvr::NameAtCommit> expected = plan.atCommit(target.string());
+        if (!expected && offThePlanFails && plan.folders().projections.holds(target))
+          throw std::logic_error("A run wrote " + kvr::excerpt(target.string()) +
+                                 ", a name its plan of files does not list");
+        return expected;
+      }) {}
+
+}  // namespace runs

@@ -1,0 +1,116 @@
+#pragma once
+// The plan of a run's files, made in one place before its first write: the
+// project's folders, each resolved once (ProjectFolders), and every name the
+// run will write there, of every kind. The guard before the run
+// (runs/NewSeries.h) looks at every name on it, and the names it found free
+// or holding a file vouched for are what each commit of the run is held to
+// (kvr::setCommitPlan): a name that was free is taken only while it is
+// still free, a name that held a vouched file is replaced only while it
+// still holds that file. A writer asked for a name off the plan is a fault
+// (std::logic_error in tests).
+//
+// The names are told by rule (the counts of the run), never listed one by
+// one: a plan costs the same for 2 images as for 2^31, which the checks
+// refuse only after the question before a run has looked at the folder.
+
+#include "common/image/AtomicFile.h"
+#include "runs/ProjectFolders.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class World;
+
+namespace runs {
+
+// What a planned name is.
+enum class PlannedKind {
+  Radiograph,    // "proj_<i>.tif"
+  Reference,     // "ref_<i>.tif"
+  Dark,          // "dark_<i>.tif"
+  BandImage,     // "proj_<i>_component_<b>.tif", "ref_<i>_component_<b>.tif"
+  SeriesRecord,  // "series.key"
+  ScatterImage,  // the Monte Carlo stage's "MCS_scatter_filtered_<i>.tif"
+  MergedImage,   // the merge's "proj_<i><W>x<H>x1.raw"
+  MergeRecord,   // the merge's "scatterMerge_<W>x<H>.key"
+};
+
+class RunPlan {
+public:
+  // An acquisition of `world` into `projectionsFolder` (an absolute folder,
+  // resolved already against its base): the series' images, their band
+  // images when the World saves them, and the series' record; with
+  // `scatterChain`, the Monte Carlo stage's images at its sampled angles,
+  // and the merged images and the merge's record. Throws
+  // std::runtime_error naming a folder whose link leads nowhere.
+  static RunPlan ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain);
+
+  const ProjectFolders& folders() const { return folders_; }
+  // What `file` (any spelling of it) is on the plan; none when it is off it.
+  std::optional<PlannedKind> kindOf(const std::string& file) const;
+  bool has(const std::string& file) const { return kindOf(file).has_value(); }
+  // The names on the plan that hold something now (a file, a link, a
+  // folder), in the projections folder by the name the project gives it,
+  // sorted.
+  std::vector<std::string> namesTaken() const;
+
+  // What the guard found at each name, as the commits are held to it: by
+  // default free; `holding` a file it vouched for (or the user agreed to
+  // replace); a name the run has committed to holds what it committed
+  // (committed, called by the writer after each commit).
+  void expectHolding(const std::string& file, unsigned long long device, unsigned long long inode);
+  void committed(const std::string& file);
+  // Every name as it stands now: a run whose guard looked before (the
+  // desktop program's question, its clean-up done) holds its commits to
+  // what the names hold as it starts.
+  void holdWhatIsThere();
+  // What a commit onto `file` is held to; none when the name is off the plan.
+  std::optional<kvr::NameAtCommit> atCommit(const std::string& file) const;
+
+private:
+  explicit RunPlan(ProjectFolders folders);
+
+  struct Counts {
+    int projections = 0, references = 0, darks = 0, bands = 0;
+    bool scatter = false;
+    int angleStep = 1;  // the Monte Carlo stage's: every step-th angle and the last
+    int width = 0, height = 0;
+  };
+  std::optional<PlannedKind> kindOfName(const std::string& name) const;
+  // A name on the plan as the expectations keep it, whichever name of its folder it is spelled through.
+  std::string key(const std::string& file) const;
+
+  struct Expectations {
+    std::mutex mutex;
+    // The names found holding a file, or committed to; any other is free.
+    std::map<std::string, kvr::NameAtCommit> byName;
+  };
+
+  ProjectFolders folders_;
+  Counts counts_;
+  // Shared by the threads of the run that commit.
+  std::unique_ptr<Expectations> expected_;
+};
+
+// For as long as it lives, every commit in this process is held to `plan`
+// where the plan names the target (kvr::ScopedCommitPlan); a commit into
+// the plan's projections folder under a name off the plan is let through,
+// or, once namesOffThePlanFail(true), refused with std::logic_error naming
+// it (the tests' way to find a writer the plan does not know).
+class ScopedRunPlan {
+public:
+  explicit ScopedRunPlan(const RunPlan& plan);
+
+private:
+  kvr::ScopedCommitPlan scoped_;
+};
+
+void namesOffThePlanFail(bool fail);
+
+}  // namespace runs
