@@ -14,6 +14,7 @@
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
 #include "common/core/SignalEnd.h"
+#include "common/core/ThreadCount.h"
 #include "common/mesh/MeshManager.h"
 #include "world/DataFolder.h"
 #include "world/elements/PeriodicTable.h"
@@ -33,6 +34,8 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 namespace po = boost::program_options;
@@ -146,6 +149,16 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   return runAcquisition(world, options, O.string(), interrupts, failed);
 }
 
+// Memory refused beyond what the checks foresaw, naming the limit met; `to`
+// says for what (" to start a thread (...)"), or nothing.
+void sayOutOfMemory(const std::string& to) {
+  const kvr::MemoryRoom room = kvr::memoryRoom();
+  KVR_LOG(error) << "Out of memory" << to << ": " << kvr::boundName(room.bound) << " allows the program "
+                 << bytesText(room.limit).toStdString() << ". Use fewer threads (" << threadCountSetting()
+                 << "), fewer sample objects or a smaller detector"
+                 << (room.bound == kvr::MemoryBound::machine ? "." : ", or raise the limit.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,10 +219,17 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Beyond what the foresight saw: the library's own word for it tells a
     // user nothing.
-    const kvr::MemoryRoom room = kvr::memoryRoom();
-    KVR_LOG(error) << "Out of memory: " << kvr::boundName(room.bound) << " allows the program "
-                   << bytesText(room.limit).toStdString()
-                   << ". Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
+    sayOutOfMemory("");
+    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
+    return 2;
+  } catch (const std::system_error& e) {
+    // A thread that could not start: under a data or address-space limit,
+    // its stack did not fit. "Resource temporarily unavailable" alone names
+    // no limit.
+    if (e.code() == std::errc::resource_unavailable_try_again)
+      sayOutOfMemory(" to start a thread (" + e.code().message() + ")");
+    else if (!kvr::wasLogged(e))
+      KVR_LOG(error) << kvr::messageForUser(e.what());
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
     return 2;
   } catch (const std::exception& e) {

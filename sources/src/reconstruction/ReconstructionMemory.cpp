@@ -3,6 +3,7 @@
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
 #include "common/core/NumericUtils.h"
+#include "common/core/ThreadCount.h"
 #include "GpuPreprocessingPlan.h"
 #include "GpuPreprocessingRun.h"
 #include "Reconstruction.h"
@@ -104,7 +105,7 @@ std::string roomText(const kvr::MemoryRoom& room) {
 }
 
 std::string advice(const kvr::MemoryRoom& room, bool volume) {
-  return std::string("Use fewer threads (Nthreads)") + (volume ? " or a smaller volume" : "") +
+  return "Use fewer threads (" + threadCountSetting() + ")" + (volume ? " or a smaller volume" : "") +
          (room.bound == kvr::MemoryBound::machine ? "." : ", or raise the limit.");
 }
 
