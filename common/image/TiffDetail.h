@@ -31,7 +31,7 @@ TiffHandle openTiffOn(int fd, const boost::filesystem::path& name, const char* m
 
 // Why the directories of the TIFF file open at `fd` claim more memory for
 // their entries' values than `bound` bytes, which libtiff would read whole as
-// it opens each directory: "its directory 0 claims 1248000000 bytes (its tile
+// it opens each directory: "its directory 0 claims 2496000064 bytes (its strip
 // offsets hold 156000000 values), more than ..."; "" when they fit, when the
 // file is no TIFF (libtiff says so) or `bound` is 0. Reads the entries'
 // counts only.

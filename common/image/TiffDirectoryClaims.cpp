@@ -86,7 +86,7 @@ std::string directoryFault(const FileBytes& file, bool big, std::uint64_t at, in
     return "its directory " + std::to_string(index) + " claims " + std::to_string(claimed) + " bytes (" +
            tagName(largestTag) + " hold " + std::to_string(largestCount) +
            " values), more than the " + std::to_string(bound) +
-           " bytes a TIFF reader may take of the memory left to the program";
+           " bytes a reader allows a directory";
   file.number(at + std::uint64_t(countSize) + entries * std::uint64_t(entrySize), big ? 8 : 4, next);
   return {};
 }

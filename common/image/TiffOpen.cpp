@@ -9,6 +9,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/MemoryRoom.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "TiffDetail.h"
 
@@ -199,7 +200,9 @@ Options optionsFor(const char* name, bool reading, tmsize_t readingBound) {
 // Whether the directories of the file open at `fd` claim no more than a
 // reader may take; else the refusal is kept for takeTiffErrorNote.
 bool claimsFit(int fd, const fs::path& name, tmsize_t bound) {
-  std::string fault = directoryClaimFault(fd, std::uint64_t(bound));
+  const std::uint64_t most = std::min<std::uint64_t>(bound > 0 ? std::uint64_t(bound) : bounds::kNone,
+                                                     bounds::tiffDirectoryValues);
+  std::string fault = directoryClaimFault(fd, most);
   if (fault.empty()) return true;
   logTiffError(fault, name.c_str());
   tiffClaimRefusal = std::move(fault);

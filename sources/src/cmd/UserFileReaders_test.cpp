@@ -703,7 +703,8 @@ void UserFileReaders::tiffClaims() {
     expectRefusedCheaply(end, file);
     EXPECT_NE(end.message.find(tiled ? "(its tile offsets hold " : "(its strip offsets hold "), std::string::npos)
         << end.message;
-    EXPECT_NE(end.message.find("bytes a TIFF reader may take of the memory left"), std::string::npos) << end.message;
+    EXPECT_NE(end.message.find("bytes a reader allows a directory"), std::string::npos)
+        << end.message;
   }
 }
 
