@@ -9,12 +9,10 @@
 #include "common/core/Device.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
-#include "common/core/MemoryRoom.h"
-#include "common/core/NumericUtils.h"
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
 #include "common/core/SignalEnd.h"
-#include "common/core/ThreadCount.h"
+#include "common/core/OutOfMemory.h"
 #include "common/mesh/MeshManager.h"
 #include "world/DataFolder.h"
 #include "world/elements/PeriodicTable.h"
@@ -35,7 +33,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 namespace fs = boost::filesystem;
 namespace po = boost::program_options;
@@ -149,16 +146,6 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   return runAcquisition(world, options, O.string(), interrupts, failed);
 }
 
-// Memory refused beyond what the checks foresaw, naming the limit met; `to`
-// says for what (" to start a thread (...)"), or nothing.
-void sayOutOfMemory(const std::string& to) {
-  const kvr::MemoryRoom room = kvr::memoryRoom();
-  KVR_LOG(error) << "Out of memory" << to << ": " << kvr::boundName(room.bound) << " allows the program "
-                 << bytesText(room.limit).toStdString() << ". Use fewer threads (" << threadCountSetting()
-                 << "), fewer sample objects or a smaller detector"
-                 << (room.bound == kvr::MemoryBound::machine ? "." : ", or raise the limit.");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,26 +203,16 @@ int main(int argc, char** argv) {
     // An interrupt outside the run (while the project loads, during a report)
     // still ends the program as interrupted.
     return code == 0 && interrupts.received() ? kvr::signalExitCode(interrupts.received()) : code;
-  } catch (const std::bad_alloc&) {
-    // Beyond what the foresight saw: the library's own word for it tells a
-    // user nothing.
-    sayOutOfMemory("");
-    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
-    return 2;
-  } catch (const std::system_error& e) {
-    // A thread that could not start: under a data or address-space limit,
-    // its stack did not fit. "Resource temporarily unavailable" alone names
-    // no limit.
-    if (e.code() == std::errc::resource_unavailable_try_again)
-      sayOutOfMemory(" to start a thread (" + e.code().message() + ")");
+  } catch (const std::exception& e) {
+    // Memory refused beyond what the checks foresaw is said naming the
+    // limit, never in the library's words. Anything else is logged by its
+    // thrower (where it arose and its stack at debug) unless it was thrown
+    // without a word (a full disk) or by a library.
+    if (const std::string memory = kvr::outOfMemoryMessage(e, ", fewer sample objects or a smaller detector");
+        !memory.empty())
+      KVR_LOG(error) << memory;
     else if (!kvr::wasLogged(e))
       KVR_LOG(error) << kvr::messageForUser(e.what());
-    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
-    return 2;
-  } catch (const std::exception& e) {
-    // Logged by its thrower (where it arose and its stack at debug) unless
-    // it was thrown without a word (a full disk) or by a library.
-    if (!kvr::wasLogged(e)) KVR_LOG(error) << kvr::messageForUser(e.what());
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
     return 2;
   }
