@@ -1,5 +1,7 @@
 #include "ChunkCrew.h"
 
+#include "Log.h"
+#include "MemoryRoom.h"
 #include "ThreadCount.h"
 
 #include <omp.h>
@@ -7,12 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -139,10 +143,7 @@ public:
     const int seats = job->seats;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      while (helpers_ < seats) {
-        std::thread(&Crew::serve, this).detach();
-        ++helpers_;
-      }
+      while (helpers_ < seats && startHelper()) ++helpers_;
       jobs_.push_back(job);
       open_.store(true, std::memory_order_release);
     }
@@ -159,6 +160,26 @@ public:
   }
 
 private:
+  // A helper that cannot start (its stack does not fit under a data or
+  // address-space limit: EAGAIN) leaves its chunks to the caller and the
+  // helpers that run: the work ends as it would, on fewer threads. Said once.
+  bool startHelper() {
+    try {
+      std::thread(&Crew::serve, this).detach();
+      return true;
+    } catch (const std::system_error& e) {
+      if (!refusalSaid_) {
+        refusalSaid_ = true;
+        const MemoryRoom room = memoryRoom();
+        KVR_LOG(info) << "A helper thread could not start (" << e.code().message() << "): "
+                      << boundName(room.bound) << " leaves the program " << std::llround(room.free() / 1e6)
+                      << " MB of memory, which a thread's stack may not fit in; the work goes on with "
+                      << helpers_ + 1 << " thread(s)";
+      }
+      return false;
+    }
+  }
+
   void serve() {
     std::unique_lock<std::mutex> lock(mutex_);
     int patience = Patience().nextJobMicroseconds;  // that of the job served last
@@ -188,6 +209,7 @@ private:
   std::deque<std::shared_ptr<Job>> jobs_;  // jobs with seats left
   std::atomic<bool> open_{false};          // jobs_ is not empty
   int helpers_ = 0;
+  bool refusalSaid_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
-// The CPU thread counts a run may ask for.
+// The CPU thread counts a run may ask for, and how a user of this program
+// chooses one.
+
+#include <string>
 
 // Four threads per processor this process may use, and at least 64. More gain
 // nothing (each rendering thread holds detector-sized images of its own), and
@@ -9,3 +12,9 @@ int maxThreadCount();
 
 // -1 (all threads) or 1 .. maxThreadCount().
 bool isThreadCountAllowed(int n);
+
+// The setting a user of this program changes to choose the thread count, as
+// advice names it ("Use fewer threads (Nthreads)"): the console's option
+// unless the program set its own at start (the desktop's settings field).
+std::string threadCountSetting();
+void setThreadCountSetting(std::string setting);

@@ -57,5 +57,11 @@ constexpr TextLimits record{std::uint64_t(64) << 20, kNone, "a record", 19200000
 constexpr TextLimits stlMesh{84 + 50 * std::uint64_t(100000000), 64000, "an STL mesh"};
 // Image files: held by their claims, not by their size.
 constexpr TextLimits image{kNone, kNone, "an image"};
+// The values of one TIFF directory's entries as libtiff holds them once it
+// has read the directory, which it does whole as it opens it: chiefly the
+// offsets and byte counts of its strips or tiles, 8 bytes each. An image of
+// 2^31 bytes in the writer's strips of some 8 kB has 262,144 strips, 4 MB of
+// them; 64 MB holds 4 million pieces. Less where the memory left is less.
+constexpr std::uint64_t tiffDirectoryValues = std::uint64_t(64) << 20;
 
 }  // namespace kvr::bounds

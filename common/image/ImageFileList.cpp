@@ -20,8 +20,11 @@ namespace {
 // a fault of the header named after the file when `named`.
 ImageHeader headerOfTiff(const fs::path& path, const ExpectedImageSize& expected, bool named) {
   using namespace kvr::image;
+  takeTiffErrorText();
   const TiffHandle tif = openTiff(path, "rm");
-  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + kvr::excerpt(path.string()));
+  if (!tif)
+    KVR_THROW_SILENT(std::invalid_argument,
+                     "Failed to open tiff image file for reading " + kvr::excerpt(path.string()) + takeTiffErrorNote());
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
   std::uint64_t sizeZ = 0;

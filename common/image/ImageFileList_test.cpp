@@ -63,7 +63,8 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
   const std::vector<Case> cases = {
       {png, "Unsupported file type: " + png, true},
       {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exist", false},
-      {notTiff, "Failed to open tiff image file for reading " + notTiff, false},
+      {notTiff, "Failed to open tiff image file for reading " + notTiff +
+                    " (Not a TIFF or MDI file, bad magic number 28526 (0x6f6e))", false},
       {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exist", false},
       {noKey, "Failed to read edf image size from file " + noKey, false},
       {badValue,

@@ -29,6 +29,14 @@ TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
 // errno saying why.
 TiffHandle openTiffOn(int fd, const boost::filesystem::path& name, const char* mode);
 
+// Why the directories of the TIFF file open at `fd` claim more memory for
+// their entries' values than `bound` bytes, which libtiff would read whole as
+// it opens each directory: "its directory 0 claims 2496000064 bytes (its strip
+// offsets hold 156000000 values), more than ..."; "" when they fit, when the
+// file is no TIFF (libtiff says so) or `bound` is 0. Reads the entries'
+// counts only.
+std::string directoryClaimFault(int fd, std::uint64_t bound);
+
 // The log lines of libtiff's messages: "[TIFF] text (file)", without the
 // libtiff function that raised them, at debug severity: what failed is said
 // by the message of ours that follows. The note that a file uses the legacy
@@ -44,7 +52,9 @@ int takeTiffErrorCode();
 // (without its module), then empty again; empty when it reported none since.
 std::string takeTiffErrorText();
 // The same text for the end of a message of ours: " (text)", cut to about
-// 100 characters; empty when libtiff reported no error.
+// 100 characters; empty when libtiff reported no error. An allocation that a
+// reading handle's bound refused is said in our words instead: ": its
+// directory claims N bytes at once (the arrays of its strips or tiles), ...".
 std::string takeTiffErrorNote();
 
 // Header pass: validates every directory and fills `directories` (expected

@@ -1,9 +1,13 @@
 // TIFF files made with libtiff directly, in layouts the writer never produces.
 #include "ImageFileUtils.h"
 #include "common/testsupport/TempDir.h"
+#include "TiffClaims_test.h"
 #include "TiffDetail.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -355,5 +359,71 @@ INSTANTIATE_TEST_SUITE_P(Zeros, TiffCodecs,
                                            COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD, COMPRESSION_LZMA,
                                            COMPRESSION_JPEG),
                          [](const auto& info) { return std::string(TIFFFindCODEC(info.param)->name); });
+
+// ---- Directories whose entries claim more values than the memory allows ----
+
+// What libtiff's writer makes of a directory of 16 x 16 tiles, `tilesASide`
+// squared of them, each of one stored byte, in a file of the flavour of
+// `mode`: "w" classic little-endian, "wb" big-endian, "w8" BigTIFF.
+void writeTileDirectory(const std::string& path, const char* mode, std::uint32_t tilesASide) {
+  kvr::test::writeClaim(path, 16 * tilesASide, 16 * tilesASide, COMPRESSION_NONE, "x", {true, 16}, mode);
+}
+
+struct DirectoryClaim {
+  const char* name;
+  const char* mode;
+  std::uint32_t tilesASide;
+  bool refused;  // under 8 MiB: 16 bytes a tile, offsets and byte counts
+};
+
+std::ostream& operator<<(std::ostream& out, const DirectoryClaim& c) { return out << c.name; }
+
+class TiffDirectoryClaims : public ::testing::TestWithParam<DirectoryClaim> {
+protected:
+  kvr::test::TempDir dir;
+};
+
+// Only the entries' counts are read: a claim beyond the bound is refused
+// whatever the file's byte order or flavour, naming the directory and the
+// array, before libtiff reads (and allocates) any of it.
+TEST_P(TiffDirectoryClaims, AreWeighedBeforeLibtiffReadsThem) {
+  const std::string path = dir.file("tiles.tif");
+  writeTileDirectory(path, GetParam().mode, GetParam().tilesASide);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string fault = kvr::image::directoryClaimFault(fd, std::uint64_t(8) << 20);
+  ::close(fd);
+  if (!GetParam().refused) {
+    EXPECT_EQ(fault, "");
+    return;
+  }
+  const std::uint64_t tiles = std::uint64_t(GetParam().tilesASide) * GetParam().tilesASide;
+  EXPECT_EQ(fault.rfind("its directory 0 claims ", 0), 0u) << fault;
+  EXPECT_NE(fault.find("(its tile offsets hold " + std::to_string(tiles) + " values), more than the 8388608 bytes"),
+            std::string::npos)
+      << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffDirectoryClaims,
+                         ::testing::Values(DirectoryClaim{"ClassicWithin", "w", 500, false},
+                                           DirectoryClaim{"ClassicBeyond", "w", 800, true},
+                                           DirectoryClaim{"BigEndianBeyond", "wb", 800, true},
+                                           DirectoryClaim{"BigTiffWithin", "w8", 500, false},
+                                           DirectoryClaim{"BigTiffBeyond", "w8", 800, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A chain of directories that comes back to itself ends the walk.
+TEST(TiffDirectoryClaimsWalk, EndsAtADirectoryChainThatLoops) {
+  kvr::test::TempDir dir;
+  std::string bytes("II*\0\x08\0\0\0", 8);
+  bytes += std::string("\x01\0", 2);                                  // one entry
+  bytes += std::string("\x00\x01\x04\0\x01\0\0\0\x10\0\0\0", 12);  // width 16
+  bytes += std::string("\x08\0\0\0", 4);                            // next: itself
+  kvr::test::writeFile(dir.file("loop.tif"), bytes);
+  const int fd = ::open(dir.file("loop.tif").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(kvr::image::directoryClaimFault(fd, 1024), "");
+  ::close(fd);
+}
 
 }  // namespace

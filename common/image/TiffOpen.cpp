@@ -8,6 +8,8 @@
 // no program prints a line per image at any level.
 
 #include "common/core/Log.h"
+#include "common/core/MemoryRoom.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "TiffDetail.h"
 
@@ -40,6 +42,9 @@ thread_local int tiffErrorCode = 0;
 // why a file did not open ("Not a TIFF or MDI file, ..."), the first of a
 // failed write's complaints, which the reader's or writer's message carries.
 thread_local std::string tiffErrorText;
+// Why this thread's last open for reading was refused before libtiff saw the
+// file (directoryClaimFault), until it is taken with the error text.
+thread_local std::string tiffClaimRefusal;
 
 std::string formatted(const char* fmt, va_list ap) {
   if (!fmt) return {};
@@ -111,6 +116,17 @@ bool namesAFunction(const std::string& text) {
   return std::regex_search(text, function);
 }
 
+// libtiff's refusal of an allocation beyond the bound its reading handles
+// are given (readerAllocationBound), said as what it means for the file.
+std::string boundRefusal(const std::string& text) {
+  static const std::regex refusal(R"(Memory allocation of (\d+) bytes is beyond the (\d+) byte limit)");
+  std::smatch m;
+  if (!std::regex_search(text, m, refusal)) return {};
+  return "its directory claims " + m[1].str() +
+         " bytes at once (the arrays of its strips or tiles), more than the " + m[2].str() +
+         " bytes a TIFF reader may take of the memory left to the program";
+}
+
 struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
@@ -119,10 +135,16 @@ struct OptionsDeleter {
 
 int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
-std::string takeTiffErrorText() { return std::exchange(tiffErrorText, std::string()); }
+std::string takeTiffErrorText() {
+  tiffClaimRefusal.clear();
+  return std::exchange(tiffErrorText, std::string());
+}
 
 std::string takeTiffErrorNote() {
+  const std::string claim = std::exchange(tiffClaimRefusal, std::string());
   const std::string text = takeTiffErrorText();
+  if (!claim.empty()) return ": " + claim;
+  if (const std::string refusal = boundRefusal(text); !refusal.empty()) return ": " + refusal;
   if (text.empty() || namesAFunction(text)) return {};
   return " (" + excerpt(text) + ")";
 }
@@ -139,10 +161,28 @@ namespace {
 
 using Options = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
 
+// The most libtiff may take for a directory's values, and in one allocation,
+// while it reads a file. It reads a directory's arrays of strip or tile
+// offsets and byte counts whole, 8 bytes an entry each, as it opens the
+// directory: a header of a few bytes may claim hundreds of millions of
+// entries (in a sparse file, all of them "stored"), gigabytes before any
+// reader of ours could weigh the claim. The directories' claims are weighed
+// against it before libtiff opens the file (directoryClaimFault); the bound
+// of libtiff's own allocations catches what else it would take. Half of what
+// the process may still take leaves room for the image; no image this
+// program reads needs arrays near the floor, which serves where the room
+// cannot be told. 0 (no bound) where the process has none.
+tmsize_t readerAllocationBound() {
+  constexpr double kFloor = 16.0 * 1024 * 1024;
+  const MemoryRoom room = memoryRoom();
+  if (room.bound == MemoryBound::none) return 0;
+  return tmsize_t(std::max(room.free() / 2, kFloor));
+}
+
 // The handlers of messages for one file; null when libtiff has no room for
 // them (its process-wide handlers take them then). The name only serves
 // messages raised while the file opens; later ones take it from the handle.
-Options optionsFor(const char* name, bool reading) {
+Options optionsFor(const char* name, bool reading, tmsize_t readingBound) {
   static std::once_flag once;
   std::call_once(once, [] {
     TIFFSetWarningHandler(globalWarning);
@@ -153,13 +193,39 @@ Options optionsFor(const char* name, bool reading) {
   void* userData = const_cast<char*>(name);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningToLog, userData);
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), reading ? readErrorToLog : errorToLog, userData);
+  if (reading) TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), readingBound);
   return options;
+}
+
+// Whether the directories of the file open at `fd` claim no more than a
+// reader may take; else the refusal is kept for takeTiffErrorNote.
+bool claimsFit(int fd, const fs::path& name, tmsize_t bound) {
+  const std::uint64_t most = std::min<std::uint64_t>(bound > 0 ? std::uint64_t(bound) : bounds::kNone,
+                                                     bounds::tiffDirectoryValues);
+  std::string fault = directoryClaimFault(fd, most);
+  if (fault.empty()) return true;
+  logTiffError(fault, name.c_str());
+  tiffClaimRefusal = std::move(fault);
+  return false;
+}
+
+// The same for the file at `path`; one that does not open here is left to
+// libtiff to say so.
+bool claimsFit(const fs::path& path, tmsize_t bound) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return true;
+  const bool fit = claimsFit(fd, path, bound);
+  ::close(fd);
+  return fit;
 }
 
 }  // namespace
 
 TiffHandle openTiff(const fs::path& path, const char* mode) {
-  const Options options = optionsFor(path.c_str(), mode[0] == 'r');
+  const bool reading = mode[0] == 'r';
+  const tmsize_t bound = reading ? readerAllocationBound() : 0;
+  if (reading && !claimsFit(path, bound)) return nullptr;
+  const Options options = optionsFor(path.c_str(), reading, bound);
   if (!options) return TiffHandle(TIFFOpen(path.c_str(), mode));
   return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
 }
@@ -167,7 +233,13 @@ TiffHandle openTiff(const fs::path& path, const char* mode) {
 TiffHandle openTiffOn(int fd, const fs::path& name, const char* mode) {
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
-  const Options options = optionsFor(name.c_str(), mode[0] == 'r');
+  const bool reading = mode[0] == 'r';
+  const tmsize_t bound = reading ? readerAllocationBound() : 0;
+  if (reading && !claimsFit(copy, name, bound)) {
+    ::close(copy);
+    return nullptr;
+  }
+  const Options options = optionsFor(name.c_str(), reading, bound);
   TiffHandle tif(options ? TIFFFdOpenExt(copy, name.c_str(), mode, options.get())
                          : TIFFFdOpen(copy, name.c_str(), mode));
   // libtiff closes the descriptor it was given with its handle, and only then.

@@ -142,7 +142,8 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   const std::uint64_t fileSize = tiffFileSize(tif);
   std::uint64_t leastBytes = 0;
   for (tdir_t i = 0; i < count; ++i) {
-    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("Failed to read directory " + std::to_string(i));
+    if (count != 1 && !TIFFSetDirectory(tif, i))
+      fail("Failed to read directory " + std::to_string(i) + takeTiffErrorNote());
     const DirectoryInfo info = readDirectoryInfo(tif, i == 0 ? nullptr : &first);
     if (i == 0) {
       first = info;

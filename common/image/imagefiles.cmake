@@ -7,6 +7,7 @@ add_library(kvr_image STATIC
   MemoryImage.cpp
   MemoryImageUtils.cpp
   TiffOpen.cpp
+  TiffDirectoryClaims.cpp
   TiffRead.cpp
   TiffCodecs.cpp
   TiffPieces.cpp

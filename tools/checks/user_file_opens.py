@@ -49,7 +49,9 @@ READER_OPENS = {
     'common/image/ImageFileList.cpp': 1,
     'common/image/MadeFrom.cpp': 2,  # a record, and a file's content for its digest
     'common/image/RawFiles.cpp': 1,
-    'common/image/TiffOpen.cpp': 3,  # by name (two ways), and the writer's on the descriptor of its own new file
+    # by name (two ways), the writer's on the descriptor of its own new file, and the file's directories
+    # weighed before libtiff opens it by name
+    'common/image/TiffOpen.cpp': 4,
     'common/mesh/Mesh.cpp': 1,
     'common/mesh/MeshStl.cpp': 1,
     'sources/src/cmd/MatrixList.cpp': 1,

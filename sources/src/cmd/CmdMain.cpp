@@ -9,11 +9,10 @@
 #include "common/core/Device.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
-#include "common/core/MemoryRoom.h"
-#include "common/core/NumericUtils.h"
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
 #include "common/core/SignalEnd.h"
+#include "common/core/OutOfMemory.h"
 #include "common/image/MadeFrom.h"
 #include "common/mesh/MeshManager.h"
 #include "world/DataFolder.h"
@@ -34,6 +33,7 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <string>
 
 namespace fs = boost::filesystem;
 namespace po = boost::program_options;
@@ -207,19 +207,16 @@ int main(int argc, char** argv) {
     // An interrupt outside the run (while the project loads, during a report)
     // still ends the program as interrupted.
     return code == 0 && interrupts.received() ? kvr::signalExitCode(interrupts.received()) : code;
-  } catch (const std::bad_alloc&) {
-    // Beyond what the foresight saw: the library's own word for it tells a
-    // user nothing.
-    const kvr::MemoryRoom room = kvr::memoryRoom();
-    KVR_LOG(error) << "Out of memory: " << kvr::boundName(room.bound) << " allows the program "
-                   << bytesText(room.limit).toStdString()
-                   << ". Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
-    KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
-    return 2;
   } catch (const std::exception& e) {
-    // Logged by its thrower (where it arose and its stack at debug) unless
-    // it was thrown without a word (a full disk) or by a library.
-    if (!kvr::wasLogged(e)) KVR_LOG(error) << kvr::messageForUser(e.what());
+    // Memory refused beyond what the checks foresaw is said naming the
+    // limit, never in the library's words. Anything else is logged by its
+    // thrower (where it arose and its stack at debug) unless it was thrown
+    // without a word (a full disk) or by a library.
+    if (const std::string memory = kvr::outOfMemoryMessage(e, ", fewer sample objects or a smaller detector");
+        !memory.empty())
+      KVR_LOG(error) << memory;
+    else if (!kvr::wasLogged(e))
+      KVR_LOG(error) << kvr::messageForUser(e.what());
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << failed;
     return 2;
   }

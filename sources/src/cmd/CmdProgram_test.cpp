@@ -716,17 +716,24 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
 
 class MaterialDocuments : public ::testing::TestWithParam<elements::test::BadMaterialDocument> {};
 
+// A project in `dir` whose body (its name in `body`) is of the material
+// "steel", a document of `dir` holding `document`.
+std::string projectOfSteel(const kvr::test::TempDir& dir, const std::string& document, std::string& body) {
+  const std::string project = smallProject(dir, 1, 1, [&body](World& w) {
+    body = w.sampleComponents[0].name;
+    w.sampleComponents[0].objectSample.setMaterialFormula("steel");
+  });
+  kvr::test::writeFile((dir.path() / "steel").string(), document);
+  return project;
+}
+
 // A body whose material names a document of no matter in the working folder
 // is refused before the run, naming the material and its file: rendered, it
 // would leave images equal to the flat field.
 TEST_P(MaterialDocuments, WithoutMatterAreRefusedBeforeTheRun) {
   kvr::test::TempDir dir;
   std::string body;
-  const std::string project = smallProject(dir, 1, 1, [&body](World& w) {
-    body = w.sampleComponents[0].name;
-    w.sampleComponents[0].objectSample.setMaterialFormula("steel");
-  });
-  kvr::test::writeFile((dir.path() / "steel").string(), GetParam().document);
+  const std::string project = projectOfSteel(dir, GetParam().document, body);
   const std::string fault = elements::test::badMaterialDocumentFault(fs::canonical(dir.path()).string(), GetParam());
   const CmdResult r = runCmd({QString::fromStdString(project)}, QString::fromStdString(dir.path().string()));
   EXPECT_EQ(r.exitCode, 2) << r.output;
@@ -737,6 +744,50 @@ TEST_P(MaterialDocuments, WithoutMatterAreRefusedBeforeTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MaterialDocuments, ::testing::ValuesIn(elements::test::kBadMaterialDocuments),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A document of matter whose fractions, times the body's density, give
+// attenuations beyond single precision is refused before the run, naming the
+// material and its file: rendered, its images would be NaN beside the body.
+TEST(CmdProgram, MatterBeyondSinglePrecisionIsRefusedBeforeTheRun) {
+  kvr::test::TempDir dir;
+  std::string body;
+  const std::string project = projectOfSteel(
+      dir, R"({"type": "composed", "name": "steel", "composition": [{"name": "Fe", "massFraction": 1e300}]})", body);
+  const CmdResult r = runCmd({QString::fromStdString(project)}, QString::fromStdString(dir.path().string()));
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Object " + body + ": steel (the material file " + fs::canonical(dir.path()).string() +
+                          "/steel): its mass fractions, summing to 1e+300,"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+}
+
+// Under a data limit (ulimit -d) too small for the threads of the run and
+// of the element tables' reading, what refuses the run names the limit and
+// memory: a thread that cannot start leaves its work to the others, and the
+// system's "Resource temporarily unavailable" is never all that is said.
+TEST(CmdProgram, ADataLimitIsNamedWhereItRefusesTheRun) {
+  if (kAddressSanitized) GTEST_SKIP() << "a sanitized Pelorix_cmd does not start under a data limit";
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("/bin/sh", {"-c", "ulimit -d 300000 && exec \"$0\" \"$1\"", PELORIX_CMD, QString::fromStdString(project)});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const std::string output = p.readAll().toStdString();
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[error]") == std::string::npos && line.find("[fatal]") == std::string::npos) continue;
+    const std::size_t bare = line.find("Resource temporarily unavailable");
+    EXPECT_TRUE(bare == std::string::npos || line.find("(ulimit -d)") != std::string::npos) << line;
+  }
+  // Refused here for its memory (the reading threads alone reserve more);
+  // wherever it is refused, the limit is named.
+  if (p.exitCode() == 0) return;
+  EXPECT_EQ(p.exitCode(), 2) << output;
+  EXPECT_NE(output.find("the data limit of the process (ulimit -d)"), std::string::npos) << output;
+  EXPECT_NE(output.find(" memory"), std::string::npos) << output;
+}
 
 // A filter is refused for the same, naming the document.
 TEST(CmdProgram, AFilterOfAMaterialWithoutMatterIsRefusedNamingItsFile) {

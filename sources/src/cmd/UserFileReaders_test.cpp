@@ -692,6 +692,20 @@ void UserFileReaders::tiffClaims() {
       }
     }
   }
+  // A directory of 156 M strips or tiles in a sparse 1.25 GB file: libtiff
+  // reads the arrays of their offsets and byte counts whole as it opens the
+  // directory, gigabytes from a few kilobytes on the disk.
+  for (const bool tiled : {false, true}) {
+    SCOPED_TRACE(tiled ? "a directory of 156 M tiles" : "a directory of 156 M strips");
+    const fs::path file = fresh(tiled ? "tile-arrays" : "strip-arrays");
+    kvr::test::writePieceArrayClaim(file.string(), 156000000, tiled);
+    const ProbeEnd end = readInChild(file);
+    expectRefusedCheaply(end, file);
+    EXPECT_NE(end.message.find(tiled ? "(its tile offsets hold " : "(its strip offsets hold "), std::string::npos)
+        << end.message;
+    EXPECT_NE(end.message.find("bytes a reader allows a directory"), std::string::npos)
+        << end.message;
+  }
 }
 
 std::vector<std::string> kinds() {

@@ -4,6 +4,7 @@
 #include "BackprojectionPlan.h"
 #include "BatchPipeline.h"
 #include "common/core/NumericUtils.h"
+#include "common/core/ThreadCount.h"
 #include "GpuPreprocessingPlan.h"
 #include "GpuPreprocessingRun.h"
 #include "Reconstruction.h"
@@ -50,7 +51,7 @@ std::string advice(const kvr::MemoryRoom& room, Step step) {
   const bool machine = room.bound == kvr::MemoryBound::machine;
   if (step == Step::meanImages)
     return machine ? "Close other programs, or use a machine with more memory." : "Raise the limit.";
-  return std::string("Use fewer threads (Nthreads)") + (step == Step::backprojection ? " or a smaller volume" : "") +
+  return "Use fewer threads (" + threadCountSetting() + ")" + (step == Step::backprojection ? " or a smaller volume" : "") +
          (machine ? "." : ", or raise the limit.");
 }
 

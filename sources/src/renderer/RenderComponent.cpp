@@ -103,7 +103,7 @@ void Renderer::saveBandImage(Series& s, int i, int k, RenderThreadState& st) {
   StepClock clock;
   std::vector<float> values = st.images->bandSensorReal(st.psf, st.noise);
   clock.record(s.runTime, "Computing separated components");
-  saveImage(s, componentImageName(s.prefix, i, k, imageFormat), values, {});
+  saveImage(s, componentImageName(s.prefix, i, k, imageFormat), values, st, {});
   clock.record(s.runTime, "Saving separated components");
 }
 

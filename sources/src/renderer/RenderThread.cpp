@@ -13,11 +13,17 @@
 #include "renderer/casting/MeshProjection.h"
 #include "RenderNames.h"
 #include "RendererState.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/sample/ObjectSample.h"
 
 #include <boost/filesystem/path.hpp>
 
 #include <glm/mat4x4.hpp>
 #include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
 
 void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   // useGpu outlives the series that set it: a later World without GPU ids
@@ -125,14 +131,80 @@ bool Renderer::renderImage(Series& s, int i, RenderThreadState& st) {
   }
   std::vector<float> values = st.images->projectionReal();
   clock.record(s.runTime, "13. Get real part of image (possibly IFFT)");
-  if (!saveImage(s, seriesImageName(s.prefix, i, imageFormat), values, "14. Save final image")) return true;
+  if (!saveImage(s, seriesImageName(s.prefix, i, imageFormat), values, st, "14. Save final image")) return true;
   const int sum = ++s.finished;
   progressCallback(i, sum, s.count, imageClock.elapsedMs() / 1000.0 / s.threadCount, s.mode);
   return true;
 }
 
+namespace {
+
+std::string shortText(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+std::string bandText(const Renderer::Series& s, std::size_t k) {
+  return "band " + std::to_string(k + 1) + " of " + std::to_string(s.bands.size()) + " (" +
+         shortText(double(s.bands[k].meanEnergy)) + " eV)";
+}
+
+bool finiteValue(float v) { return std::isfinite(v); }
+
+// "the material steel (the material file /data/steel)" of a screen's object.
+std::string matterText(const ProjectionScreen& screen) {
+  const CompositeMaterial* material = screen.object ? screen.object->getMaterial().get() : nullptr;
+  if (!material) return "a body without material";
+  return "the material " + kvr::excerpt(material->name) +
+         (material->sourceFile().empty() ? "" : " (the material file " + kvr::excerpt(material->sourceFile()) + ")") +
+         " at a density of " + shortText(screen.object->getDensity()) + " kg/m3";
+}
+
+// The first of an image's inputs, in the order the image is made of them,
+// that is not a finite number: the spectrum's bands, the path lengths through
+// the bodies, the bodies' optics.
+std::string nonFiniteCause(const Renderer::Series& s, const RenderThreadState& st) {
+  for (std::size_t k = 0; k < s.bands.size(); ++k) {
+    const SpectrumComponent& b = s.bands[k];
+    if (!finiteValue(b.wavelength) || !finiteValue(b.detectedFlux) || !finiteValue(b.counts) || !finiteValue(b.efficiency))
+      return "the spectrum's " + bandText(s, k) + " holds a photon count or wavelength that is not a finite number";
+  }
+  for (const ProjectionScreen& screen : st.screens)
+    if (!std::all_of(screen.pathLengths.begin(), screen.pathLengths.end(), finiteValue))
+      return "the path lengths through the bodies of " + matterText(screen) + " are not finite numbers";
+  for (std::size_t index = 0; index < st.optics.size(); ++index) {
+    const ObjectOptics& o = st.optics[index];
+    if (!st.opticsKnown[index] || (finiteValue(o.mu) && finiteValue(o.phasePerMetre))) continue;
+    const ProjectionScreen& screen = st.screens[index % st.screens.size()];
+    return matterText(screen) + " gives an attenuation or phase per metre that is not a finite number in " +
+           bandText(s, index / st.screens.size());
+  }
+  return "its inputs are finite: the image's computation made them (beyond what single precision holds)";
+}
+
+}  // namespace
+
+// A last guard: whatever the set-up's checks let through, no image of NaN or
+// infinity is written and called a success. The run ends at the first one,
+// naming it and the first cause found.
+void Renderer::refuseNonFinite(const Series& s, const std::string& fileName, const std::vector<float>& values,
+                               const RenderThreadState& st) {
+  const auto first = std::find_if_not(values.begin(), values.end(), finiteValue);
+  if (first == values.end()) return;
+  cancel();
+  const std::size_t at = std::size_t(first - values.begin());
+  const std::size_t count = std::size_t(std::count_if(first, values.end(), [](float v) { return !finiteValue(v); }));
+  const std::size_t width = std::size_t(std::max(world->width, 1));
+  KVR_THROW(std::runtime_error,
+            "Image " + kvr::excerpt(fileName) + " was not written: " + std::to_string(count) + " of its " +
+                std::to_string(values.size()) + " pixels are not finite numbers (NaN or infinite), the first at (" +
+                std::to_string(at % width) + ", " + std::to_string(at / width) + "); " + nonFiniteCause(s, st) + ".");
+}
+
 bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<float>& values,
-                         std::string_view saveStep) {
+                         const RenderThreadState& st, std::string_view saveStep) {
+  refuseNonFinite(s, fileName, values, st);
   MemoryImagePtr image = wrapMemoryImage(values.data(), world->width, world->height, 1);
   image->pixelSizeX = world->getPixelSizeX();
   image->pixelSizeY = world->getPixelSizeY();

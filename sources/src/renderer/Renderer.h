@@ -111,7 +111,12 @@ private:
   void saveBandImage(Series& series, int index, int band, RenderThreadState& state);
   // False when the file could not be written (logged and listed in the series).
   // `saveStep`, when not empty, receives the time spent writing. Throws
-  // kvr::NoRoomError, ending the series, when the disk has no room for it.
+  // kvr::NoRoomError, ending the series, when the disk has no room for it, and
+  // (refuseNonFinite) for values that are not all finite numbers.
   bool saveImage(Series& series, const std::string& fileName, std::vector<float>& values,
-                 std::string_view saveStep);
+                 const RenderThreadState& state, std::string_view saveStep);
+  // Throws, naming the image and the first of its inputs that is not finite,
+  // and cancels the run, when a value is NaN or infinite.
+  void refuseNonFinite(const Series& series, const std::string& fileName, const std::vector<float>& values,
+                       const RenderThreadState& state);
 };

@@ -371,6 +371,64 @@ TEST_F(RenderRun, FailingBandEndsTheRunWithItsError) {
   EXPECT_EQ(fileCount(), 0u);
 }
 
+// What the set-up's checks would refuse, given to the renderer past them:
+// whatever makes a pixel NaN or infinite, no image of it is written and
+// the run fails naming the image and the first cause it finds.
+struct NonFiniteCase {
+  const char* name;
+  World::RenderMode mode;
+  std::function<void(World&, Spectrum&)> spoil;
+  const char* cause;
+};
+
+std::ostream& operator<<(std::ostream& os, const NonFiniteCase& c) { return os << c.name; }
+
+// Water of a density beyond single precision in the middle of the field:
+// its attenuation is infinite, and NaN where a ray meets 0 m of it.
+void infinitelyDenseWater(World& w, Spectrum&) {
+  w.sampleComponents[0] = waterObject(raster::test::makeCube(0.05f));
+  w.sampleComponents[0].objectSample.density = 1e300;
+}
+
+const NonFiniteCase kNonFinite[] = {
+    {"DensityBeyondSinglePrecision", World::proj, infinitelyDenseWater,
+     "the material H2O at a density of 1e+300 kg/m3 gives an attenuation or phase per metre that is not a finite "
+     "number in band 1 of 1"},
+    {"AttenuationImageOfSuchADensity", World::attenuation, infinitelyDenseWater,
+     "the material H2O at a density of 1e+300 kg/m3 gives"},
+    {"BandOfInfiniteFlux", World::proj,
+     [](World&, Spectrum& s) { s.components[0].detectedFlux = std::numeric_limits<float>::infinity(); },
+     "the spectrum's band 1 of 1"},
+};
+
+class NonFiniteImages : public RenderRun, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+TEST_P(NonFiniteImages, AreNeverWrittenAndFailTheRunNamingTheImageAndTheCause) {
+  world.n = 1;
+  world.renderMode = GetParam().mode;
+  Spectrum spectrum;
+  RunControl control;
+  ASSERT_TRUE(spectrum.init(world, control));
+  GetParam().spoil(world, spectrum);
+  Renderer renderer(world);
+  renderer.useSpectrum(spectrum);
+  const std::string image = prefix() + World::getStrFromRender(GetParam().mode) + "_0000.tif";
+  try {
+    renderer.render(prefix());
+    FAIL() << "the run ended without an error";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("Image " + image + " was not written: "), std::string::npos) << message;
+    EXPECT_NE(message.find("are not finite numbers (NaN or infinite)"), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().cause), std::string::npos) << message;
+  }
+  EXPECT_TRUE(renderer.isCancelled());
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderRun, NonFiniteImages, ::testing::ValuesIn(kNonFinite),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Without a usable device each rendering thread logs its failed selection and
 // the run fails on its first device allocation; nothing is written.
 TEST_F(RenderRun, ListedGpuWithoutDeviceFailsTheRun) {

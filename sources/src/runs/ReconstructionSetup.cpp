@@ -25,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 
@@ -404,6 +405,11 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   } catch (const std::bad_alloc&) {
     // Each step asked for the memory it takes; one that failed all the same
     // is told in words, not as "std::bad_alloc".
+    KVR_THROW(std::runtime_error, recon::outOfMemoryText(*engine));
+  } catch (const std::system_error& e) {
+    // A loading or saving thread whose stack did not fit under the limit:
+    // "Resource temporarily unavailable" alone names no limit.
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
     KVR_THROW(std::runtime_error, recon::outOfMemoryText(*engine));
   }
   // Until the new volume takes the name whole, the volume there and its

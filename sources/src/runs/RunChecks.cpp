@@ -6,6 +6,7 @@
 #include "common/core/NumericUtils.h"
 #include "renderer/BeamMap.h"
 #include "common/core/RegularFile.h"
+#include "common/core/ThreadCount.h"
 #include "common/image/ImageFileUtils.h"
 #include "renderer/RenderNames.h"
 #include "renderer/RenderSeries.h"
@@ -403,10 +404,13 @@ void addMemoryError(const World& world, const kvr::MemoryRoom& room, double mapB
                    ? QObject::tr(", of which the group's processes (this one among them) hold %1 already")
                          .arg(bytesText(room.used))
                    : QObject::tr(", of which it holds %1 already").arg(bytesText(room.used));
+  const QString setting = QString::fromStdString(threadCountSetting());
   const QString advice = room.bound == kvr::MemoryBound::machine
-                             ? QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller detector.")
-                             : QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller "
-                                           "detector, or raise the limit.");
+                             ? QObject::tr("Use fewer threads (%1), fewer sample objects or a smaller detector.")
+                                   .arg(setting)
+                             : QObject::tr("Use fewer threads (%1), fewer sample objects or a smaller "
+                                           "detector, or raise the limit.")
+                                   .arg(setting);
   errors["memory"] = QObject::tr("The run needs %1 of memory (%2); %3. %4")
                          .arg(amount.arg(bytesText(need)), held, allowed, advice)
                          .toStdString();

@@ -18,6 +18,15 @@
 
 namespace fs = boost::filesystem;
 
+namespace {
+
+// What a record of each kind is called in the log.
+const char* recordWord(const Lens&) { return "lens"; }
+const char* recordWord(const Scintillator&) { return "scintillator"; }
+const char* recordWord(const Screen&) { return "screen"; }
+
+}  // namespace
+
 template <class T>
 bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   const std::string path = file.string();
@@ -34,7 +43,19 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   try {
     const std::string text = kvr::readRegularFile(file, catalogue::recordFileLimits());
     QJsonParseError parse{};
-    record.read(jsontext::parse(file, text, catalogue::recordFileLimits(), parse).object());
+    const QJsonDocument document = jsontext::parse(file, text, catalogue::recordFileLimits(), parse);
+    // A file that holds no object counts as read and changes nothing: the
+    // values the record held stay, which in a project read afresh are the
+    // defaults. The user named the file and gets other values than its own.
+    if (!document.isObject())
+      KVR_LOG(warning) << "Input json file " << kvr::excerpt(path) << " holds no record ("
+                       << (text.empty()                                ? std::string("it is empty")
+                           : parse.error != QJsonParseError::NoError ? parse.errorString().toStdString() +
+                                                                           " at offset " + std::to_string(parse.offset)
+                                                                     : std::string("it holds no JSON object"))
+                       << "): the " << recordWord(record)
+                       << " keeps the values it had, the default ones in a project read afresh";
+    record.read(document.object());
     KVR_LOG(debug) << "Object successfully read from json file.";
     return true;
   } catch (const kvr::FileRefused& refused) {

@@ -84,13 +84,35 @@ TEST_F(ChainRecords, UnknownNameFallsBackToDefaultsWithTwoLines) {
   EXPECT_TRUE(capture.contains("No screen can be loaded."));
 }
 
-TEST_F(ChainRecords, InvalidJsonFileCountsAsReadAndKeepsTheRecord) {
-  writeLensFile("broken", "{ not json");
-  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
-  kvr::log::CaptureSink capture;
-  const World w = read({{"lensName", "broken"}});
-  EXPECT_EQ(w.detector.lens.magnification, 3.0);
-  EXPECT_TRUE(capture.contains("Lens found in the project directory"));
+// A record file that holds no object counts as read and leaves the record as
+// it was, the defaults in a project read afresh; the warning names the file
+// and says why, since the user gets other values than the file's.
+TEST_F(ChainRecords, RecordFileWithoutObjectKeepsTheRecordAndSaysSo) {
+  const std::pair<const char*, const char*> files[] = {
+      {"", "it is empty"}, {"{ not json", "at offset"}, {"[1, 2]", "it holds no JSON object"}};
+  for (const auto& [text, why] : files) {
+    SCOPED_TRACE(text);
+    writeLensFile("broken", text);
+    const std::string file = (dir.path() / "data" / "broken.json").string();
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
+    kvr::log::CaptureSink capture;
+    const World w = read({{"lensName", "broken"}});
+    EXPECT_EQ(w.detector.lens.magnification, 3.0);
+    EXPECT_TRUE(capture.contains("Lens found in the project directory"));
+    bool said = false;
+    for (const auto& r : capture.records())
+      said |= r.severity == kvr::log::Severity::warning &&
+              r.message.find("Input json file " + file + " holds no record (") == 0 &&
+              r.message.find(why) != std::string::npos &&
+              r.message.find("the lens keeps the values it had, the default ones in a project read afresh") !=
+                  std::string::npos;
+    EXPECT_TRUE(said);
+  }
+  // In a project read afresh, what is kept is the default lens.
+  World fresh;
+  fresh.setPaths("", dir.path().string());
+  fresh.read({{"lensName", "broken"}});
+  EXPECT_EQ(fresh.detector.lens, Lens());
 }
 
 TEST_F(ChainRecords, NonObjectEmbeddedValueCountsAsPresent) {

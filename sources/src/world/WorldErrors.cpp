@@ -104,6 +104,29 @@ std::string whyInvalid(const std::shared_ptr<CompositeMaterial>& material) {
   return " " + why + ".";
 }
 
+bool densityPasses(double density) { return std::isfinite(density) && density >= 0; }
+
+// The renderer takes a material's attenuation and phase per metre in single
+// precision. Fractions are used as stored, so their sum times the density may
+// give values it cannot hold: infinite, and NaN where a ray meets 0 m of the
+// body (every pixel beside it). What the material can give is bounded by that
+// sum, the density and the most any element gives per density. Empty when it
+// fits; else "steel (the material file /data/steel): ...".
+std::string matterFault(const std::shared_ptr<CompositeMaterial>& material, double density) {
+  if (!material || !material->isValid() || !densityPasses(density)) return {};
+  const double fractions = material->massFractionSum();
+  const double most = fractions * density * PeriodicTable::getInstance(true).largestPerDensity();
+  if (most <= FLT_MAX) return {};
+  const std::string file = material->sourceFile().empty()
+                               ? std::string()
+                               : text(QObject::tr(" (the material file %1)")
+                                          .arg(QString::fromStdString(kvr::excerpt(material->sourceFile()))));
+  return kvr::excerpt(material->name) + file +
+         text(QObject::tr(": its mass fractions, summing to %1, at a density of %2 kg/m3 give up to %3 per metre, "
+                          "beyond %4, the most the renderer holds in single precision.")
+                  .arg(number(fractions), number(density), number(most), number(FLT_MAX)));
+}
+
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
   const std::string material = object.getMaterialName();
   if (!material.empty()) {
@@ -112,6 +135,8 @@ void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& 
       errors["objectSample.materialName" + name] = objectPrefix(name) + kvr::excerpt(material) +
                                                    text(QObject::tr(" is not a valid composition")) +
                                                    (m && !m->whyInvalid().empty() ? ": " + m->whyInvalid() : "");
+    else if (const std::string fault = matterFault(m, object.getDensity()); !fault.empty())
+      errors["objectSample.materialName" + name] = objectPrefix(name) + fault;
   } else {
     errors["objectSample.materialName" + name] = objectPrefix(name) + text(QObject::tr(" no composition specified"));
   }
@@ -145,8 +170,6 @@ QString lengthFault(double metres, bool zeroAllowed) {
            QObject::tr(" to ") + number(FLT_MAX) + " m.";
   return {};
 }
-
-bool densityPasses(double density) { return std::isfinite(density) && density >= 0; }
 
 void checkLength(const World& w, ErrorMap& errors, const std::string& key, const QString& field, double metres,
                  bool zeroAllowed) {
@@ -438,6 +461,8 @@ std::map<std::string, std::string> World::getErrors() const {
     errors["scintillator.formula"] = text(QObject::tr("Scintillator composition : ")) +
                                      kvr::excerpt(detector.scintillator.formula) +
                                      text(QObject::tr(" is not a valid value.")) + whyInvalid(scintillator);
+  else if (const std::string fault = matterFault(scintillator, detector.scintillator.density); !fault.empty())
+    errors["scintillator.formula"] = text(QObject::tr("Scintillator composition : ")) + fault;
   checkImpossibleValues(*this, errors);
   return errors;
 }

@@ -492,6 +492,63 @@ TEST_P(MaterialDocuments, WithoutMatterAreRefusedNamingTheMaterialAndItsFile) {
             "Scintillator composition : steel is not a valid value. T" + fault.substr(1) + ".");
 }
 
+// Fractions are used as stored: a document whose sum is finite may still
+// give, times the density, attenuations beyond what the renderer holds in
+// single precision (3.4e38 per metre), whose images would be NaN beside
+// the body. Refused for the body and for the scintillator, naming the
+// material and its file; real matter is far within.
+struct MatterCase {
+  const char* name;
+  const char* fraction;  // of iron, the document's one entry
+  double density;        // kg/m3
+  bool refused;
+};
+
+std::ostream& operator<<(std::ostream& os, const MatterCase& c) { return os << c.name; }
+
+const MatterCase kMatter[] = {
+    {"Iron", "1", 7874, false},
+    {"FractionsOfAThousandTimesTheMass", "1000", 22590, false},
+    {"FractionBeyondSinglePrecisionTimesTheDensity", "1e300", 1000, true},
+    {"DensityBeyondSinglePrecisionTimesTheFraction", "1", 1e300, true},
+    {"EachWithinTheirProductNot", "1e20", 1e20, true},
+};
+
+class MatterBeyondSinglePrecision : public SetUpErrors, public ::testing::WithParamInterface<MatterCase> {};
+
+TEST_P(MatterBeyondSinglePrecision, IsRefusedNamingTheMaterialAndItsFile) {
+  // A name of its own: a material read from a file is kept under its name.
+  const std::string material = std::string("iron") + GetParam().name;
+  kvr::test::TempDir folder;
+  kvr::test::writeFile(folder.file(material),
+                       R"({"type": "composed", "name": ")" + material +
+                           R"(", "composition": [{"name": "Fe", "massFraction": )" + GetParam().fraction + "}]}");
+  const elements::test::InWorkingFolder working(folder.path());
+  World w = loaded();
+  SampleComponent box = waterBox();
+  box.objectSample.setMaterialFormula(material);
+  box.objectSample.density = GetParam().density;
+  w.sampleComponents.push_back(box);
+  w.detector.scintillator.formula = material;
+  w.detector.scintillator.density = GetParam().density;
+  const auto errors = w.getErrors();
+  if (!GetParam().refused) {
+    EXPECT_TRUE(errors.empty()) << keysOf(errors);
+    return;
+  }
+  ASSERT_EQ(errors.size(), 2u) << keysOf(errors);
+  const std::string named =
+      material + " (the material file " + working.path() + "/" + material + "): its mass fractions, summing to ";
+  const std::string body = errors.at("objectSample.materialNameBox");
+  EXPECT_EQ(body.find("Object Box: " + named), 0u) << body;
+  EXPECT_NE(body.find("the most the renderer holds in single precision."), std::string::npos) << body;
+  const std::string scintillator = errors.at("scintillator.formula");
+  EXPECT_EQ(scintillator.find("Scintillator composition : " + named), 0u) << scintillator;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpErrors, MatterBeyondSinglePrecision, ::testing::ValuesIn(kMatter),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(SetUpErrors, MaterialDocuments, ::testing::ValuesIn(elements::test::kBadMaterialDocuments),
                          [](const auto& info) { return std::string(info.param.name); });
 

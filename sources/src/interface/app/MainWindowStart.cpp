@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/SignalEnd.h"
+#include "common/core/ThreadCount.h"
 #include "common/core/UserMessage.h"
 #include "interface/app/ProgramStartup.h"
 #include "interface/app/StopSignals.h"
@@ -24,6 +25,9 @@ void reportStartupFailure(const QString& problem) {
 }  // namespace
 
 std::unique_ptr<MainWindow> createMainWindow(const QString& resourcesDirectory) {
+  // Advice on memory names the field a user of this window changes, not the
+  // console's option.
+  setThreadCountSetting(QObject::tr("Settings > Advanced Settings > Number of threads").toStdString());
   try {
     return std::make_unique<MainWindow>(resourcesDirectory);
   } catch (const std::exception& e) {

@@ -4,11 +4,13 @@
 #include "interface/app/MainWindowStart.h"
 
 #include "common/core/Log.h"
+#include "common/core/ThreadCount.h"
 #include "interface/shell/MainWindowTestSupport.h"
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -32,6 +34,20 @@ TEST_F(MainWindowTest, StartBuildsTheWindowWithoutAsking) {
   const std::unique_ptr<MainWindow> window = createMainWindow(resources.path());
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->isVisible());
+}
+
+// Advice on memory (a run's or a reconstruction's refusal) names the window's
+// own field for the thread count, found where it names it, not the console's
+// option.
+TEST_F(MainWindowTest, MemoryAdviceNamesTheWindowsThreadSetting) {
+  const std::unique_ptr<MainWindow> window = createMainWindow(resources.path());
+  ASSERT_NE(window, nullptr);
+  const std::string setting = threadCountSetting();
+  EXPECT_EQ(setting, "Settings > Advanced Settings > Number of threads");
+  QStringList menus;
+  for (const QAction* action : window->findChildren<QAction*>()) menus << action->text();
+  EXPECT_TRUE(menus.contains("Advanced Settings")) << menus.join(", ").toStdString();
+  EXPECT_EQ(setting.find("Nthreads"), std::string::npos);
 }
 
 // A project named on the command line loads over the window on screen: a

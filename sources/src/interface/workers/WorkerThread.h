@@ -22,8 +22,10 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 #include "common/core/Errors.h"
+#include "common/core/OutOfMemory.h"
 #include "common/core/UserMessage.h"
 
 namespace workers {
@@ -84,8 +86,11 @@ bool runReportingErrors(Worker* worker, const QString& unknownError, Job&& job) 
     std::forward<Job>(job)();
     return true;
   } catch (const std::exception& e) {
-    worker->setErrorLogged(kvr::wasLogged(e));
-    emit worker->error(QString::fromStdString(kvr::messageForUser(e.what())));
+    // Memory refused beyond what was foreseen names the limit met and the
+    // window's own thread setting, never "std::bad_alloc".
+    const std::string memory = kvr::outOfMemoryMessage(e);
+    worker->setErrorLogged(memory.empty() && kvr::wasLogged(e));
+    emit worker->error(QString::fromStdString(memory.empty() ? kvr::messageForUser(e.what()) : memory));
   } catch (...) {
     worker->setErrorLogged(false);
     emit worker->error(unknownError);

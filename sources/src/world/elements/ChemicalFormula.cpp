@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <string_view>
 
@@ -88,6 +89,12 @@ std::map<std::string, double> parseChemicalFormula(const std::string& formula, F
   // "H0" names no matter at all: dividing by its zero mass would give NaN fractions.
   if (!fractions.empty() && !(total > 0)) {
     if (logged) KVR_LOG(warning) << "chemical formula without mass: " << kvr::excerpt(formula);
+    return {};
+  }
+  // Counts of hundreds of digits may each be finite and their masses' sum
+  // not: the fractions would be 0 or NaN.
+  if (!std::isfinite(total)) {
+    if (logged) KVR_LOG(warning) << "chemical formula whose mass is no finite number: " << kvr::excerpt(formula);
     return {};
   }
   for (auto& entry : fractions) entry.second /= total;

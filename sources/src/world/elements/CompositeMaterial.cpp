@@ -47,6 +47,12 @@ double CompositeMaterial::getMassAttenuation(double wavelength) const {
   return weightedSum([wavelength](const Element& e) { return e.getMassAttenuation(wavelength); });
 }
 
+double CompositeMaterial::massFractionSum() const {
+  double sum = 0;
+  for (const auto& component : composition) sum += component.second;
+  return sum;
+}
+
 bool CompositeMaterial::setFormula(const std::string& formula, FormulaFaults faults) {
   name = formula;
   if (friendlyName.empty()) friendlyName = formula;
@@ -73,8 +79,7 @@ void CompositeMaterial::addElement(std::shared_ptr<Element> element, double mass
 }
 
 void CompositeMaterial::normalize() {
-  double sum = 0;
-  for (const auto& component : composition) sum += component.second;
+  const double sum = massFractionSum();
   for (auto& component : composition) component.second /= sum;
 }
 
@@ -124,6 +129,10 @@ void checkComposition(const QJsonValue& value) {
     mass += f;
   }
   if (!(mass > 0)) refuseComposition("the mass fractions of its composition are all 0: it holds no matter");
+  // Each fraction finite does not make their sum so (1e308 + 1e308): every
+  // weighted sum of the material would be infinite, and its images NaN.
+  if (!std::isfinite(mass))
+    refuseComposition("the sum of the mass fractions of its composition is not a finite number");
 }
 
 }  // namespace

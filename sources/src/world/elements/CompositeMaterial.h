@@ -44,6 +44,10 @@ public:
     valid = false;
     whyInvalid_ = std::move(why);
   }
+  // The material document the material was read from ("/data/steel"); empty
+  // for a formula or a catalogue entry.
+  const std::string& sourceFile() const { return sourceFile_; }
+  void setSourceFile(std::string file) { sourceFile_ = std::move(file); }
   bool isUserDefinition() const { return bUserDefinition; }
   bool isBuiltin() const { return !bUserDefinition; }
   std::vector<int> getAtomicNumbers() const;
@@ -52,6 +56,8 @@ public:
   double getDeltaOverDensity(double wavelength) const override;
   double getBetaOverDensity(double wavelength) const override;
   double getMassAttenuation(double wavelength) const override;
+  // The mass fractions summed as stored: what every weighted sum scales with.
+  double massFractionSum() const;
   // Not known until set: a material read from a document carries none.
   double getDensity() const override { return density; }
   // {"type": "composed", "name", "friendlyName", "bUserDefinition", "composition": [{name, massFraction}]}
@@ -87,6 +93,7 @@ private:
 
   bool valid = true;
   std::string whyInvalid_;
+  std::string sourceFile_;
   Composition composition;
   bool bUserDefinition;
   double density = -1.0;

@@ -63,6 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FormulaCase{"Ca(OH)2", {}, true}, FormulaCase{"h2o", {}, true}, FormulaCase{"H2O ", {}, true},
                       FormulaCase{"", {}, false}, FormulaCase{"H0", {}, false}, FormulaCase{"Uub2", {}, false}));
 
+// Counts each finite whose masses' sum is not: the fractions would be their
+// masses over infinity, 0 or NaN. Refused, the composition unchanged.
+TEST_F(LoadedTable, AFormulaWhoseMassOverflowsIsRefused) {
+  const std::string term = "U1" + std::string(308, '0');  // 1e308 atoms of uranium
+  std::string formula;
+  for (int i = 0; i < 8; ++i) formula += term;
+  CompositeMaterial material(false);
+  ASSERT_TRUE(material.setFormula("C"));
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(material.setFormula(formula));
+  EXPECT_FALSE(material.isValid());
+  EXPECT_TRUE(capture.contains("chemical formula whose mass is no finite number: "));
+  const auto composition = material.getComposition();
+  ASSERT_EQ(composition.size(), 1u);
+  EXPECT_EQ(composition[0].first->name, "C");
+  // Two such terms weigh less than the largest double: uranium alone.
+  ASSERT_TRUE(material.setFormula(term + term));
+  EXPECT_EQ(material.getMassFractions(), std::vector<double>{1.0});
+}
+
 // A file pasted where a formula belongs: megabytes of symbols, then a
 // character of none. Read in one pass, refused, and quoted by its ends only.
 TEST_F(LoadedTable, AFormulaOfMegabytesIsRefusedQuotingItsStart) {

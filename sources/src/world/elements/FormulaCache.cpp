@@ -109,6 +109,7 @@ FromFile readMaterialFile(const std::string& fileName) {
       return refusedFile(kvr::excerpt(file.string()) + " is not a material document: " +
                          parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset));
     material->read(document.object());
+    material->setSourceFile(file.string());
   } catch (const kvr::FileRefused& refused) {
     return refusedFile(refused.what());
   } catch (const std::bad_alloc&) {

@@ -64,6 +64,12 @@ public:
   // their lowest tabulated energies and the lowest of their highest. {0, 0}
   // before a load. Outside it the values are clamped or extrapolated.
   std::pair<double, double> energyRange() const;
+  // The most a kilogram of any element gives per square metre, over every
+  // tabulated wavelength: its mass attenuation, or its phase shift (δ/ρ
+  // times 2π/λ) or absorption of the wave (β/ρ times 4π/λ), in m2/kg. A
+  // material's density times its mass fractions' sum times this bounds every
+  // value per metre a run computes of it. 0 before a load.
+  double largestPerDensity() const { return largestPerDensity_; }
 
   // Composite materials. Densities in kg/m3; -1 when the caller has none.
 
@@ -123,6 +129,7 @@ private:
   std::vector<double> weights_;
   std::vector<double> densities_;
   std::vector<std::map<double, Data>> tables_;
+  double largestPerDensity_ = 0;
   std::map<std::string, std::shared_ptr<CompositeMaterial>> compositeMaterials_;
   boost::filesystem::path builtinCompositeFile_;
   boost::filesystem::path userCompositeFile_;

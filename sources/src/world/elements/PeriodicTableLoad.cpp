@@ -13,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -182,6 +183,18 @@ ElementRead readElement(const std::string& resourcesDir, int atomicNumber, doubl
   return read;
 }
 
+double largestPerDensityOf(const std::vector<std::map<double, PeriodicTable::Data>>& tables) {
+  constexpr double twoPi = elements::kTwoPi;
+  double largest = 0;
+  for (const auto& table : tables)
+    for (const auto& [wavelength, row] : table) {
+      const double perDensity[] = {row.total, std::fabs(row.deltaOverDensity) * twoPi / wavelength,
+                                   std::fabs(row.betaOverDensity) * 2 * twoPi / wavelength};
+      for (const double value : perDensity) largest = std::max(largest, std::fabs(value));
+    }
+  return largest;
+}
+
 }  // namespace
 
 void PeriodicTable::load(const std::string& resourcesDir) {
@@ -218,6 +231,7 @@ void PeriodicTable::load(const std::string& resourcesDir) {
     }
     tables_.back() = std::move(read.table);
   }
+  largestPerDensity_ = largestPerDensityOf(tables_);
   loaded_ = true;
 }
 

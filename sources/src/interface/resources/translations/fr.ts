@@ -1389,7 +1389,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+41"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+42"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1399,7 +1399,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Calcul du spectre du montage...</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1409,7 +1409,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le fichier est vide.</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+36"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
@@ -1417,7 +1417,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadingDialog</name>
     <message>
-        <location filename="../../shell/LoadingDialog.cpp" line="+22"/>
+        <location filename="../../shell/LoadingDialog.cpp" line="+24"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -1777,7 +1777,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Chargement du projet %1</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+45"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
@@ -2574,23 +2574,23 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+285"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+291"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+138"/>
+        <location line="+140"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-122"/>
+        <location line="-124"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+45"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2667,8 +2667,8 @@ auto&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="-117"/>
-        <location line="+127"/>
+        <location line="-119"/>
+        <location line="+129"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -3052,7 +3052,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/MainWindowStart.cpp" line="+20"/>
+        <location filename="../../app/MainWindowStart.cpp" line="+21"/>
         <source>Pelorix cannot start</source>
         <translation>Pelorix ne peut pas démarrer</translation>
     </message>
@@ -3062,7 +3062,12 @@ moyenne&#xa0;:</translation>
         <translation>Les données de simulation n&apos;ont pas pu être chargées&#xa0;:</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+8"/>
+        <source>Settings &gt; Advanced Settings &gt; Number of threads</source>
+        <translation>Paramètres &gt; Paramètres avancés &gt; Nombre de threads</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>unknown error</source>
         <translation>erreur inconnue</translation>
     </message>
@@ -3144,18 +3149,18 @@ moyenne&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+103"/>
-        <location filename="../../../world/WorldFile.cpp" line="+206"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+74"/>
+        <location filename="../../../world/WorldFile.cpp" line="+207"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+62"/>
         <source> is not a valid composition</source>
         <translation> n&apos;est pas une composition valide</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source> no composition specified</source>
         <translation> aucune composition indiquée</translation>
     </message>
@@ -3165,7 +3170,7 @@ moyenne&#xa0;:</translation>
         <translation> masse volumique invalide.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source> has no mesh.</source>
         <translation> n&apos;a pas de maillage.</translation>
     </message>
@@ -3180,7 +3185,7 @@ moyenne&#xa0;:</translation>
         <translation>une longueur doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>it must be greater than 0.</source>
         <translation>elle doit être supérieure à 0.</translation>
     </message>
@@ -3191,17 +3196,17 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+93"/>
+        <location line="+111"/>
         <source> to </source>
         <translation> à </translation>
     </message>
     <message>
-        <location line="-88"/>
+        <location line="-99"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+35"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
@@ -3256,7 +3261,17 @@ moyenne&#xa0;:</translation>
         <translation>dans %1 (nommé par source.name), qui %2.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-145"/>
+        <source> (the material file %1)</source>
+        <translation> (le fichier de matériau %1)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>: its mass fractions, summing to %1, at a density of %2 kg/m3 give up to %3 per metre, beyond %4, the most the renderer holds in single precision.</source>
+        <translation>&#xa0;: ses fractions massiques, de somme %1, à une masse volumique de %2 kg/m3 donnent jusqu&apos;à %3 par mètre, au-delà de %4, le plus grand nombre que le moteur de rendu représente en simple précision.</translation>
+    </message>
+    <message>
+        <location line="+147"/>
         <source>a source of type 0 reads tabulated spectra </source>
         <translation>une source de type 0 lit des spectres tabulés </translation>
     </message>
@@ -3336,7 +3351,7 @@ moyenne&#xa0;:</translation>
         <translation>elle dépasse l&apos;indice de réfraction du scintillateur, %1&#xa0;: l&apos;objectif n&apos;aurait aucun cône de lumière et chaque image serait au niveau du noir.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+20"/>
         <source>at least one frame is needed per image.</source>
         <translation>il faut au moins une trame par image.</translation>
     </message>
@@ -3356,7 +3371,7 @@ moyenne&#xa0;:</translation>
         <translation>l&apos;exposition d&apos;un pixel (surface du pixel x temps d&apos;exposition x images = %1 m2 s) est inférieure à %2, le plus petit nombre que le moteur de rendu représente en simple précision.</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
         <translation>ni «&#xa0;Linear&#xa0;» ni «&#xa0;Optimized&#xa0;»&#xa0;; les bandes d&apos;énergie sont optimisées.</translation>
     </message>
@@ -3397,22 +3412,22 @@ moyenne&#xa0;:</translation>
         <translation> n&apos;est pas une surface fermée&#xa0;: son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-87"/>
         <source>at least one energy band is needed.</source>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-344"/>
+        <location line="-387"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single precision, which holds bodies within %3 m of it.</source>
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
     <message>
-        <location line="+302"/>
+        <location line="+340"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
@@ -3428,11 +3443,12 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+16"/>
+        <location line="+4"/>
         <source>Scintillator composition : </source>
         <translation>Composition du scintillateur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source> is not a valid value.</source>
         <translation> n&apos;est pas une valeur valide.</translation>
     </message>
@@ -3527,7 +3543,7 @@ moyenne&#xa0;:</translation>
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location line="+103"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -3577,7 +3593,7 @@ moyenne&#xa0;:</translation>
         <translation>un nombre entier de %1 à %2</translation>
     </message>
     <message>
-        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+23"/>
+        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+24"/>
         <source>a list of three numbers</source>
         <translation>une liste de trois nombres</translation>
     </message>
