@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <regex>
 #include <utility>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -135,38 +137,54 @@ std::string creationFailure(const fs::path& target, int code) {
   return "the file cannot be created (" + std::string(code != 0 ? std::strerror(code) : "no reason given") + ")";
 }
 
-// The plan of a run's names (setCommitPlan), read by every committing thread.
-struct CommitPlan {
+// The plans of the runs under way (ScopedCommitPlan), read by every
+// committing thread. Runs of one process may overlap (a reconstruction
+// beside an acquisition in the desktop program) and end in any order: each
+// plan is taken out by its own end, never by another's, and the newest that
+// covers a target answers for it.
+struct CommitPlans {
   using Plan = std::function<std::optional<NameAtCommit>(const fs::path&)>;
   std::mutex mutex;
-  std::shared_ptr<const Plan> plan;
-  std::atomic<bool> set{false};
+  std::vector<std::pair<unsigned long long, std::shared_ptr<const Plan>>> plans;  // oldest first
+  unsigned long long lastKey = 0;
+  std::atomic<bool> any{false};
 };
 
-CommitPlan& commitPlan() {
-  static CommitPlan plan;
-  return plan;
+CommitPlans& commitPlans() {
+  static CommitPlans plans;
+  return plans;
 }
 
-CommitPlan::Plan exchangeCommitPlan(CommitPlan::Plan plan) {
-  CommitPlan& hook = commitPlan();
+unsigned long long addCommitPlan(CommitPlans::Plan plan) {
+  CommitPlans& hook = commitPlans();
   const std::lock_guard<std::mutex> lock(hook.mutex);
-  CommitPlan::Plan before = hook.plan ? *hook.plan : CommitPlan::Plan();
-  hook.plan = plan ? std::make_shared<const CommitPlan::Plan>(std::move(plan)) : nullptr;
-  hook.set = bool(hook.plan);
-  return before;
+  const unsigned long long key = ++hook.lastKey;
+  if (plan) hook.plans.emplace_back(key, std::make_shared<const CommitPlans::Plan>(std::move(plan)));
+  hook.any = !hook.plans.empty();
+  return key;
+}
+
+void removeCommitPlan(unsigned long long key) {
+  CommitPlans& hook = commitPlans();
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  hook.plans.erase(std::remove_if(hook.plans.begin(), hook.plans.end(),
+                                  [key](const auto& entry) { return entry.first == key; }),
+                   hook.plans.end());
+  hook.any = !hook.plans.empty();
 }
 
 std::optional<NameAtCommit> plannedAt(const fs::path& target) {
-  CommitPlan& hook = commitPlan();
-  if (!hook.set.load()) return std::nullopt;
-  std::shared_ptr<const CommitPlan::Plan> plan;
+  CommitPlans& hook = commitPlans();
+  if (!hook.any.load()) return std::nullopt;
+  std::vector<std::shared_ptr<const CommitPlans::Plan>> plans;
   {
     const std::lock_guard<std::mutex> lock(hook.mutex);
-    plan = hook.plan;
+    for (auto entry = hook.plans.rbegin(); entry != hook.plans.rend(); ++entry) plans.push_back(entry->second);
   }
-  if (!plan) return std::nullopt;
-  return (*plan)(fs::absolute(target).lexically_normal());
+  const fs::path name = fs::absolute(target).lexically_normal();
+  for (const auto& plan : plans)
+    if (std::optional<NameAtCommit> expected = (*plan)(name)) return expected;
+  return std::nullopt;
 }
 
 std::atomic<bool> renameFlagsRefused{false};
@@ -232,14 +250,10 @@ NameAtCommit NameAtCommit::holding(unsigned long long device, unsigned long long
 NameChangedError::NameChangedError(const fs::path& name, const std::string& message)
     : std::runtime_error(message), name_(name) {}
 
-void setCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path& target)> plan) {
-  exchangeCommitPlan(std::move(plan));
-}
-
 ScopedCommitPlan::ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path&)> plan)
-    : before_(exchangeCommitPlan(std::move(plan))) {}
+    : key_(addCommitPlan(std::move(plan))) {}
 
-ScopedCommitPlan::~ScopedCommitPlan() { exchangeCommitPlan(std::move(before_)); }
+ScopedCommitPlan::~ScopedCommitPlan() { removeCommitPlan(key_); }
 
 void refuseRenameFlagsForTests(bool refuse) { renameFlagsRefused = refuse; }
 

@@ -120,7 +120,7 @@ public:
   int descriptor(const std::string& operation) const;
 
   // What the target's name must hold at the commit. Without it, the commit
-  // plan's answer for the target stands (setCommitPlan), and without one,
+  // plan's answer for the target stands (ScopedCommitPlan), and without one,
   // anything.
   void expectAtCommit(const NameAtCommit& expected);
 
@@ -167,19 +167,17 @@ private:
   std::optional<NameAtCommit> expected_;
 };
 
-// The plan of a run's names, which answers for each target committed from
-// now on in this process whose AtomicFile was given no expectation of its
-// own: std::nullopt where the plan does not cover the target (anything may
-// stand there), else what must stand there. The target is handed over
+// The plan of a run's names, which answers for each target committed in
+// this process while it lives, whose AtomicFile was given no expectation of
+// its own: std::nullopt where the plan does not cover the target (anything
+// may stand there), else what must stand there. The target is handed over
 // absolute and lexically normal (no "." or ".." parts, links not resolved),
 // the path the rename goes onto: the plan keeps its names in that form. An
 // exception the plan throws (std::logic_error for a name it never listed)
 // leaves the commit undone and passes on. Called on whatever thread commits,
-// outside any lock of this file, so the plan keeps its own. An empty function
-// ends it.
-void setCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path& target)> plan);
-
-// Sets the commit plan for its lifetime and puts back the one before.
+// outside any lock of this file, so the plan keeps its own. Plans of runs
+// that overlap live side by side, whatever order they end in; where two
+// cover one target, the newer answers.
 class ScopedCommitPlan {
 public:
   explicit ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> plan);
@@ -188,7 +186,7 @@ public:
   ScopedCommitPlan& operator=(const ScopedCommitPlan&) = delete;
 
 private:
-  std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> before_;
+  unsigned long long key_;
 };
 
 // For tests: the file system refuses renameat2's flags from now on (EINVAL),

@@ -563,6 +563,39 @@ TEST_F(AtomicFileTest, ThePlanAnswersForEveryCommitWithoutAnExpectationOfItsOwn)
   EXPECT_TRUE(asked[1].is_absolute());
 }
 
+// Two runs of one process overlap and end in either order: each plan holds
+// for its own folder while it lives, whatever the other did meanwhile, and
+// goes with its own end only.
+TEST_F(AtomicFileTest, OverlappingPlansEndingInEitherOrderKeepEachOthersNames) {
+  for (const bool firstEndsFirst : {true, false}) {
+    SCOPED_TRACE(firstEndsFirst ? "the first plan ends first" : "the second plan ends first");
+    const fs::path one = dir.path() / (firstEndsFirst ? "a1" : "a2");
+    const fs::path two = dir.path() / (firstEndsFirst ? "b1" : "b2");
+    fs::create_directories(one);
+    fs::create_directories(two);
+    const auto freeIn = [](const fs::path& folder) {
+      return [folder](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
+        if (target.parent_path() == folder) return kvr::NameAtCommit::free();
+        return std::nullopt;
+      };
+    };
+    auto first = std::make_unique<kvr::ScopedCommitPlan>(freeIn(one));
+    auto second = std::make_unique<kvr::ScopedCommitPlan>(freeIn(two));
+    kvr::test::writeFile((one / "x.dat").string(), "user one");
+    kvr::test::writeFile((two / "x.dat").string(), "user two");
+    (firstEndsFirst ? first : second).reset();
+    const fs::path stillPlanned = firstEndsFirst ? two : one;
+    const fs::path noLongerPlanned = firstEndsFirst ? one : two;
+    EXPECT_THROW(kvr::writeBytesAtomically(stillPlanned / "x.dat", "Op", "run", 3), kvr::NameChangedError);
+    kvr::writeBytesAtomically(noLongerPlanned / "x.dat", "Op", "run", 3);
+    EXPECT_EQ(readFile((noLongerPlanned / "x.dat").string()), "run");
+    first.reset();
+    second.reset();
+    kvr::writeBytesAtomically(stillPlanned / "x.dat", "Op", "run", 3);
+    EXPECT_EQ(readFile((stillPlanned / "x.dat").string()), "run");
+  }
+}
+
 // A file written over keeps who may read it, whichever writer writes it: a
 // private file stays private, a group's file stays the group's, its owner
 // and group included where the process may set them (root's write leaves a

@@ -4,7 +4,7 @@
 // run will write there, of every kind. The guard before the run
 // (runs/NewSeries.h) looks at every name on it, and the names it found free
 // or holding a file vouched for are what each commit of the run is held to
-// (kvr::setCommitPlan): a name that was free is taken only while it is
+// (kvr::ScopedCommitPlan): a name that was free is taken only while it is
 // still free, a name that held a vouched file is replaced only while it
 // still holds that file. A writer asked for a name off the plan is a fault
 // (std::logic_error in tests).
