@@ -983,6 +983,58 @@ TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
   EXPECT_TRUE(QFileInfo::exists(copy + "/copy.vexa"));
 }
 
+// Save as onto a folder that holds a volume of the same size: the
+// Reconstruction tab shows that folder's volume, read from its own file, as
+// soon as Save as returns, never the volume of the project before. An
+// autosave that the copy of the meshes lets in writes the project as it is
+// then, the one before, into that project's own folder: no file of the new
+// folder names the results of the old.
+TEST_F(SaveAs, OntoAFolderWithAVolumeOfTheSameSizeShowsThatFoldersVolume) {
+  const World& w = world();
+  const std::string volume = "rec_" + std::to_string(w.volumeSize_x) + "x" + std::to_string(w.volumeSize_y) + "x" +
+                             std::to_string(w.volumeSize_z) + ".raw";
+  const auto writeVolume = [&w, &volume](const std::string& folderPath, float value) {
+    QDir().mkpath(QString::fromStdString(folderPath));
+    const std::vector<float> voxels(std::size_t(w.volumeSize_x) * w.volumeSize_y * w.volumeSize_z, value);
+    std::ofstream(folderPath + "/" + volume, std::ios::binary)
+        .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  };
+  const QString copy = projects.path() + "/copy";
+  writeVolume(w.reconstructionDirectory, 66.75f);
+  writeVolume((copy + "/reconstructions").toStdString(), 75.25f);
+  ui().reconstructionTab->refresh();
+  auto* slice = ui().reconstructionTab->findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_NE(slice, nullptr);
+  ASSERT_TRUE(slice->image());
+  const int centre = w.volumeSize_x / 2;
+  ASSERT_EQ(slice->colorMap->data()->cell(centre, centre), 66.75);
+
+  MainWindowProbe::document(*window).setModified(true);
+  QTimer* autoSave = window->findChild<QTimer*>("autoSaveTimer");
+  meshcopies::ScopedCopier copyWithAnAutosave([autoSave](const std::vector<boost::filesystem::path>& meshes,
+                                                         const boost::filesystem::path& oldData,
+                                                         const boost::filesystem::path& newData,
+                                                         std::atomic<int>& done) {
+    QMetaObject::invokeMethod(autoSave, "timeout", Qt::QueuedConnection);
+    QThread::msleep(300);
+    return meshcopies::copyInto(meshes, oldData, newData, done);
+  });
+  FakeDialogs fake;
+  answerSaveAs(fake, projects.path(), "copy");
+  fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
+  window->saveAs();
+  ASSERT_EQ(projectFile(), copy + "/copy.vexa");
+
+  ASSERT_TRUE(slice->image()) << "the folder's volume is listed: it is drawn";
+  EXPECT_EQ(slice->colorMap->data()->cell(centre, centre), 75.25);
+  const QStringList autosaves{".autosave_*.vexa"};
+  EXPECT_EQ(QDir(folder).entryList(autosaves, QDir::Files | QDir::Hidden).size(), 1)
+      << "the autosave during the copy wrote the project before, in its folder";
+  for (const QString& name : QDir(copy).entryList({"*.vexa"}, QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(contentOf(copy + "/" + name).contains(QDir(folder).dirName().toUtf8() + "/reconstructions"))
+        << name.toStdString() << " names the results of the project before";
+}
+
 // A long copy runs on a pool thread: the window's event loop goes on (its
 // timers fire, it paints) and the save follows the copy.
 TEST_F(SaveAs, TheMeshesAreCopiedOffTheGuiThreadWhileTheWindowGoesOn) {
