@@ -15,6 +15,7 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionRunControl.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
@@ -1027,6 +1028,8 @@ TEST_F(SaveAs, OntoAFolderWithAVolumeOfTheSameSizeShowsThatFoldersVolume) {
 
   ASSERT_TRUE(slice->image()) << "the folder's volume is listed: it is drawn";
   EXPECT_EQ(slice->colorMap->data()->cell(centre, centre), 75.25);
+  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
+  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindow_saveAsOntoAFoldersVolume", {"Volume"}));
   const QStringList autosaves{".autosave_*.vexa"};
   EXPECT_EQ(QDir(folder).entryList(autosaves, QDir::Files | QDir::Hidden).size(), 1)
       << "the autosave during the copy wrote the project before, in its folder";
