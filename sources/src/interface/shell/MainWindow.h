@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -353,6 +354,8 @@ private:
   bool saveAgain = false;
   // The program ends by a signal (interruptRunningWork): nothing new starts.
   bool interrupted = false;
+  // Looked at by Save as's copy of the meshes, on its pool thread.
+  std::shared_ptr<std::atomic<bool>> copyStop = std::make_shared<std::atomic<bool>>(false);
   // The open refused the text of the document's state `state` (its
   // modifications()): it is not built again until the state changes.
   struct Refusal {

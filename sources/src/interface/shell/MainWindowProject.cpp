@@ -4,6 +4,7 @@
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/Log.h"
+#include "common/core/ReadStop.h"
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
@@ -294,8 +295,14 @@ QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs
   QFutureWatcher<QStringList> watcher;
   QEventLoop loop;
   connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([copy = meshcopies::copier(), meshes, oldData, newData, done] {
-    return copy(meshes, oldData, newData, *done);
+  watcher.setFuture(QtConcurrent::run([copy = meshcopies::copier(), meshes, oldData, newData, done,
+                                       stop = copyStop] {
+    const kvr::ScopedReadStop stops(*stop);
+    try {
+      return copy(meshes, oldData, newData, *done);
+    } catch (const kvr::ReadStopped&) {
+      return QStringList();
+    }
   }));
   if (!watcher.isFinished()) {
     QProgressDialog progress(tr("Copying the meshes into the new project..."), QString(), 0,
@@ -316,6 +323,8 @@ bool MainWindow::isWorkRunning() const {
 
 void MainWindow::interruptRunningWork() {
   interrupted = true;
+  // Save as's copy of the meshes ends within a megabyte.
+  copyStop->store(true);
   ui.projectionTab->interruptAll();
   ui.reconstructionTab->interruptReconstruction();
   // A wait for a save (Save as, New, a close) ends now, and the build under
