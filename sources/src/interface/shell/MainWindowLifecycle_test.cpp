@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QJsonArray>
@@ -205,6 +206,25 @@ TEST_F(Lifecycle, ASaveIsBuiltBesideTheWindowFromTheStateItWasAskedFor) {
   }
   EXPECT_DOUBLE_EQ(savedD0(file), 0.85);
   EXPECT_FALSE(MainWindowProbe::saving(*window));
+}
+
+// The start page's entry of the project says when its file was last
+// written: after Ctrl+S, that save, not the one before.
+TEST_F(Lifecycle, TheStartPageSaysTheSaveJustWritten) {
+  openProject(file);
+  {
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+  }
+  edit(0.7);
+  MainWindowProbe::save(*window);
+  // The entries the list replaced go at the next turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList dates;
+  for (const QLabel* label : ui().projectSelectionTab->findChildren<QLabel*>("modificationDateLabel"))
+    dates << label->text();
+  EXPECT_EQ(dates, QStringList{QFileInfo(file).lastModified().toString("dd/MM/yyyy-hh:mm")});
 }
 
 // A large project's text is built while the window's event loop turns.
