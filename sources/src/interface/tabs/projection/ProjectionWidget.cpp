@@ -336,11 +336,11 @@ bool ProjectionWidget::wantsMissingPreview() const {
 
 void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
-  if (wantsMissingPreview()) checkStoredPreview(false);
+  if (wantsMissingPreview() && !interrupted_) checkStoredPreview(false);
 }
 
 void ProjectionWidget::followSetUp() {
-  if (!world_ || !world_->projectLoaded) return;
+  if (!world_ || !world_->projectLoaded || interrupted_) return;
   // The window's document asks for the preview a loaded project misses
   // when a view of it comes into sight: this request is that one.
   previewMissing_ = false;
