@@ -23,6 +23,13 @@
 //   saveas_longest_ms the same gap for Save as, from the menu until the
 //                     copy is written (row 0) or its refusal said (row 1),
 //                     the name asked for answered at once.
+// BM_SaveSceneWithHistory/2: the scene of 5000 small opaque parts of
+// SceneBench.h, opened in the window, with a full undo history (each state
+// one part moved): the meshes in use that every save looks for are named
+// by each part of each state. Counters:
+//   states            the undo states held;
+//   save_longest_ms,  as above, for Ctrl+S and the autosave of the scene.
+//   again_longest_ms
 // The target is a longest gap below 100 ms. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/windowsave_bench
 
@@ -149,6 +156,36 @@ void BM_SaveLargeProject(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaveLargeProject)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_SaveSceneWithHistory(benchmark::State& state) {
+  const SceneProject project(state);
+  for (auto _ : state) {
+    MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
+    ProjectDocument& document = MainWindowProbe::document(window);
+    if (!showSettledWindow(window, state)) break;
+    window.openProjectFile(project.path);
+    StallMeter settle;
+    longestUntilFigures(settle, document, 0, kTimeoutMs, 0);
+    // Each state one part further along x, as a drag in the scene editor leaves it.
+    const std::size_t parts = MainWindowProbe::world(window).sampleComponents.size();
+    for (int k = 1; k < ProjectDocument::kHistoryLimit; ++k) {
+      document.change([k, parts](World& w) { w.sampleComponents[std::size_t(k) % parts].objectSample.translation.x += 1e-4; });
+      document.recordState();
+    }
+    // The last change's pause ends (one state more, at most) and what it asked for is done.
+    turnUntil([&] { return !document.stateTimer()->isActive(); }, kTimeoutMs);
+    ProjectionWidget& projection = *window.findChild<ProjectionWidget*>();
+    turnUntil([&] { return previewAtRest(projection); }, kPreviewTimeoutMs);
+    turnFor(kAfterMs);
+    state.counters["states"] = double(document.history().size());
+    measureSave(window, [&window] { window.save(); }, state, "save_longest_ms", "save_s");
+    document.setModified(true);
+    auto* autoSave = window.findChild<QTimer*>("autoSaveTimer");
+    measureSave(window, [autoSave] { QMetaObject::invokeMethod(autoSave, "timeout"); }, state, "again_longest_ms", {});
+  }
+}
+
+BENCHMARK(BM_SaveSceneWithHistory)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

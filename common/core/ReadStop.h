@@ -5,6 +5,8 @@
 // steps and objects, which throws ReadStopped once the flag is set. What was
 // read so far goes with the stack: the file itself is only read. A thread
 // without a ScopedReadStop reads to the end (the console, the readers' tests).
+// A save's build of a project's text is stopped the same way, and its write
+// looks once before it starts: a stopped save writes nothing.
 
 #include "ScopedReplacement.h"
 

@@ -178,7 +178,11 @@ void World::writeSetUp(QJsonObject& o) const {
   for (const Filter& f : filters) filterArray.append(recordObject(f));
   o["filters"] = filterArray;
   QJsonArray componentArray;
-  for (const SampleComponent& c : sampleComponents) componentArray.append(recordObject(c));
+  // A build or read that another thread may stop looks at it between parts.
+  for (const SampleComponent& c : sampleComponents) {
+    kvr::stopReadIfAsked();
+    componentArray.append(recordObject(c));
+  }
   o["sampleComponents"] = componentArray;
   // The chain's names let a reader find each record in the catalogues when its
   // object is missing (resolveChainRecords).
@@ -422,7 +426,9 @@ std::string World::projectFileText() const {
     refuse("holds " + recordsText(records, kProjectFile.kind));
   QJsonObject object;
   write(object);
+  kvr::stopReadIfAsked();
   object["hash"] = projectHash(object);
+  kvr::stopReadIfAsked();
   jsontext::Text text = jsontext::write(object, kSinglePrecision);
   if (const jsontext::Beyond beyond = jsontext::beyondReader(text, kProjectFile))
     refuse("file " + beyond.why + heldBy(*this, beyond.member));

@@ -1,33 +1,87 @@
 // The desktop program opening the project its first argument names, as
 // Pelorix does (runMainWindow, its answer to SIGINT and SIGTERM included),
-// with a read that lasts: each checkpoint of the reader (its steps, objects
-// and meshes) waits kCheckpointMs, as a project of many parts on a slow disk
-// reads. "reading" on standard output once the read is under way; at the
-// end, "checkpoints <n>": how far the read went.
+// held at the step its second argument names, as a project of many parts on
+// a slow disk holds it there:
+//   read   each checkpoint of the reader (its steps, objects and meshes)
+//          waits kCheckpointMs; "reading" once the read is under way;
+//   last   the read at its pace; "read ended" once it has ended (its box
+//          accepted), and the window's thread stays at that point until the
+//          stop has come (at most kHoldMs): a signal landing as the read ends;
+//   build  once the project is open, Save as, whose build of the text waits
+//          kCheckpointMs at each of its checkpoints (a part); "building" once
+//          the build is under way.
+// At the end, "checkpoints <n>": how far the step held went, and
+// "renderers <n>": the previews and runs started.
 
 #include "common/core/ReadStop.h"
 #include "interface/app/WindowProgram_test.h"
+#include "interface/shell/LoadingDialog.h"
+#include "interface/shell/MainWindowTestSupport.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/widgets/DialogSeam.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <string>
 #include <thread>
 
 namespace {
 
 constexpr std::chrono::milliseconds kCheckpointMs(25);
+constexpr qint64 kHoldMs = 10000;
+
+// Holds the window's thread where the read has just ended, until the stop.
+void holdAtTheReadsEnd(QTimer& look) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* loading = qobject_cast<LoadingDialog*>(widget);
+    if (!loading) continue;
+    look.stop();
+    QObject::connect(loading, &QDialog::accepted, [] {
+      std::cout << "read ended" << std::endl;
+      QElapsedTimer held;
+      held.start();
+      while (!dialogs::askingEnded() && held.elapsed() < kHoldMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    return;
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const QString project = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const std::string step = argc > 2 ? argv[2] : "read";
+  std::atomic<bool> slow{step == "read"};
   std::atomic<int> passed{0};
-  const kvr::ScopedReadCheckpointHook slow([&passed] {
-    if (passed++ == 0) std::cout << "reading" << std::endl;
+  const kvr::ScopedReadCheckpointHook hook([&slow, &passed, &step] {
+    if (!slow) return;
+    if (passed++ == 0) std::cout << (step == "build" ? "building" : "reading") << std::endl;
     std::this_thread::sleep_for(kCheckpointMs);
   });
-  const int status =
-      runWindowProgram(argc, argv, [&project](MainWindow& window) { return runMainWindow(window, project); });
-  std::cout << "checkpoints " << passed << std::endl;
+  int renderers = 0;
+  const int status = runWindowProgram(argc, argv, [&](MainWindow& window) {
+    QTimer look;
+    if (step == "last")
+      QObject::connect(&look, &QTimer::timeout, &window, [&look] { holdAtTheReadsEnd(look); });
+    if (step == "build")
+      QObject::connect(&look, &QTimer::timeout, &window, [&look, &slow, &window] {
+        // The open's last step records the first state.
+        if (MainWindowProbe::history(window).empty()) return;
+        look.stop();
+        slow = true;
+        window.saveAs();
+      });
+    look.start(5);
+    const int ended = runMainWindow(window, project);
+    renderers = window.findChild<ProjectionWidget*>()->renderersStarted();
+    return ended;
+  });
+  std::cout << "checkpoints " << passed << "\nrenderers " << renderers << std::endl;
   return status;
 }

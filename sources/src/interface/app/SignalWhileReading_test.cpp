@@ -1,9 +1,11 @@
-// SIGINT or SIGTERM while the desktop program reads the project it opens:
-// the read stops at its next step or object, and the program ends with the
-// status of a program the signal ended, long before the read would have
-// ended and before the signal's ten-second fallback. The project file is
-// only read: it stays as it was, byte for byte, and nothing is written
-// beside it (no autosave of a project half read).
+// SIGINT or SIGTERM while the desktop program opens a project or saves it:
+// during the read, as the read ends, and during Save as's build of the text.
+// The step under way stops at its next checkpoint, nothing new starts after
+// it (no preview, no save), and the program ends with the status of a program
+// the signal ended, long before the step would have ended and before the
+// signal's ten-second fallback. The project file stays as it was, byte for
+// byte, and nothing is written beside it (no autosave of a project half
+// read, no copy of one half built).
 
 #include "common/testsupport/ProgramEndRecord.h"
 #include "common/testsupport/TestIsolation.h"
@@ -22,14 +24,33 @@
 #include <csignal>
 #include <regex>
 #include <string>
+#include <tuple>
 
 namespace {
 
-// Each part is a checkpoint of the read, which the program slows to 25 ms:
-// the whole read takes 30 s at least.
+// Each part is a checkpoint of the read and of the build, which the program
+// slows to 25 ms: the whole read or build takes 30 s at least.
 constexpr int kParts = 1200;
-// Well above the second the program takes, below the signal's fallback.
-constexpr int kEndWithinMs = 5000;
+
+// A step the program is held at (SignalWhileReadingProgram_test.cpp), what it
+// says once it is there, and how soon the program must end after the signal.
+struct Step {
+  const char* name;
+  const char* argument;
+  const char* marker;
+  int endWithinMs;
+  // The held step is cut short (the read, the build); else it had ended.
+  bool cutShort;
+  // No preview or run was started (the signal came before the open's last step).
+  bool nothingStarted;
+};
+// The read: well above the second the program takes (a read stopped on a
+// slow disk), below the signal's fallback. The rest: within a second.
+const Step kSteps[] = {
+    {"Read", "read", "reading", 5000, true, false},
+    {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
+    {"SaveAsBuild", "build", "building", 1000, true, false},
+};
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -57,9 +78,10 @@ QString writeProject(const QString& folder) {
   return path;
 }
 
-class SignalWhileReading : public ::testing::TestWithParam<int> {};
+class SignalWhileReading : public ::testing::TestWithParam<std::tuple<Step, int>> {};
 
-TEST_P(SignalWhileReading, StopsTheReadAndEndsTheProgram) {
+TEST_P(SignalWhileReading, StopsTheStepAndEndsTheProgram) {
+  const auto& [step, signal] = GetParam();
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "the main window needs an X server";
   QTemporaryDir home;
   QTemporaryDir folder;
@@ -71,28 +93,36 @@ TEST_P(SignalWhileReading, StopsTheReadAndEndsTheProgram) {
   QProcess program;
   const kvr::test::ProgramEndRecord end;
   program.setProcessEnvironment(end.environment(kvr::test::childEnvironment(home.path())));
-  program.start(PELORIX_SIGNAL_WHILE_READING_PROGRAM, QStringList{path});
+  program.start(PELORIX_SIGNAL_WHILE_READING_PROGRAM, QStringList{path, step.argument});
   std::string output;
-  ASSERT_TRUE(waitForOutput(program, "reading", output)) << output << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(waitForOutput(program, step.marker, output)) << output << program.readAllStandardError().toStdString();
 
-  const auto [ended, endedAfterMs, recorded] = end.signalAndWait(program, GetParam(), kEndWithinMs);
+  const auto [ended, endedAfterMs, recorded] = end.signalAndWait(program, signal, kvr::test::kPatientMs);
   output += program.readAllStandardOutput().toStdString();
   const std::string errors = program.readAllStandardError().toStdString();
-  ASSERT_TRUE(ended) << "the read held the program\n" << output << errors;
+  ASSERT_TRUE(ended) << "the step held the program\n" << output << errors;
+  EXPECT_LT(endedAfterMs, step.endWithinMs) << output << errors;
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
-  EXPECT_EQ(program.exitCode(), 128 + GetParam()) << errors;
+  EXPECT_EQ(program.exitCode(), 128 + signal) << errors;
   if (recorded) {
-    EXPECT_EQ(recorded->status, 128 + GetParam());
+    EXPECT_EQ(recorded->status, 128 + signal);
   }
-  // The read stopped on its way: it never came to its last part.
   std::smatch passed;
   ASSERT_TRUE(std::regex_search(output, passed, std::regex("checkpoints ([0-9]+)"))) << output;
-  EXPECT_LT(std::stoi(passed[1]), kParts) << output;
+  // Stopped on its way: it never came to its last part.
+  if (step.cutShort) EXPECT_LT(std::stoi(passed[1]), kParts) << output;
+  std::smatch renderers;
+  ASSERT_TRUE(std::regex_search(output, renderers, std::regex("renderers ([0-9]+)"))) << output;
+  if (step.nothingStarted) EXPECT_EQ(renderers[1], "0") << "a preview started after the signal";
   EXPECT_EQ(readAll(path), bytes) << "the project file was written";
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileReading, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Steps, SignalWhileReading,
+                         ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::Values(SIGINT, SIGTERM)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == SIGINT ? "_SIGINT" : "_SIGTERM");
+                         });
 
 }  // namespace

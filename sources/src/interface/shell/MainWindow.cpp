@@ -52,11 +52,15 @@ MainWindow::MainWindow(QString resources, QWidget* parent) : QMainWindow(parent)
   setUnifiedTitleAndToolBarOnMac(true);
 
   currentLanguage = shellSettings().value("language", "").toString();
-  KVR_LOG(info) << "Current language is: " << currentLanguage.toStdString();
   resourcesDirectory = std::move(resources);
 
   // The translation goes in before the form exists, so its first texts are translated.
   loadTranslations();
+  // The language shown: the translation installed (the one chosen, or the
+  // system's), else the program's own texts (the menu's "english").
+  KVR_LOG(info) << "Current language is: "
+                << (currentLanguageIndex > 0 ? translators[std::size_t(currentLanguageIndex - 1)]->objectName().toStdString()
+                                             : std::string("english"));
   ui.setupUi(this);
   try {
     buildWindow();

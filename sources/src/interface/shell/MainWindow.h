@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,10 +202,10 @@ private:
   void waitForRunningWork();
   // The project as it is after an open or a new project: tree, tabs, 3-D view.
   void showOpenedProject();
-  // Copies the project's meshes into the new project's "data" folder; the
-  // meshes that could not be copied, relative to the data folder.
-  QStringList copyMeshes(const std::vector<boost::filesystem::path>& meshes,
-                         const boost::filesystem::path& oldData) const;
+  // Copies the project's meshes into the new project's "data" folder
+  // (newData); the meshes that could not be copied, relative to the data folder.
+  QStringList copyMeshes(const std::vector<boost::filesystem::path>& meshes, const boost::filesystem::path& oldData,
+                         const boost::filesystem::path& newData) const;
   // save(), waiting for it as told (a project that closes after it, without
   // a turn of the event loop): false when nothing was written (no project,
   // or the write failed).
@@ -273,8 +274,10 @@ private:
   // Makes "<project>/data" when nothing is there, except in a read-only
   // project folder, which opens without one (read-only); false, with the box
   // shown and logged, when it cannot be made or a link there leads to no
-  // folder (dangling, a loop, itself).
+  // folder (dangling, a loop, itself). Of the World's project folder, or of
+  // the folder given (Save as, before the project moves there).
   bool createProjectDataDirectory();
+  bool createProjectDataDirectory(const std::string& projectFolder);
   // A path or folder refused while a project opens (or a file is chosen):
   // logged, and shown in the error box, or in a critical box of that title.
   void showRefusal(const QString& text, const QString& title = {});
@@ -349,6 +352,10 @@ private:
   ProjectSave projectSave;
   // Save was asked for while another save ran.
   bool saveAgain = false;
+  // The program ends by a signal (interruptRunningWork): nothing new starts.
+  bool interrupted = false;
+  // Looked at by Save as's copy of the meshes, on its pool thread.
+  std::shared_ptr<std::atomic<bool>> copyStop = std::make_shared<std::atomic<bool>>(false);
   // The open refused the text of the document's state `state` (its
   // modifications()): it is not built again until the state changes.
   struct Refusal {

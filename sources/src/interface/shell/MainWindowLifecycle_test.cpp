@@ -15,6 +15,7 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionRunControl.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
@@ -29,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QJsonArray>
@@ -204,6 +206,25 @@ TEST_F(Lifecycle, ASaveIsBuiltBesideTheWindowFromTheStateItWasAskedFor) {
   }
   EXPECT_DOUBLE_EQ(savedD0(file), 0.85);
   EXPECT_FALSE(MainWindowProbe::saving(*window));
+}
+
+// The start page's entry of the project says when its file was last
+// written: after Ctrl+S, that save, not the one before.
+TEST_F(Lifecycle, TheStartPageSaysTheSaveJustWritten) {
+  openProject(file);
+  {
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+  }
+  edit(0.7);
+  MainWindowProbe::save(*window);
+  // The entries the list replaced go at the next turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList dates;
+  for (const QLabel* label : ui().projectSelectionTab->findChildren<QLabel*>("modificationDateLabel"))
+    dates << label->text();
+  EXPECT_EQ(dates, QStringList{QFileInfo(file).lastModified().toString("dd/MM/yyyy-hh:mm")});
 }
 
 // A large project's text is built while the window's event loop turns.
@@ -981,6 +1002,60 @@ TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
   ASSERT_EQ(fake.asked(Kind::MessageBox).size(), 2u);
   EXPECT_TRUE(fake.asked(Kind::MessageBox)[1].messageBox.text.contains("parts/cube.stl"));
   EXPECT_TRUE(QFileInfo::exists(copy + "/copy.vexa"));
+}
+
+// Save as onto a folder that holds a volume of the same size: the
+// Reconstruction tab shows that folder's volume, read from its own file, as
+// soon as Save as returns, never the volume of the project before. An
+// autosave that the copy of the meshes lets in writes the project as it is
+// then, the one before, into that project's own folder: no file of the new
+// folder names the results of the old.
+TEST_F(SaveAs, OntoAFolderWithAVolumeOfTheSameSizeShowsThatFoldersVolume) {
+  const World& w = world();
+  const std::string volume = "rec_" + std::to_string(w.volumeSize_x) + "x" + std::to_string(w.volumeSize_y) + "x" +
+                             std::to_string(w.volumeSize_z) + ".raw";
+  const auto writeVolume = [&w, &volume](const std::string& folderPath, float value) {
+    QDir().mkpath(QString::fromStdString(folderPath));
+    const std::vector<float> voxels(std::size_t(w.volumeSize_x) * w.volumeSize_y * w.volumeSize_z, value);
+    std::ofstream(folderPath + "/" + volume, std::ios::binary)
+        .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  };
+  const QString copy = projects.path() + "/copy";
+  writeVolume(w.reconstructionDirectory, 66.75f);
+  writeVolume((copy + "/reconstructions").toStdString(), 75.25f);
+  ui().reconstructionTab->refresh();
+  auto* slice = ui().reconstructionTab->findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_NE(slice, nullptr);
+  ASSERT_TRUE(slice->image());
+  const int centre = w.volumeSize_x / 2;
+  ASSERT_EQ(slice->colorMap->data()->cell(centre, centre), 66.75);
+
+  MainWindowProbe::document(*window).setModified(true);
+  QTimer* autoSave = window->findChild<QTimer*>("autoSaveTimer");
+  meshcopies::ScopedCopier copyWithAnAutosave([autoSave](const std::vector<boost::filesystem::path>& meshes,
+                                                         const boost::filesystem::path& oldData,
+                                                         const boost::filesystem::path& newData,
+                                                         std::atomic<int>& done) {
+    QMetaObject::invokeMethod(autoSave, "timeout", Qt::QueuedConnection);
+    QThread::msleep(300);
+    return meshcopies::copyInto(meshes, oldData, newData, done);
+  });
+  FakeDialogs fake;
+  answerSaveAs(fake, projects.path(), "copy");
+  fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
+  window->saveAs();
+  ASSERT_EQ(projectFile(), copy + "/copy.vexa");
+
+  ASSERT_TRUE(slice->image()) << "the folder's volume is listed: it is drawn";
+  EXPECT_EQ(slice->colorMap->data()->cell(centre, centre), 75.25);
+  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
+  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindow_saveAsOntoAFoldersVolume", {"Volume"}));
+  const QStringList autosaves{".autosave_*.vexa"};
+  EXPECT_EQ(QDir(folder).entryList(autosaves, QDir::Files | QDir::Hidden).size(), 1)
+      << "the autosave during the copy wrote the project before, in its folder";
+  for (const QString& name : QDir(copy).entryList({"*.vexa"}, QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(contentOf(copy + "/" + name).contains(QDir(folder).dirName().toUtf8() + "/reconstructions"))
+        << name.toStdString() << " names the results of the project before";
 }
 
 // A long copy runs on a pool thread: the window's event loop goes on (its

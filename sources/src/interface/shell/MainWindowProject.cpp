@@ -4,12 +4,14 @@
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/Log.h"
+#include "common/core/ReadStop.h"
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/MeshCopies.h"
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ProjectFiles.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
 #include "world/DataFolder.h"
@@ -58,8 +60,9 @@ QString MainWindow::askNewProjectFile(const QString& title, const QString& name)
 void MainWindow::newProject() {
   if (world.projectLoaded && !askToSaveChanges()) return;
   const QString path = askNewProjectFile(QObject::tr("New project"));
-  if (path.isEmpty() || !checkProjectPath(path, ProjectPath::MayCreate)) return;
+  if (interrupted || path.isEmpty() || !checkProjectPath(path, ProjectPath::MayCreate)) return;
   if (world.projectLoaded) finishClosing();
+  if (interrupted) return;
   document.assignWorld(World());
   adoptProjectFile(path);
   projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
@@ -128,6 +131,9 @@ void MainWindow::openProjectFile(QString path) {
     showNoProject();
     return;
   }
+  // A stop that came as the read ended: nothing of the open follows (no
+  // preview, no listing, no state); the program ends.
+  if (interrupted) return;
   // Only now, and never the file just opened: it may be the oldest copy.
   projectfiles::pruneAutosaveFiles(projectFile.absolutePath(), 3, path);
 
@@ -176,6 +182,8 @@ bool MainWindow::startSave(std::function<void(bool)> ended, ProjectSave::Job job
   const std::uint64_t state = document.modifications();
   const auto written = [this, state, ended = std::move(ended)](const QString& failure) {
     if (failure.isEmpty()) {
+      // The start page's entry says when the file was written: now, not at the save before.
+      ui.projectSelectionTab->updateRecentProjects(projectFile.absoluteFilePath());
       // The file now holds the values as read: a refusal no longer quotes the old text.
       world.conversions.clear();
       // An edit made while the text was built is not in the file: the mark stays.
@@ -230,23 +238,37 @@ void MainWindow::saveAs() {
   projectSave.start([moved] { return projectsave::build(*moved); },
                     [&built](const projectsave::Outcome& outcome) { built = outcome; });
   projectSave.wait();
+  // The program ends by a signal: no name is asked for, nothing is copied or written.
+  if (interrupted) return;
   if (built.kind != projectsave::Outcome::Kind::Built) {
     if (built.kind == projectsave::Outcome::Kind::Refused) refusal = Refusal{state, built.why};
     refuse(built.why);
     return;
   }
   const QString path = askNewProjectFile(tr("Save project as"), projectFile.completeBaseName());
-  if (path.isEmpty()) return;
+  if (interrupted || path.isEmpty()) return;
   MeshManager& meshes = MeshManager::getInstance();
   const std::vector<fs::path> meshPaths = meshes.getMeshPaths();
   const fs::path oldData = meshes.getDataDirectory();
-  if (!selectProjectFile(path)) return;
-  createProjectDataDirectory();
+  if (!checkProjectPath(path, ProjectPath::MayCreate)) return;
+  const std::string folder = utf8(QFileInfo(path).absolutePath());
+  if (!createProjectDataDirectory(folder)) return;
+  // The copy turns the event loop: the project stays the old one, in its
+  // folder, until it has ended.
+  const QStringList notCopied = copyMeshes(meshPaths, oldData, projectDataFolder(folder));
+  if (interrupted) return;
 
-  const QStringList notCopied = copyMeshes(meshPaths, oldData);
-  const std::string folder = world.projectDirectory;
+  // The project and its results folders move together, without a turn of
+  // the event loop between: no autosave or save writes the new folder's
+  // file naming the old project's results, and no page shows them as this one's.
+  adoptProjectFile(path);
+  projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
   meshes.reset(projectDataFolder(folder), fs::path(utf8(resourcesDirectory)) / "meshes");
   document.placeResultsIn(folder);
+  // The projection tab follows the new folder's listing (and carries its
+  // preview there); the reconstruction tab shows the folder's own results now.
+  ui.projectionTab->panel()->updateFromFiles();
+  ui.reconstructionTab->refresh();
   // The text built above, written into the new folder (after an autosave
   // that the copy's wait let in).
   moved->projectDirectory = folder;
@@ -267,14 +289,20 @@ void MainWindow::saveAs() {
 // meanwhile and holds the user's input until the copy has ended, with a
 // progress box when it lasts (modeless: a modal one would take input as it
 // updates).
-QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs::path& oldData) const {
-  const fs::path newData = projectDataFolder(world.projectDirectory);
+QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs::path& oldData,
+                                   const fs::path& newData) const {
   auto done = std::make_shared<std::atomic<int>>(0);
   QFutureWatcher<QStringList> watcher;
   QEventLoop loop;
   connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([copy = meshcopies::copier(), meshes, oldData, newData, done] {
-    return copy(meshes, oldData, newData, *done);
+  watcher.setFuture(QtConcurrent::run([copy = meshcopies::copier(), meshes, oldData, newData, done,
+                                       stop = copyStop] {
+    const kvr::ScopedReadStop stops(*stop);
+    try {
+      return copy(meshes, oldData, newData, *done);
+    } catch (const kvr::ReadStopped&) {
+      return QStringList();
+    }
   }));
   if (!watcher.isFinished()) {
     QProgressDialog progress(tr("Copying the meshes into the new project..."), QString(), 0,
@@ -294,8 +322,14 @@ bool MainWindow::isWorkRunning() const {
 }
 
 void MainWindow::interruptRunningWork() {
+  interrupted = true;
+  // Save as's copy of the meshes ends within a megabyte.
+  copyStop->store(true);
   ui.projectionTab->interruptAll();
-  if (ui.reconstructionTab->isRunning()) ui.reconstructionTab->stopReconstruction();
+  ui.reconstructionTab->interruptReconstruction();
+  // A wait for a save (Save as, New, a close) ends now, and the build under
+  // way writes nothing: the project file stays as it was.
+  projectSave.stop();
 }
 
 bool MainWindow::closeProject() {
@@ -344,6 +378,9 @@ void MainWindow::finishClosing() {
   ui.projectionTab->releaseContrastLocks();
   ui.reconstructionTab->releaseContrastLocks();
   document.close();
+  // The next project's read paints the window: nothing of this one's results
+  // is on show as if it were the next one's.
+  ui.reconstructionTab->clearResults();
 }
 
 void MainWindow::showNoProject() {

@@ -98,8 +98,10 @@ std::string brokenLinkAt(const fs::path& data) {
 
 }  // namespace
 
-bool MainWindow::createProjectDataDirectory() {
-  const fs::path data = projectDataFolder(world.projectDirectory);
+bool MainWindow::createProjectDataDirectory() { return createProjectDataDirectory(world.projectDirectory); }
+
+bool MainWindow::createProjectDataDirectory(const std::string& projectFolder) {
+  const fs::path data = projectDataFolder(projectFolder);
   const QString shown = QString::fromStdString(kvr::excerpt(data.string()));
   // Neither a folder to keep meshes in nor one to make in its place: the link is the user's.
   if (const std::string broken = brokenLinkAt(data); !broken.empty()) {
@@ -111,8 +113,8 @@ bool MainWindow::createProjectDataDirectory() {
   if (fs::exists(data, unreadable)) return true;
   // A project that cannot be written (an installed example, a colleague's
   // folder) is looked at and previewed without one; its changes go elsewhere with Save as.
-  if (isReadOnlyFolder(world.projectDirectory)) {
-    KVR_LOG(info) << "The project folder " << kvr::excerpt(world.projectDirectory)
+  if (isReadOnlyFolder(projectFolder)) {
+    KVR_LOG(info) << "The project folder " << kvr::excerpt(projectFolder)
                   << " is read-only: the project opens without a data folder";
     return true;
   }
@@ -240,8 +242,10 @@ std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& pro
   if (!world.projectLoaded || fs::path(world.projectDirectory) != projectFolder) return std::nullopt;
   const fs::path data = projectDataFolder(projectFolder.string());
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
-  unusedmeshes::addFilesUsedBy(world, data, used);
-  for (const document::State& state : history) unusedmeshes::addFilesUsedBy(state.world, data, used);
+  unusedmeshes::MeshKeys keys;
+  keys.add(world);
+  for (const document::State& state : history) keys.add(state.world);
+  keys.addFiles(data, used);
   return used;
 }
 

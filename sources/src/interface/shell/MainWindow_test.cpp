@@ -81,9 +81,10 @@ TEST_F(MainWindowTest, FirstStartKeepsTheFormSizeAndSplitsItAt400) {
   EXPECT_EQ(window->size(), QSize(1240, 680));
   EXPECT_EQ(kvr::test::savedSizes(*ui.splitter), (QList<int>{400, 840}));
   EXPECT_EQ(ui.splitter->widget(0), ui.sceneWidget);
+  // No translation in the resources: the program's own texts, named.
   bool languageLogged = false;
-  for (const auto& record : log.records()) languageLogged |= record.message == "Current language is: ";
-  EXPECT_TRUE(languageLogged) << "no record \"Current language is: \" with nothing after it";
+  for (const auto& record : log.records()) languageLogged |= record.message == "Current language is: english";
+  EXPECT_TRUE(languageLogged) << "no record \"Current language is: english\"";
   EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
   EXPECT_FALSE(window->isVisible()) << "the constructor does not show the window";
 }

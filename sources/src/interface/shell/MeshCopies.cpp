@@ -1,5 +1,7 @@
 #include "interface/shell/MeshCopies.h"
 
+#include "common/core/ReadStop.h"
+
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/image/AtomicFile.h"
@@ -34,6 +36,9 @@ void copyContent(const fs::path& source, int copy) {
   if (from.fd() < 0) throw std::runtime_error("it " + why);
   std::vector<char> buffer(std::size_t(1) << 20);
   for (std::uint64_t at = 0;;) {
+    // A copy the window stopped (the program ends by a signal) goes no
+    // further: its temporary file goes, no mesh of the new folder is touched.
+    kvr::stopReadIfAsked();
     const long long read = kvr::readUpTo(from.fd(), buffer.data(), buffer.size());
     if (read < 0) throw std::runtime_error(std::string("it cannot be read: ") + std::strerror(errno));
     if (!kvr::writeAllAt(copy, buffer.data(), std::size_t(read), at)) throw std::runtime_error(kvr::lastWriteFailure());

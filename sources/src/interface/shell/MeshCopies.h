@@ -23,7 +23,9 @@ namespace meshcopies {
 // are no regular file (a named pipe, a device, a link to one), which are
 // never opened. The copies made directly in newData are entered in the new
 // project's account of its meshes (world/MeshAccount.h). `done` counts the
-// meshes handled so far; any thread but the window's.
+// meshes handled so far; any thread but the window's. On a thread that holds
+// a kvr::ScopedReadStop, a stop ends the copy within a megabyte: it throws
+// kvr::ReadStopped, the mesh being copied left out.
 QStringList copyInto(const std::vector<boost::filesystem::path>& meshes, const boost::filesystem::path& oldData,
                      const boost::filesystem::path& newData, std::atomic<int>& done);
 

@@ -3,6 +3,7 @@
 #include "interface/shell/MeshCopies.h"
 
 #include "common/core/Log.h"
+#include "common/core/ReadStop.h"
 #include "common/image/LinkAtTemporary_test.h"
 #include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
@@ -119,6 +120,26 @@ TEST(MeshCopies, TheCopiesMadeEnterTheNewProjectsAccount) {
   EXPECT_EQ(accounted(newData), std::vector<std::string>{"top.stl"}) << "a sub-folder is never swept";
   EXPECT_TRUE(meshcopies::copyInto(meshes, oldData, oldData, done).isEmpty());
   EXPECT_TRUE(accounted(oldData).empty());
+}
+
+// A stop (the program ends by a signal) ends the copy within a megabyte: the
+// mesh being copied leaves no file, whole or half, in the new folder.
+TEST(MeshCopies, AStoppedCopyLeavesNothingHalfMade) {
+  kvr::test::TempDir dir;
+  const fs::path oldData = dir.path() / "old/data", newData = dir.path() / "new/data";
+  fs::create_directories(oldData);
+  fs::create_directories(newData);
+  kvr::test::writeFile((oldData / "large.stl").string(), std::string(std::size_t(3) << 20, 'x'));
+  std::atomic<bool> stop{false};
+  int checkpoints = 0;
+  const kvr::ScopedReadCheckpointHook stopAtTheSecond([&] {
+    if (++checkpoints == 2) stop = true;
+  });
+  const kvr::ScopedReadStop stops(stop);
+  std::atomic<int> done{0};
+  EXPECT_THROW(meshcopies::copyInto({oldData / "large.stl"}, oldData, newData, done), kvr::ReadStopped);
+  EXPECT_EQ(checkpoints, 2) << "the copy went on after the stop";
+  EXPECT_TRUE(fs::is_empty(newData)) << "a file of the stopped copy stays";
 }
 
 // What stands at a copy's name in the new data folder, from the project of

@@ -20,6 +20,8 @@ void MeshSweep::start(const fs::path& projectFolder) {
   std::optional<std::vector<fs::path>> inUse = inUse_(projectFolder);
   if (!inUse || std::exchange(busy_, true)) return;
   folder_ = projectFolder;
+  looked_.clear();
+  for (const fs::path& file : *inUse) looked_.insert(file.native());
   watcher_.setFuture(QtConcurrent::run([projectFolder, inUse = std::move(*inUse)] {
     try {
       return unusedmeshes::findUnused(projectFolder, {}, inUse);
@@ -35,6 +37,14 @@ void MeshSweep::finish() {
   // Every save and autosave sweeps again: what stays is said once.
   for (const std::string& note : found.kept)
     if (said_.insert(note).second) KVR_LOG(info) << note;
-  if (const std::optional<std::vector<fs::path>> inUse = inUse_(folder_)) unusedmeshes::remove(found.unused, *inUse);
+  // The pool thread compared every file in use then: only those in use since
+  // are looked at here, each spelling normalised (no file is touched for the others).
+  if (const std::optional<std::vector<fs::path>> inUse = inUse_(folder_)) {
+    std::vector<fs::path> since;
+    for (const fs::path& file : *inUse)
+      if (!looked_.count(file.native())) since.push_back(file);
+    unusedmeshes::remove(found.unused, since);
+  }
+  looked_.clear();
   emit ended();
 }

@@ -3,7 +3,8 @@
 // beside the project and the data folder are read on a pool thread, and the
 // files found unused come back to the window's thread, where the meshes in
 // use are looked at again just before the removal, so that a mesh added
-// while the pool thread read stays. One sweep at a time: a save during one
+// while the pool thread read stays. The window's thread gathers the distinct
+// mesh keys alone; the pool thread normalises them (links, ".."). One sweep at a time: a save during one
 // sweeps nothing more (the next save does).
 
 #include "interface/shell/UnusedMeshes.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class MeshSweep : public QObject {
@@ -49,6 +51,8 @@ private:
   InUse inUse_;
   QFutureWatcher<unusedmeshes::Found> watcher_;
   boost::filesystem::path folder_;
+  // The files in use that the pool thread compares, as spelled.
+  std::unordered_set<std::string> looked_;
   // From the start to the end of the window thread's step: the watcher's own
   // state turns before its end arrives, and a new future set meanwhile would
   // drop that end.

@@ -1,5 +1,7 @@
 #include "interface/shell/ProjectSave.h"
 
+#include "common/core/ReadStop.h"
+
 #include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,11 +29,15 @@ kvr::NameAtCommit standingAt(const std::string& path, kvr::LinkAtTarget link) {
 Outcome writeReplacing(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
                        kvr::LinkAtTarget link, const kvr::NameAtCommit& standing) {
   try {
+    // A stop that came while the text was built: nothing is written.
+    kvr::stopReadIfAsked();
     world.saveProjectFile(path, *text, link, standing);
     Outcome outcome;
     outcome.kind = Outcome::Kind::Written;
     outcome.text = std::move(text);
     return outcome;
+  } catch (const kvr::ReadStopped&) {
+    throw;
   } catch (const std::exception& e) {
     return failed(Outcome::Kind::Failed, e.what());
   } catch (...) {
@@ -47,6 +53,8 @@ Outcome build(const World& world) {
     outcome.kind = Outcome::Kind::Built;
     outcome.text = std::make_shared<const std::string>(world.projectFileText());
     return outcome;
+  } catch (const kvr::ReadStopped&) {
+    throw;
   } catch (const std::invalid_argument& refused) {
     return failed(Outcome::Kind::Refused, refused.what());
   } catch (const std::exception& e) {
@@ -57,7 +65,7 @@ Outcome build(const World& world) {
 }
 
 Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
-              kvr::LinkAtTarget link) {
+             kvr::LinkAtTarget link) {
   return writeReplacing(world, path, std::move(text), link, standingAt(path, link));
 }
 
@@ -81,10 +89,20 @@ ProjectSave::~ProjectSave() {
 }
 
 void ProjectSave::start(Job job, Done done) {
+  if (stopped_) return;
   if (running_) throw std::logic_error("ProjectSave::start: a save is under way");
   running_ = true;
   done_ = std::move(done);
-  watcher_.setFuture(QtConcurrent::run(&pool_, std::move(job)));
+  watcher_.setFuture(QtConcurrent::run(&pool_, [job = std::move(job), stop = stop_] {
+    const kvr::ScopedReadStop stops(*stop);
+    try {
+      return job();
+    } catch (const kvr::ReadStopped&) {
+      projectsave::Outcome stopped;
+      stopped.kind = projectsave::Outcome::Kind::Stopped;
+      return stopped;
+    }
+  }));
 }
 
 void ProjectSave::finish() {
@@ -94,18 +112,27 @@ void ProjectSave::finish() {
   const Done done = std::exchange(done_, nullptr);
   // Before `done`, which may start the next save.
   running_ = false;
-  if (done) done(outcome);
+  // After a stop nothing follows a save (no sweep, no next save).
+  if (done && !stopped_) done(outcome);
   emit ended();
 }
 
 void ProjectSave::wait(Wait how) {
-  while (running_ && how == Wait::Blocking) {
+  while (running_ && !stopped_) {
+    if (how == Wait::Turning) {
+      QEventLoop loop;
+      connect(this, &ProjectSave::ended, &loop, &QEventLoop::quit);
+      connect(this, &ProjectSave::stopping, &loop, &QEventLoop::quit);
+      // -1: the loop returned without turning, the application ending.
+      if (loop.exec(QEventLoop::ExcludeUserInputEvents) != -1) continue;
+    }
     watcher_.waitForFinished();
     finish();
   }
-  while (running_) {
-    QEventLoop loop;
-    connect(this, &ProjectSave::ended, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
+}
+
+void ProjectSave::stop() {
+  if (std::exchange(stopped_, true)) return;
+  stop_->store(true);
+  emit stopping();
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,8 @@ struct Outcome {
     Built,    // the text was built (text), nothing written
     Written,  // the text has taken the file's name
     Refused,  // the open would refuse the project: nothing was built whole, nothing written
-    Failed    // the text could not be built or written: the previous file stays as it was
+    Failed,   // the text could not be built or written: the previous file stays as it was
+    Stopped   // the program ends by a signal: nothing written
   };
   Kind kind = Kind::Failed;
   // Refused and Failed: why, as the exception said it; empty for an exception of no standard type.
@@ -44,7 +46,9 @@ Outcome build(const World& world);
 // a link at its name is replaced (LinkAtTarget::replace). What stands at the
 // name when the save starts is what its rename replaces: a file another
 // program put there or swapped in meanwhile makes it fail, naming the file,
-// and stays.
+// and stays. On a thread whose job was stopped (ProjectSave::stop) nothing
+// is written: the build and the write look at the stop
+// (kvr::stopReadIfAsked) and throw kvr::ReadStopped.
 Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
               kvr::LinkAtTarget link = kvr::LinkAtTarget::follow);
 // build, then write what it built.
@@ -65,18 +69,27 @@ public:
   // Waits for the job under way; its `done` is not called any more.
   ~ProjectSave() override;
 
-  // Starts the job; not while another runs (running() first).
+  // Starts the job; not while another runs (running() first), and none once stopped.
   void start(Job job, Done done);
   // From start until its `done` is called.
   bool running() const { return running_; }
-  // Until no job runs (a `done` may start the next): Turning with the event
-  // loop turning without the user's input, Blocking without a turn.
+  // Until no job runs (a `done` may start the next) or the saves are
+  // stopped: Turning with the event loop turning without the user's input,
+  // Blocking without a turn. An application that is ending makes every new
+  // event loop return at once: the wait then blocks rather than spin.
   enum class Wait { Turning, Blocking };
   void wait(Wait how = Wait::Turning);
+  // The program ends by a signal: the job under way stops at its next step
+  // (its build or the start of its write), writing nothing; its `done` is
+  // not called; every wait ends now, and no job starts from now on.
+  void stop();
+  bool stopped() const { return stopped_; }
 
 signals:
   // A job's `done` has returned.
   void ended();
+  // stop() was called.
+  void stopping();
 
 private:
   void finish();
@@ -85,4 +98,7 @@ private:
   QFutureWatcher<projectsave::Outcome> watcher_;
   Done done_;
   bool running_ = false;
+  bool stopped_ = false;
+  // Looked at by the job's thread.
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -38,10 +38,6 @@ void addKey(const fs::path& key, const fs::path& dataDirectory, std::vector<fs::
   if (key.is_absolute()) files.push_back(key);
 }
 
-void addKeys(const ObjectSample& object, const fs::path& dataDirectory, std::vector<fs::path>& files) {
-  for (const auto& entry : object.meshes) addKey(entry.first, dataDirectory, files);
-}
-
 // The mesh keys a project file's bodies name ("objectSample": {"filenames":
 // [...]}), at whatever depth they stand.
 void addNamedKeys(const QJsonValue& value, const fs::path& dataDirectory, std::vector<fs::path>& files) {
@@ -82,11 +78,26 @@ std::optional<QByteArray> wholeText(const fs::path& file, std::string& why) {
 
 }  // namespace
 
-void addFilesUsedBy(const World& world, const fs::path& dataDirectory, std::vector<fs::path>& files) {
+void MeshKeys::add(const World& world) {
+  // Looked up before it is copied: nearly every key is one seen already.
+  const auto addOf = [this](const ObjectSample& object) {
+    for (const auto& entry : object.meshes)
+      if (!keys_.count(entry.first.native())) keys_.insert(entry.first.native());
+  };
   for (const SampleComponent& component : world.sampleComponents) {
-    addKeys(component.objectSample, dataDirectory, files);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addKeys(sub.objectSample, dataDirectory, files);
+    addOf(component.objectSample);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) addOf(sub.objectSample);
   }
+}
+
+void MeshKeys::addFiles(const fs::path& dataDirectory, std::vector<fs::path>& files) const {
+  for (const std::string& key : keys_) addKey(fs::path(key), dataDirectory, files);
+}
+
+void addFilesUsedBy(const World& world, const fs::path& dataDirectory, std::vector<fs::path>& files) {
+  MeshKeys keys;
+  keys.add(world);
+  keys.addFiles(dataDirectory, files);
 }
 
 bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& replaced,

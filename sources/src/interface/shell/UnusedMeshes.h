@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class World;
@@ -31,8 +32,24 @@ namespace unusedmeshes {
 // that cannot be read (it may name any mesh) rather than read whole.
 constexpr std::uint64_t kMostProjectFileBytes = std::uint64_t(256) << 20;
 
+// The distinct mesh keys that the objects of some Worlds name. A history of
+// a hundred states of five thousand parts names a few keys half a million
+// times: each is kept once, so what the window's thread builds and what the
+// sweep normalises grows with the meshes, not with the parts and states.
+class MeshKeys {
+public:
+  void add(const World& world);
+  // The files of the data folder the keys name (each key joined to the
+  // folder; an absolute key also as itself), appended.
+  void addFiles(const boost::filesystem::path& dataDirectory, std::vector<boost::filesystem::path>& files) const;
+  std::size_t size() const { return keys_.size(); }
+
+private:
+  std::unordered_set<std::string> keys_;
+};
+
 // Appends the files of the data folder that the objects of the World name
-// (their mesh keys joined to the folder; an absolute key also as itself).
+// (MeshKeys of that World alone).
 void addFilesUsedBy(const World& world, const boost::filesystem::path& dataDirectory,
                     std::vector<boost::filesystem::path>& files);
 

@@ -119,6 +119,31 @@ TEST_F(UnusedMeshes, NothingUsedClearsTheStlFilesPutThereOnly) {
   for (const char* name : {"parts/sub.stl", "capital.STL", "other.obj", "notes.txt"}) EXPECT_TRUE(has(name)) << name;
 }
 
+// The keys a whole history names: each file once, however many parts and
+// states name it (an undo history of a large scene names a few keys half a
+// million times), every key of every state among them.
+TEST_F(UnusedMeshes, TheKeysOfManyStatesGiveEachFileOnce) {
+  unusedmeshes::MeshKeys keys;
+  for (int state = 0; state < 50; ++state) {
+    World world = worldUsing("world.stl", "parts/sub.stl");
+    for (int part = 0; part < 20; ++part) world.sampleComponents.push_back(world.sampleComponents.front());
+    keys.add(world);
+  }
+  keys.add(worldUsing("history.stl"));
+  keys.add(worldUsing((data / "world.stl").string()));
+  std::vector<fs::path> used;
+  keys.addFiles(data, used);
+  std::sort(used.begin(), used.end());
+  const std::vector<fs::path> expected{data / data / "world.stl", data / "history.stl", data / "parts/sub.stl",
+                                       data / "world.stl", data / "world.stl"};
+  std::vector<fs::path> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(used, sorted);
+  sweep(used);
+  EXPECT_FALSE(has("unused.stl"));
+  for (const char* name : {"world.stl", "history.stl", "parts/sub.stl"}) EXPECT_TRUE(has(name)) << name;
+}
+
 TEST_F(UnusedMeshes, AMissingDataFolderIsNoError) {
   kvr::log::CaptureSink log;
   sweep({}, project.path() / "nowhere");

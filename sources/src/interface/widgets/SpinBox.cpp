@@ -418,6 +418,17 @@ void SpinBox::focusInEvent(QFocusEvent* event) {
 
 bool SpinBox::event(QEvent* event) {
   if (event->type() == QEvent::Show) updateMinimumSize();
+  // A page that sets its fields' tooltips again (its retranslation at a
+  // language switch) sets this field's own: while a value is held the note
+  // stays on show, in the new language, and the own one comes back at the release.
+  const bool tipSet = event->type() == QEvent::ToolTipChange;
+  if (held_ && (tipSet || event->type() == QEvent::LanguageChange)) {
+    const QString note = outsideNote();
+    if (toolTip() != note) {
+      if (tipSet) ownToolTip_ = toolTip();
+      setToolTip(note);
+    }
+  }
   return QDoubleSpinBox::event(event);
 }
 

@@ -259,6 +259,27 @@ TEST(SpinBox, AStoredValueOutsideTheRangeIsHeldAsItIs) {
   }
 }
 
+// A page retranslated at a language switch sets its fields' tooltips again:
+// a held value's note stays on show (the mark would say nothing without it),
+// and the tooltip the page set is the field's own once the value is let go.
+TEST(SpinBox, AHeldValueKeepsItsNoteWhenThePageSetsTheTooltipAgain) {
+  SpinBox box;
+  box.setToolTip("own tip");
+  box.setMinimum(0);
+  box.setMaximum(360);
+  box.showStored(400);
+  const QString note = box.toolTip();
+  ASSERT_TRUE(note.startsWith("400 lies outside 0 to 360")) << note.toStdString();
+  box.setToolTip("own tip, retranslated");
+  EXPECT_EQ(box.toolTip(), note);
+  QEvent languageChange(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&box, &languageChange);
+  EXPECT_EQ(box.toolTip(), note);
+  EXPECT_TRUE(box.property("outsideRange").toBool());
+  box.showStored(12);
+  EXPECT_EQ(box.toolTip(), "own tip, retranslated");
+}
+
 TEST(SpinBox, AHeldValueFollowsTheBoundsAndAStepLandsInside) {
   SpinBox box;
   box.setMinimum(0);

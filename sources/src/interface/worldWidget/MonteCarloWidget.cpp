@@ -135,8 +135,14 @@ void MonteCarloWidget::updateUI() {
   editor::setSilently(*ui_->autoScatterBlurCheckBox, world_->autoScatterBlur);
   ui_->scatterScalingSpinBox->setEnabled(!world_->autoScaling);
   try {
-    show(*ui_->scatterScalingSpinBox, world_->getMonteCarloScaling(-1), kSmallestScaling, kLargestScaling,
+    const double scaling = world_->getMonteCarloScaling(-1);
+    // A computed factor is no value of the user's kept outside the range: a
+    // 0 says the filtered beam brings no photon, and so no scatter.
+    show(*ui_->scatterScalingSpinBox, scaling, world_->autoScaling ? 0.0 : kSmallestScaling, kLargestScaling,
          tr("Scatter scaling"));
+    if (world_->autoScaling && scaling == 0.0)
+      outside << tr("The automatic scatter scaling is 0: the filtered beam brings no photon to the detector, so "
+                    "the run adds no scatter.");
   } catch (const std::exception& e) {
     editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
     outside << tr("The automatic scatter scaling cannot be computed: %1").arg(QString::fromStdString(kvr::messageForUser(e.what())));

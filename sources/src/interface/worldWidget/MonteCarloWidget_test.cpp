@@ -123,6 +123,13 @@ TEST_F(MonteCarloPage, AStoredValueOutsideItsRangeIsShownWithAWarning) {
       {"maxScattersSpinBox", [](World& w) { w.maxScatter = 5000; }, 5000, "Max scatters 5000 lies outside -1 to 1000"},
       {"NpreviewParticlesSpinBox", [](World& w) { w.NdrawnPhotons = 0; }, 0, "Number of drawn photons 0 lies outside"},
       {"scatterScalingSpinBox", [](World& w) { w.scaling = 0; }, 0, "Scatter scaling 0 lies outside"},
+      // Computed from a beam that brings no photon: no value kept outside, what it means.
+      {"scatterScalingSpinBox",
+       [](World& w) {
+         w.autoScaling = true;
+         w.cachedFilteredFlux = 0;
+       },
+       0, "The automatic scatter scaling is 0: the filtered beam brings no photon"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

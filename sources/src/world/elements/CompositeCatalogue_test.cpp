@@ -217,8 +217,14 @@ TEST_F(Catalogue, AMaterialFileThatCannotBeReadIsNamedAndAMissingOneIsNot) {
         {"zeroSteel", " is a device, not a regular file"},
         {"linkSteel", " is a link to gone, which does not exist"},
         {"hugeSteel", " is not a material document: it is 1.1 GB long, and one is at most 16 MB"}};
-    for (const auto& [name, says] : cases)
-      EXPECT_EQ(catalogue.getMaterialFromFormula(name)->whyInvalid(), "the material file " + folder + "/" + name + says);
+    kvr::log::CaptureSink log;
+    // Looked up again and again, as a field does at each keystroke: each refusal logged once.
+    for (int keystroke = 0; keystroke < 3; ++keystroke)
+      for (const auto& [name, says] : cases)
+        EXPECT_EQ(catalogue.getMaterialFromFormula(name)->whyInvalid(), "the material file " + folder + "/" + name + says);
+    std::size_t said = 0;
+    for (const auto& record : log.records()) said += record.message.rfind("The material file ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(said, std::size(cases));
   });
 }
 

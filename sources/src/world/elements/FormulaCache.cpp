@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <set>
 
 namespace formulacache {
 
@@ -74,9 +75,12 @@ struct FromFile {
   std::string fault;  // "the material file /data/steel is not a material document: ..."
 };
 
-// The fault, said once in the log; `refused` names the file, then why.
+// The fault, said once in the log; `refused` names the file, then why. A
+// field looks its name up at every keystroke, and more than once: the same
+// refusal again is not logged again. (Called under the cache's mutex.)
 FromFile refusedFile(const std::string& refused) {
-  KVR_LOG(warning) << "The material file " << refused;
+  static std::set<std::string> said;
+  if (said.insert(refused).second) KVR_LOG(warning) << "The material file " << refused;
   return {nullptr, "the material file " + refused};
 }
 

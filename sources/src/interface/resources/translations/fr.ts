@@ -2239,6 +2239,10 @@ trajectoires</translation>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
     <message>
+        <source>The automatic scatter scaling is 0: the filtered beam brings no photon to the detector, so the run adds no scatter.</source>
+        <translation>Le facteur d&apos;échelle automatique du diffusé vaut 0&#xa0;: le faisceau filtré n&apos;apporte aucun photon au détecteur, la simulation n&apos;ajoute donc aucune diffusion.</translation>
+    </message>
+    <message>
         <location line="+4"/>
         <source>Number of photons</source>
         <translation>Nombre de photons</translation>

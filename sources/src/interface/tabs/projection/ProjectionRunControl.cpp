@@ -240,6 +240,8 @@ void ProjectionRunControl::runSimulation() {
 }
 
 bool ProjectionRunControl::beginRun() {
+  // The program ends by a signal: no run starts (nor one a preview's end would start).
+  if (interrupted_) return false;
   if (reportMissingWorld()) return false;
   // The Monte Carlo stage or the merge of a run under way: that run goes on.
   if (runWorld_ && !rendererWorker_) {
@@ -678,7 +680,7 @@ void ProjectionRunControl::endChain() {
 }
 
 void ProjectionRunControl::runMonteCarlo(bool drawPhotons, bool fullTomography) {
-  if (!world_) return;
+  if (!world_ || interrupted_) return;
   // The scatter of a full run is that of its own copy of the set-up.
   const bool chained = fullTomography && runWorld_;
   const World& source = chained ? *runWorld_ : *world_;

@@ -102,7 +102,7 @@ public:
   // The same when the program ends by a signal: a full run keeps the images
   // it finished, its series record saying "interrupted" and listing what is
   // left of the series it replaced, as the console program's does; nothing
-  // is deleted.
+  // is deleted, and no run starts from then on.
   void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
   void removalsDone();

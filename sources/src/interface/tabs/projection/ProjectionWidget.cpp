@@ -336,11 +336,11 @@ bool ProjectionWidget::wantsMissingPreview() const {
 
 void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
-  if (wantsMissingPreview()) checkStoredPreview(false);
+  if (wantsMissingPreview() && !interrupted_) checkStoredPreview(false);
 }
 
 void ProjectionWidget::followSetUp() {
-  if (!world_ || !world_->projectLoaded) return;
+  if (!world_ || !world_->projectLoaded || interrupted_) return;
   // The window's document asks for the preview a loaded project misses
   // when a view of it comes into sight: this request is that one.
   previewMissing_ = false;
@@ -435,6 +435,8 @@ bool ProjectionWidget::reportMissingWorld(const QString& title) {
 }
 
 void ProjectionWidget::makePreview() {
+  // The program ends by a signal: no preview starts, nor the one a cancelled preview owed.
+  if (interrupted_) return;
   if (reportMissingWorld(tr("Preview error"))) return;
   // No project open (one closed, another refused at its open): nothing is
   // computed, least of all into the folder of a file that was refused.
@@ -751,6 +753,9 @@ void ProjectionWidget::followFolders() {
   projectionInfoWidget_->followFolders();
   if (shownImage_.isEmpty()) return;
   if (!imageFileExists(shownImage_)) {
+    // Another image asked for since (the preview of the folder Save as moved
+    // to) takes its place: the deletion is not said over it.
+    if (!imagePath_.isEmpty() && imagePath_ != shownImage_) return;
     dropDeletedImage();
   } else if (imageFileTime(shownImage_) != shownImageTime_ && imagePath_ == shownImage_) {
     showImage(shownImage_.toStdString());
@@ -800,6 +805,7 @@ void ProjectionWidget::cancelAll() {
 }
 
 void ProjectionWidget::interruptAll() {
+  interrupted_ = true;
   runControl_->interruptAll();
   if (previewWorker_) previewWorker_->cancel();
 }

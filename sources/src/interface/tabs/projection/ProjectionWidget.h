@@ -193,7 +193,8 @@ public slots:
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
-  // The same when the program ends by a signal (ProjectionRunControl::interruptAll).
+  // The same when the program ends by a signal (ProjectionRunControl::interruptAll);
+  // no preview or run starts from then on.
   void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
   void removalsDone() { runControl_->removalsDone(); }
@@ -315,6 +316,7 @@ private:
   QPointer<QThread> previewThread_;
   // Set once the running preview's end is to bring a new preview.
   bool previewRerunPending_ = false;
+  bool interrupted_ = false;
   // The run button was pressed during a preview: the run starts when the preview has gone.
   bool runQueued_ = false;
   ImReadWorker* imReadWorker_ = nullptr;

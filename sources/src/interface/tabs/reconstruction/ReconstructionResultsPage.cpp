@@ -180,15 +180,15 @@ fs::path folderNamed(const std::string& folder) {
 void ReconstructionResultsPage::followFolders() {
   // The result on show lies in another folder than the project's own (Save
   // as, New or Open moved the project): it is none of this project's, and
-  // goes unread; the project's folder is listed as it is.
+  // goes unread; the project's folder is listed as it is, and what the list
+  // selects is drawn (a list that names a result over a blank page would
+  // say it is on show).
   if (world_ && !displayedFile_.empty() &&
       fs::path(displayedFile_).parent_path().lexically_normal() !=
           folderNamed(ReconstructionWorker::outputFolder(*world_))) {
     awaitedRemoval_.clear();
     clearViews(QString());
-    sliceViewer_->hide();
-    showPage(kBlankPage);
-    listWithoutShown();
+    refresh();
     return;
   }
   if (!displayedFile_.empty()) {
@@ -404,9 +404,13 @@ QString ReconstructionResultsPage::seriesOf(const runs::SeriesOrigin& origin) co
 // the series is being checked. One check at a time, each begun after the
 // last ended: the answers follow the folder in the order it changed, however
 // often it changes meanwhile (a run writing there), and each is shown.
+std::string ReconstructionResultsPage::labelledFile() const {
+  return (fs::path(ReconstructionWorker::outputFolder(*world_)) / (labelledStem_ + ".raw")).string();
+}
+
 void ReconstructionResultsPage::labelSeries() {
   const std::string stem = labelledStem_;
-  const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world_)) / (stem + ".raw")).string();
+  const std::string file = labelledFile();
   readSettings(file, stem);
   if (seriesLabel_->text().isEmpty())
     seriesLabel_->setText(tr("Reconstructed from: %1").arg(tr("being checked...")));
@@ -417,11 +421,13 @@ void ReconstructionResultsPage::labelSeries() {
   originChecking_ = true;
   originAgain_ = false;
   auto* watcher = new QFutureWatcher<runs::SeriesOrigin>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem, file] {
     watcher->deleteLater();
     originChecking_ = false;
     const bool again = std::exchange(originAgain_, false);
-    if (stem == labelledStem_) {
+    // A result of that name in the folder of the project before (Save as,
+    // Open) is another file: its record says nothing of this one.
+    if (stem == labelledStem_ && world_ && file == labelledFile()) {
       const runs::SeriesOrigin origin = watcher->result();
       logOrigin(stem, origin);
       seriesText_ = tr("Reconstructed from: %1").arg(seriesOf(origin));
@@ -456,9 +462,9 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
 // its origin is: the axes and the label follow once they are in.
 void ReconstructionResultsPage::readSettings(const std::string& file, const std::string& stem) {
   auto* watcher = new QFutureWatcher<RecordedSettings>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem, asked = ++settingsAsked_] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem, file, asked = ++settingsAsked_] {
     watcher->deleteLater();
-    if (asked != settingsAsked_ || stem != labelledStem_) return;
+    if (asked != settingsAsked_ || stem != labelledStem_ || !world_ || file != labelledFile()) return;
     shownSettings_ = watcher->result();
     applyLook();
   });

@@ -141,6 +141,8 @@ private:
   QString otherSetUp() const;
   QString seriesOf(const runs::SeriesOrigin& origin) const;
   void labelSeries();
+  // The file of the result labelled, in the project's reconstructions folder now.
+  std::string labelledFile() const;
   void logOrigin(const std::string& stem, const runs::SeriesOrigin& origin);
   void readSettings(const std::string& file, const std::string& stem);
   // The axes and the label from shownSettings_.

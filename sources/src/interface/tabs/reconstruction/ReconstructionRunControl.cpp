@@ -59,6 +59,7 @@ ReconstructionRunControl::~ReconstructionRunControl() {
 bool ReconstructionRunControl::holdsProgressPage() const { return worker_ || waiting_; }
 
 void ReconstructionRunControl::request(int sliceId) {
+  if (interrupted_) return;
   if (worker_) {
     worker_->cancel();
     return;
@@ -166,7 +167,7 @@ bool ReconstructionRunControl::judged(const ProjectionListing& listed) const {
 }
 
 void ReconstructionRunControl::start(int sliceId) {
-  if (!world_ || worker_ || waiting_ || waitingForListing_) return;
+  if (!world_ || worker_ || waiting_ || waitingForListing_ || interrupted_) return;
   // The run's images, its merged series and the preprocessing stack change
   // until its chain ends: nothing is reconstructed from them meanwhile.
   if (refuseDuringRun()) return;
@@ -326,6 +327,11 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
 }
 
 void ReconstructionRunControl::launch(int sliceId) {
+  // A wait that ends after the stop (the listing came, a removal ended) ends there.
+  if (interrupted_) {
+    endWait();
+    return;
+  }
   // Taken before the inputs are listed: no run's clean-up deletes them from now on.
   if (runState_ && !mark_) {
     mark_ = runState_->tryStartReconstruction();
@@ -380,6 +386,11 @@ void ReconstructionRunControl::launch(int sliceId) {
     connect(w, &ReconstructionWorker::finished, this, &ReconstructionRunControl::finished);
     connect(w, &ReconstructionWorker::error, this, &ReconstructionRunControl::finished);
   });
+}
+
+void ReconstructionRunControl::interrupt() {
+  interrupted_ = true;
+  stop();
 }
 
 void ReconstructionRunControl::stop() {

@@ -77,6 +77,8 @@ public:
   void start(int sliceId);
   // Cancels the running reconstruction (or the wait for one) and shows the blank page.
   void stop();
+  // The program ends by a signal: stop(), and no reconstruction starts from now on.
+  void interrupt();
   // A projection run or the removals of stale results have ended: a start
   // that waited for them goes on when nothing holds the folders any more.
   void busyEnded();
@@ -115,6 +117,7 @@ signals:
   void finished();
 
 private:
+  bool interrupted_ = false;
   QWidget* tab_;
   QStackedWidget* stack_;
   QLabel* label_;

@@ -111,6 +111,8 @@ void ReconstructionWidget::startReconstruction(int sliceId) { run->start(sliceId
 
 void ReconstructionWidget::stopReconstruction() { run->stop(); }
 
+void ReconstructionWidget::interruptReconstruction() { run->interrupt(); }
+
 void ReconstructionWidget::busyEnded() { run->busyEnded(); }
 
 bool ReconstructionWidget::isRunning() const { return run->isRunning; }

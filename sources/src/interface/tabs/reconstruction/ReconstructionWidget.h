@@ -58,6 +58,8 @@ public:
   void startReconstruction(int sliceId);
   // Cancels the running reconstruction (or the wait for one) and shows the blank page.
   void stopReconstruction();
+  // The program ends by a signal: the run under way stops, and none starts from now on.
+  void interruptReconstruction();
   // A projection run or the removals of stale results have ended: a start
   // that waited for them goes on when nothing holds the folders any more.
   void busyEnded();

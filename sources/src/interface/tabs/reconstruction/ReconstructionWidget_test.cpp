@@ -432,6 +432,26 @@ TEST_F(ReconstructionTab, AMovedProjectShowsOnlyWhatItsOwnFolderHolds) {
   EXPECT_TRUE(fs::exists(old)) << "the old project's volume was deleted";
 }
 
+// A moved project whose new folder holds a volume of the size on show (Save
+// as onto another project): the volume shown is the new folder's, read from
+// its own file, the one listed; never the old folder's under its name.
+TEST_F(ReconstructionTab, AMovedProjectShowsTheVolumeOfItsOwnFolderOfTheSameSize) {
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  ASSERT_TRUE(viewer()->image());
+  const std::string moved = project.file("saved-as/reconstructions");
+  fs::create_directories(moved);
+  const std::vector<float> voxels(16 * 16 * 16, 75.25f);
+  std::ofstream(moved + "/rec_16x16x16.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  world.reconstructionDirectory = moved;
+  tab->followFolders();
+  EXPECT_EQ(page(), 2);
+  ASSERT_TRUE(viewer()->image()) << "the volume listed is not drawn";
+  EXPECT_EQ(viewer()->colorMap->data()->cell(8, 8), 75.25);
+  EXPECT_EQ(listed(), QStringList{"Volume"});
+}
+
 // The results page names the series its result was reconstructed from, and
 // says so once another run (the console program's) has replaced that series.
 TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
