@@ -31,6 +31,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/LeftWrites.h"
 #include "runs/NewSeries.h"
 #include "runs/RunChecks.h"
 #include "runs/SetupFigures.h"
@@ -522,8 +523,12 @@ std::optional<runs::StaleBeforeANewSeries> ProjectionRunControl::listStale(const
   QFutureWatcher<Listed> watcher;
   QEventLoop loop;
   connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([next = *world_, folder]() -> Listed {
+  // What a run killed outright while it held the lock left half-written
+  // goes first, unasked, whatever the user answers then.
+  std::optional<kvr::FolderLock::Holder> left = folderLock_ ? folderLock_->left() : std::nullopt;
+  watcher.setFuture(QtConcurrent::run([next = *world_, folder, left = std::move(left)]() -> Listed {
     try {
+      runs::removeWritesLeftBy(left, next, folder);
       return {runs::staleBeforeANewSeries(next, folder), std::string()};
     } catch (const std::exception& e) {
       return {runs::StaleBeforeANewSeries(), e.what()};
@@ -561,7 +566,8 @@ bool ProjectionRunControl::lockProjectionsFolder() {
   if (folderLock_ && folderLock_->folder() == folder) return true;
   folderLock_.reset();
   try {
-    folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
+    folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME,
+                                                    runs::writesOf(*world_, folder, runs::kAcquisitionRun));
     return true;
   } catch (const std::exception& e) {
     KVR_LOG(error) << kvr::messageForUser(e.what());
