@@ -736,9 +736,11 @@ void ProjectionRunControl::showPreviewAfterFailedRun() {
 void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
   // The run's scatter images are its own as its projections are: a stop
   // removes them with the rest.
+  std::optional<World> scatterWorld;
   if (fullTomography) {
     const std::vector<kvr::FileIdentity>& scatter = monteCarloWorker_->written();
     runWritten_.insert(runWritten_.end(), scatter.begin(), scatter.end());
+    scatterWorld = monteCarloWorker_->world();
   }
   workers::finish(monteCarloWorker_);
   if (drawPhotons) WorldAccessor::notifyRefresh3D();
@@ -753,13 +755,15 @@ void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons
     dropStoppedRun("Simulation has been cancelled by the user during MCS");
     endChain();
   } else {
-    startMerge();
+    startMerge(*scatterWorld);
   }
 }
 
-void ProjectionRunControl::startMerge() {
+void ProjectionRunControl::startMerge(const World& scatter) {
   mergeFailed_ = false;
-  mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
+  // The scatter run's own copy of the set-up: the World shown may have
+  // changed while it ran, and the merge's record says what the scatter is of.
+  mergeWorker_ = new MergeWorker(scatter);
   emit mergeWorkerCreated(mergeWorker_);
   mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {
     connect(worker, &MergeWorker::finished, this, &ProjectionRunControl::onMergeFinished);
