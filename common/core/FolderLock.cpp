@@ -94,7 +94,8 @@ std::optional<Holder> parsed(const std::string& text) {
     if (key == "pid" && !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
       h.pid = std::stol(value);
     if (key == "kind") h.writes.kind = value;
-    if (whole && key.rfind(kFolderKey, 0) == 0 && key.size() > sizeof kFolderKey - 1 && !value.empty() && value.front() == '/')
+    const bool folder = key.rfind(kFolderKey, 0) == 0 && key.size() > sizeof kFolderKey - 1;
+    if (whole && folder && !value.empty() && value.front() == '/')
       h.writes.folders.emplace_back(key.substr(sizeof kFolderKey - 1), value);
   }
   if (h.program.empty() || h.pid <= 0 || h.host.empty()) return std::nullopt;
@@ -109,9 +110,10 @@ std::optional<Holder> readName(const std::string& path, bool* ownFile = nullptr)
   struct stat status {};
   std::string text(kNameFileBound, '\0');
   ssize_t length = 0;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) length = ::pread(fd, text.data(), text.size(), 0);
+  const bool known = ::fstat(fd, &status) == 0;
+  if (known && S_ISREG(status.st_mode)) length = ::pread(fd, text.data(), text.size(), 0);
   ::close(fd);
-  if (ownFile) *ownFile = status.st_uid == ::geteuid();
+  if (ownFile) *ownFile = known && status.st_uid == ::geteuid();
   text.resize(length > 0 ? std::size_t(length) : 0);
   return parsed(text);
 }

@@ -196,13 +196,15 @@ TEST(FolderLock, TheMarkKindAndFoldersOfTheRunThatLeftItsNameFileAreKnown) {
       {"a killed reconstruction's",
        "program=Pelorix reconstruction\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=reconstruction\n"
        "folder.projections=/p/proj\nfolder.tmp=/p/tmp\nfolder.reconstructions=/p/rec\n",
-       "0123456789abcdef", "reconstruction", {{"projections", "/p/proj"}, {"tmp", "/p/tmp"}, {"reconstructions", "/p/rec"}}},
+       "0123456789abcdef",
+       "reconstruction",
+       {{"projections", "/p/proj"}, {"tmp", "/p/tmp"}, {"reconstructions", "/p/rec"}}},
       {"a relative folder is no folder it wrote",
        "program=Pelorix\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=acquisition\nfolder.projections=proj\n"
        "folder.=/p\n",
        "0123456789abcdef", "acquisition", {}},
-      {"an earlier version's, without a kind or folders", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=0123456789abcdef\n",
-       "0123456789abcdef", "", {}},
+      {"an earlier version's, without a kind or folders",
+       "program=Pelorix_cmd\npid=1\nhost=gone\nmark=0123456789abcdef\n", "0123456789abcdef", "", {}},
       {"an earlier version's, without a mark", "program=Pelorix_cmd\npid=1\nhost=gone\n", "", "", {}},
       {"a mark of another shape", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=../../etc\n", "", "", {}},
       {"a file past the bound, read to it", "program=Pelorix_cmd\npid=1\nhost=gone\nfolder.tmp=" + longPath + "\n", "",

@@ -167,7 +167,8 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
 // run may be refused and let the lock go.
 std::unique_ptr<kvr::FolderLock> lockOutputFolder(const World& world, const std::string& folder) {
   runs::createFolder(folder, "Cannot create the output folder");
-  auto lock = std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd", runs::writesOf(world, folder, runs::kAcquisitionRun));
+  auto lock =
+      std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd", runs::writesOf(world, folder, runs::kAcquisitionRun));
   runs::removeWritesLeftBy(lock->left(), world, folder);
   return lock;
 }
