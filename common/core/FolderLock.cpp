@@ -51,22 +51,39 @@ Holder process(const std::string& program, long pid, const std::string& host) {
 // that ended, and whoever holds the lock could not write its own name.
 bool ended(const Holder& h) { return h.host == hostName() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH; }
 
-Holder thisProcess(const std::string& program) {
+Holder thisProcess(const std::string& program, const FolderLock::Writes& writes) {
   Holder h = process(program, long(::getpid()), hostName());
   h.mark = temporaryNameMark();
+  h.writes = writes;
   return h;
 }
 
+// What a name file may hold: the fields, and three folders of the longest
+// path the system takes (PATH_MAX, 4096) with room to spare. The reader
+// reads no more; the writer leaves out a folder that would not fit, or whose
+// path would break its line.
+constexpr std::size_t kNameFileBound = 16384;
+
+const char kFolderKey[] = "folder.";
+
 std::string fields(const Holder& h) {
-  return "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host + "\nmark=" + h.mark + "\n";
+  std::string text = "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host +
+                     "\nmark=" + h.mark + "\nkind=" + h.writes.kind + "\n";
+  for (const auto& [word, folder] : h.writes.folders) {
+    const std::string line = kFolderKey + word + "=" + folder + "\n";
+    if (folder.find('\n') == std::string::npos && text.size() + line.size() <= kNameFileBound) text += line;
+  }
+  return text;
 }
 
 // The holder as its name file gives it, one field a line: "program=...",
-// "pid=...", "host=...".
+// "pid=...", "host=...", "mark=...", "kind=...", "folder.<word>=<path>".
 std::optional<Holder> parsed(const std::string& text) {
-  Holder h{Holder::Known::Process, {}, 0, {}, {}};
+  Holder h{Holder::Known::Process, {}, 0, {}, {}, {}};
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    // A line the bound cut would name another folder.
+    const bool whole = !lines.eof();
     const std::size_t at = line.find('=');
     if (at == std::string::npos) continue;
     const std::string key = line.substr(0, at), value = line.substr(at + 1);
@@ -75,22 +92,37 @@ std::optional<Holder> parsed(const std::string& text) {
     if (key == "mark" && isWriterMark(value)) h.mark = value;
     if (key == "pid" && !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
       h.pid = std::stol(value);
+    if (key == "kind") h.writes.kind = value;
+    const bool folder = key.rfind(kFolderKey, 0) == 0 && key.size() > sizeof kFolderKey - 1;
+    if (whole && folder && !value.empty() && value.front() == '/')
+      h.writes.folders.emplace_back(key.substr(sizeof kFolderKey - 1), value);
   }
   if (h.program.empty() || h.pid <= 0 || h.host.empty()) return std::nullopt;
   return h;
 }
 
 // The name file, never opened through a link nor blocking on a pipe planted
-// at its name.
-std::optional<Holder> readName(const std::string& path) {
+// at its name. `ownFile`, when given, is told whether this user wrote it.
+std::optional<Holder> readName(const std::string& path, bool* ownFile = nullptr) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat status {};
-  char text[512];
+  std::string text(kNameFileBound, '\0');
   ssize_t length = 0;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) length = ::pread(fd, text, sizeof text - 1, 0);
+  const bool known = ::fstat(fd, &status) == 0;
+  if (known && S_ISREG(status.st_mode)) length = ::pread(fd, text.data(), text.size(), 0);
   ::close(fd);
-  return parsed(std::string(text, length > 0 ? std::size_t(length) : 0));
+  if (ownFile) *ownFile = known && status.st_uid == ::geteuid();
+  text.resize(length > 0 ? std::size_t(length) : 0);
+  return parsed(text);
+}
+
+// The name file a run killed outright left, when this user's run wrote it.
+std::optional<Holder> leftBehind(const std::string& path) {
+  bool own = false;
+  std::optional<Holder> left = readName(path, &own);
+  if (!own) return std::nullopt;
+  return left;
 }
 
 // The process holding a flock on the folder, from the system's table of
@@ -145,6 +177,12 @@ bool stillNamed(int fd, const std::string& path) {
   return ::fstat(fd, &held) == 0 && nameIsFile(path.c_str(), held.st_dev, held.st_ino);
 }
 
+// The name file's text, in place of what it held.
+bool putText(int fd, const std::string& text) {
+  const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+  return written;
+}
+
 bool isRegularFile(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -195,8 +233,8 @@ std::string inUseText(const std::string& folder, const FolderLock::Holder& holde
 FolderInUse::FolderInUse(const std::string& folder, FolderLock::Holder holder)
     : std::runtime_error(inUseText(folder, holder)), holder_(std::move(holder)) {}
 
-FolderLock::FolderLock(const std::string& folder, const std::string& program)
-    : folder_(folder), path_(folder + "/" + fileName()) {
+FolderLock::FolderLock(const std::string& folder, const std::string& program, Writes writes)
+    : folder_(folder), path_(folder + "/" + fileName()), writes_(std::move(writes)) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
@@ -211,7 +249,7 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
   }
   if (lockFolder()) {
     // Held now: a name file still there was left by a run that ended holding it.
-    if (const std::optional<Holder> left = readName(path_)) leftMark_ = left->mark;
+    left_ = leftBehind(path_);
     writeName(program);
     return;
   }
@@ -287,7 +325,7 @@ void FolderLock::lockNameFile(const std::string& program) {
     }
     ::close(fd);
   }
-  if (const std::optional<Holder> left = readName(path_)) leftMark_ = left->mark;
+  left_ = leftBehind(path_);
   writeHolder(fd_, program);
 }
 
@@ -316,14 +354,14 @@ void FolderLock::writeName(const std::string& program) {
   }
   if (fd < 0) return;
   writeHolder(fd, program);
-  ::close(fd);
+  // Kept open: a holder that writes nothing hands a killed run's name on through it.
+  nameFd_ = fd;
 }
 
 void FolderLock::writeHolder(int fd, const std::string& program) {
-  const std::string text = fields(thisProcess(program));
   // Readable by every user whatever the umask: whoever is refused reads it.
   (void)!::fchmod(fd, 0644);
-  const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+  const bool written = putText(fd, fields(thisProcess(program, writes_)));
   // Removed, at the end or an abrupt one, only while the name still stands
   // for the file written here.
   struct stat made {};
@@ -368,9 +406,19 @@ std::optional<FolderLock::Holder> FolderLock::holder(const std::string& folder) 
   return found;
 }
 
+// A holder that writes nothing of its own (a removal) cleans up after no
+// killed run: it hands the killed run's name on, so that the run that takes
+// the lock next still learns its unfinished writes.
+bool FolderLock::handOnLeftName() const {
+  if (!left_ || !writes_.kind.empty()) return false;
+  return putText(nameFd_ >= 0 ? nameFd_ : fd_, fields(*left_));
+}
+
 FolderLock::~FolderLock() {
   listed_.reset();
-  if (named_ && nameIsFile(path_.c_str(), nameDevice_, nameInode_)) ::unlink(path_.c_str());
+  const bool handedOn = named_ && handOnLeftName();
+  if (named_ && !handedOn && nameIsFile(path_.c_str(), nameDevice_, nameInode_)) ::unlink(path_.c_str());
+  if (nameFd_ >= 0) ::close(nameFd_);
   ::close(fd_);
 }
 

@@ -22,25 +22,40 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvr {
 
 class FolderLock {
 public:
+  // What the holder writes while it holds the folder, kept in its name file:
+  // a run killed outright cannot clean up after itself, and whoever takes the
+  // lock next learns from it what kind of run left unfinished writes, and in
+  // which folders (those of another project's lay-out, or since changed in
+  // the project file, included).
+  struct Writes {
+    // "acquisition", "reconstruction"; empty for a holder that writes no
+    // file of its own (a removal).
+    std::string kind;
+    // Each folder under a word saying what it keeps ("projections", "tmp",
+    // "reconstructions"), absolute.
+    std::vector<std::pair<std::string, std::string>> folders;
+  };
+
   // Locks `folder`, which must exist, for `program`. Throws FolderInUse when
   // another run holds it, std::runtime_error when it cannot be locked (a
   // folder the user may not write, and the like), both naming the folder.
-  FolderLock(const std::string& folder, const std::string& program);
-  // Removes the name file, then releases the lock.
+  FolderLock(const std::string& folder, const std::string& program, Writes writes = {});
+  // Removes the name file, then releases the lock. A holder that writes
+  // nothing (Writes::kind empty) puts back the name file of a run killed
+  // outright that it found (left) instead: it removes none of that run's
+  // unfinished writes, and the next run must still learn them.
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
   const std::string& folder() const { return folder_; }
-  // The mark of the writes of the run that held the folder before and ended
-  // without letting it go (killed outright), as the name file it left says;
-  // empty when no such file was there. Its unfinished writes are known by it.
-  const std::string& leftMark() const { return leftMark_; }
 
   // The name of the holder's name file inside a folder.
   static const char* fileName();
@@ -60,6 +75,8 @@ public:
     // The mark of the holder's writes (WriterMark.h); empty in a name file
     // of an earlier version.
     std::string mark;
+    // What it writes; nothing said in a name file of an earlier version.
+    Writes writes;
 
     // "Pelorix_cmd, process 41 on host lab", and the like for the others.
     std::string text() const;
@@ -73,16 +90,26 @@ public:
   // left by a killed run is no holder.
   static std::optional<Holder> holder(const std::string& folder);
 
+  // The run that held the folder before and ended without letting it go
+  // (killed outright), as the name file it left says: its mark tells its
+  // unfinished writes, and its writes where to look for them. None when no
+  // such file was there, or when another user wrote it (its words would
+  // choose what this user's run deletes).
+  const std::optional<Holder>& left() const { return left_; }
+
 private:
   bool lockFolder();
   void writeName(const std::string& program);
   void lockNameFile(const std::string& program);
   void writeHolder(int fd, const std::string& program);
+  bool handOnLeftName() const;
 
   std::string folder_;
   std::string path_;
-  std::string leftMark_;
+  Writes writes_;
+  std::optional<Holder> left_;
   int fd_ = -1;         // holding the lock: the folder's, or the name file's where a folder cannot be locked
+  int nameFd_ = -1;     // the name file written beside a locked folder
   bool named_ = false;  // the name file is this run's: the file of these numbers
   unsigned long long nameDevice_ = 0;
   unsigned long long nameInode_ = 0;

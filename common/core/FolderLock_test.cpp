@@ -4,6 +4,7 @@
 #include "FolderLock.h"
 #include "WriterMark.h"
 
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -14,12 +15,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -176,18 +180,35 @@ TEST(FolderLock, AFileLeftByAKilledRunIsTakenOver) {
 }
 
 // The name file a run killed outright left tells the mark of its writes,
-// by which the next run knows that run's unfinished files; the name file
-// the lock then writes carries this process's own.
-TEST(FolderLock, TheMarkOfTheRunThatLeftItsNameFileIsKnown) {
+// by which the next run knows that run's unfinished files, what kind of run
+// it was and the folders it wrote; the name file the lock then writes
+// carries this process's own.
+TEST(FolderLock, TheMarkKindAndFoldersOfTheRunThatLeftItsNameFileAreKnown) {
+  using Folders = std::vector<std::pair<std::string, std::string>>;
+  const std::string longPath = "/" + std::string(20000, 'x');
   const struct {
     const char* name;
     std::optional<std::string> left;  // none: no name file
     std::string mark;
+    std::string kind;
+    Folders folders;
   } cases[] = {
-      {"a killed run's", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=0123456789abcdef\n", "0123456789abcdef"},
-      {"an earlier version's, without a mark", "program=Pelorix_cmd\npid=1\nhost=gone\n", ""},
-      {"a mark of another shape", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=../../etc\n", ""},
-      {"none", std::nullopt, ""},
+      {"a killed reconstruction's",
+       "program=Pelorix reconstruction\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=reconstruction\n"
+       "folder.projections=/p/proj\nfolder.tmp=/p/tmp\nfolder.reconstructions=/p/rec\n",
+       "0123456789abcdef",
+       "reconstruction",
+       {{"projections", "/p/proj"}, {"tmp", "/p/tmp"}, {"reconstructions", "/p/rec"}}},
+      {"a relative folder is no folder it wrote",
+       "program=Pelorix\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=acquisition\nfolder.projections=proj\n"
+       "folder.=/p\n",
+       "0123456789abcdef", "acquisition", {}},
+      {"an earlier version's, without a kind or folders",
+       "program=Pelorix_cmd\npid=1\nhost=gone\nmark=0123456789abcdef\n", "0123456789abcdef", "", {}},
+      {"an earlier version's, without a mark", "program=Pelorix_cmd\npid=1\nhost=gone\n", "", "", {}},
+      {"a mark of another shape", "program=Pelorix_cmd\npid=1\nhost=gone\nmark=../../etc\n", "", "", {}},
+      {"a file past the bound, read to it", "program=Pelorix_cmd\npid=1\nhost=gone\nfolder.tmp=" + longPath + "\n", "",
+       "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,9 +216,69 @@ TEST(FolderLock, TheMarkOfTheRunThatLeftItsNameFileIsKnown) {
     const std::string name = dir.file(kvr::FolderLock::fileName());
     if (c.left) kvr::test::writeFile(name, *c.left);
     const kvr::FolderLock lock(dir.path().string(), "Pelorix");
-    EXPECT_EQ(lock.leftMark(), c.mark);
+    ASSERT_TRUE(lock.left());
+    EXPECT_EQ(lock.left()->mark, c.mark);
+    EXPECT_EQ(lock.left()->writes.kind, c.kind);
+    EXPECT_EQ(lock.left()->writes.folders, c.folders);
     EXPECT_NE(kvr::test::readFile(name).find("mark=" + kvr::temporaryNameMark() + "\n"), std::string::npos);
   }
+  kvr::test::TempDir dir;
+  EXPECT_FALSE(kvr::FolderLock(dir.path().string(), "Pelorix").left()) << "no name file, no run left";
+}
+
+// What a run writes goes into its name file whole, and the lock taken after
+// the run was killed reads it back; a folder whose path would break its line,
+// or that would pass the reader's bound, is left out.
+TEST(FolderLock, TheWritesOfAKilledHolderAreReadBackAsItWroteThem) {
+  kvr::test::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::string deep = "/" + std::string(5000, 'd');
+  const kvr::FolderLock::Writes writes{
+      "reconstruction",
+      {{"projections", folder}, {"tmp", "/p/tmp\nmark=0123456789abcdef"}, {"a", deep}, {"b", deep}, {"c", deep},
+       {"d", deep}, {"reconstructions", "/p/rec"}}};
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(
+      [&]() -> std::string {
+        const kvr::FolderLock held(folder, "Pelorix reconstruction", writes);
+        std::raise(SIGKILL);
+        return "it was not killed";
+      },
+      {});
+  ASSERT_EQ(end.signal, SIGKILL) << end.said;
+  const kvr::FolderLock lock(folder, "Pelorix");
+  ASSERT_TRUE(lock.left());
+  EXPECT_EQ(lock.left()->mark.size(), 16u);
+  EXPECT_NE(lock.left()->mark, kvr::temporaryNameMark()) << "the killed process drew its own";
+  EXPECT_EQ(lock.left()->writes.kind, "reconstruction");
+  // By their words: the paths are long.
+  std::vector<std::string> words;
+  for (const auto& [word, path] : lock.left()->writes.folders) {
+    words.push_back(word);
+    EXPECT_EQ(path, word == "projections" ? folder : word == "reconstructions" ? "/p/rec" : deep) << word;
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"projections", "a", "b", "c", "reconstructions"}));
+}
+
+// A holder that writes nothing of its own (a removal) cleans up after no
+// killed run: the killed run's name goes on to the next holder that writes,
+// which finds it as that run left it. A holder that writes takes it over.
+TEST(FolderLock, AHolderThatWritesNothingHandsAKilledRunsNameOn) {
+  kvr::test::TempDir dir;
+  const std::string folder = dir.path().string(), name = dir.file(kvr::FolderLock::fileName());
+  const std::string left =
+      "program=Pelorix reconstruction\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=reconstruction\n"
+      "folder.tmp=/p/tmp\n";
+  kvr::test::writeFile(name, left);
+  { const kvr::FolderLock removal(folder, "Pelorix"); }
+  EXPECT_EQ(kvr::test::readFile(name), left);
+  {
+    const kvr::FolderLock run(folder, "Pelorix_cmd", {"acquisition", {{"projections", folder}}});
+    ASSERT_TRUE(run.left());
+    EXPECT_EQ(run.left()->mark, "0123456789abcdef");
+    EXPECT_EQ(run.left()->writes.kind, "reconstruction");
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "a run that writes lets its name go with the lock";
+  EXPECT_FALSE(kvr::FolderLock(folder, "Pelorix").left());
 }
 
 // A shared machine: runs of two users into one folder. The test switches a
@@ -238,6 +319,18 @@ protected:
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
+
+// A name file another user wrote in a shared folder chooses nothing this
+// user's run deletes: its mark and folders are not taken for a killed run's.
+TEST_F(SecondUser, AnotherUsersNameFileNamesNoWritesOfThisUsers) {
+  const std::string folder = sharedFolder();
+  kvr::test::writeFile(folder + "/" + kvr::FolderLock::fileName(),
+                       "program=Pelorix\npid=1\nhost=gone\nmark=0123456789abcdef\nkind=reconstruction\n"
+                       "folder.tmp=/home/someone/tmp\n");
+  ::chmod((folder + "/" + kvr::FolderLock::fileName()).c_str(), 0644);
+  EXPECT_EQ(asNobody([&] { return kvr::FolderLock(folder, "Pelorix_cmd", {"acquisition", {}}).left() ? 1 : 0; }), 0);
+  EXPECT_TRUE(kvr::FolderLock(folder, "Pelorix_cmd", {"acquisition", {}}).left()) << "its owner's own";
+}
 
 // Another user's run killed in a shared sticky folder left its name file,
 // readable or not (a run under umask 077), or a link: no other user may

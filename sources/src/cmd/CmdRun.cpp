@@ -17,6 +17,7 @@
 #include "runs/RunFiles.h"
 #include "runs/SetupFigures.h"
 #include "runs/NewSeries.h"
+#include "runs/LeftWrites.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -166,10 +167,15 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
 }
 
 // The folder created and locked against other runs: no other run has a
-// write in flight there while this one cleans it up.
-std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
+// write in flight there while this one cleans it up. What a run killed
+// outright while it held the lock left half-written goes first, before the
+// run may be refused and let the lock go.
+std::unique_ptr<kvr::FolderLock> lockOutputFolder(const World& world, const std::string& folder) {
   runs::createFolder(folder, "Cannot create the output folder");
-  return std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd");
+  auto lock =
+      std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd", runs::writesOf(world, folder, runs::kAcquisitionRun));
+  runs::removeWritesLeftBy(lock->left(), world, folder);
+  return lock;
 }
 
 // The bytes of every file the run wrote, its band images included.
@@ -200,7 +206,7 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   if (!setUpIsValid(world, options, outputFolder, spectrum)) return kInvalidSetUp;
   std::unique_ptr<kvr::FolderLock> lock;
   try {
-    lock = lockOutputFolder(outputFolder);
+    lock = lockOutputFolder(world, outputFolder);
   } catch (const kvr::FolderInUse& e) {
     KVR_LOG(error) << e.what();
     return kFolderInUse;

@@ -16,6 +16,7 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/SeriesText.h"
 #include "runs/SeriesRecord.h"
+#include "runs/LeftWritesCases_test.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "world/World.h"
 
@@ -273,6 +274,24 @@ TEST(CmdSharedMachine, TheNextRunRemovesTheUnfinishedImagesOfAKilledOne) {
       << r.output;
   EXPECT_NE(r.output.find("stay (proj_0000.tif.0123456789abcdef-1.part): no record there names"), std::string::npos)
       << r.output;
+}
+
+// A run killed outright while it held the projections folder's lock, an
+// acquisition or a reconstruction: the console run that takes the lock next
+// removes its half-written files from every folder it wrote, and says what
+// kind of run left them.
+TEST(CmdSharedMachine, TheWritesOfARunKilledHoldingTheLockGoWhateverKindItWas) {
+  for (const runs::test::KilledHolder& holder : runs::test::kKilledHolders) {
+    SCOPED_TRACE(holder.kind);
+    kvr::test::TempDir dir;
+    const std::string project = smallProject(dir, 2);
+    const runs::test::LeftWrites planted =
+        runs::test::plantKilledHolder((dir.path() / "projections").string(), (dir.path() / "tmp").string(),
+                                      (dir.path() / "elsewhere" / "reconstructions").string(), holder);
+    const CmdResult r = runCmd({QString::fromStdString(project)});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    runs::test::expectLeftWritesGone(planted, r.output, holder);
+  }
 }
 
 // A console run of `project` into `out`, ended by `signal` once `until` holds.

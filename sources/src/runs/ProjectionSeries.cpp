@@ -10,6 +10,7 @@
 #include "runs/Removal.h"
 #include "runs/ScatterMerge.h"
 #include "world/ResultFiles.h"
+#include "world/SetUpLooks.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -104,8 +105,16 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   }
   series.merge = ProjectionSeries::Merge::Taken;
   series.withScatter = true;
+  if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(ScatterMerge::recordPath(folder, width, height)))
+    series.monteCarlo = record->settingValue(kMonteCarloSetting).value_or(std::string());
   series.projections = std::move(merged);
   return series;
+}
+
+ScatterSettings scatterSettingsOf(const ProjectionSeries& series, const World& world) {
+  if (!series.withScatter) return ScatterSettings::Same;
+  if (series.monteCarlo.empty()) return ScatterSettings::Untold;
+  return series.monteCarlo == setup::monteCarloDigest(world) ? ScatterSettings::Same : ScatterSettings::Other;
 }
 
 SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled) {

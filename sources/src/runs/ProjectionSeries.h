@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 namespace runs {
 
 struct ReconstructionImages;
@@ -44,6 +46,10 @@ struct ProjectionSeries {
   // Why a whole merge is not taken ("made from other radiographs: ..."):
   // its record does not match the folder now. Empty otherwise.
   std::string staleMerge;
+  // Taken: the Monte Carlo settings its record says the scatter was
+  // computed with (ScatterMerge's kMonteCarloSetting); empty when the record,
+  // of an earlier version, does not say.
+  std::string monteCarlo;
 
   // For the user and the log: which series, and why the one without scatter
   // when the scatter simulation is on.
@@ -53,6 +59,16 @@ struct ProjectionSeries {
 // The choice described above. Reads the first projection's header, only
 // when the scatter simulation is on; throws when the folder cannot be read.
 ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled);
+
+// Whether the merged images a series offers (withScatter) were made with a
+// World's Monte Carlo settings, as a whole series is judged by its set-up
+// (SeriesJudge.h). Of scalar values alone: the window's thread may ask.
+enum class ScatterSettings {
+  Same,    // the World's, or no merged images offered
+  Other,   // other settings (photons, scatter orders...) than the World's
+  Untold,  // a record of an earlier version, which does not say: it vouches for none
+};
+ScatterSettings scatterSettingsOf(const ProjectionSeries& series, const World& world);
 
 // What a reconstruction (a volume or a slice) says of the series it was made
 // from, by the record written beside it (ReconstructionSetup::run).

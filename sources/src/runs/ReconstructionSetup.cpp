@@ -3,6 +3,7 @@
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Errors.h"
 #include "common/core/FolderLock.h"
+#include "runs/LeftWrites.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "common/image/InputKinds.h"
@@ -344,11 +345,10 @@ ReconstructionSetup::Built ReconstructionSetup::assemble(int sliceId, RunControl
 
 namespace {
 
-// The unfinished writes of a reconstruction killed outright, in each folder
-// it writes into: the files at temporary names whose mark a record there, or
-// the name file the projections folder's lock found left (`leftMark`), gives
-// to a run of the user's. Every other such file stays, said in the log.
-void removeUnfinishedWrites(const World& world, const std::string& projections, const std::string& leftMark) {
+// The unfinished writes of an acquisition killed outright that the series'
+// record names by their mark, in each folder this run writes into. Those of
+// a run killed while it held the lock went first (removeWritesLeftBy).
+void removeUnfinishedWrites(const World& world, const std::string& projections) {
   std::optional<ProjectFolders> found;
   try {
     found = ProjectFolders::of(world, projections);
@@ -360,7 +360,7 @@ void removeUnfinishedWrites(const World& world, const std::string& projections, 
   std::vector<std::string> kept;
   std::vector<Vouched> unfinished;
   for (const ResultKind kind : {ResultKind::Projections, ResultKind::Temporary, ResultKind::Reconstructions}) {
-    std::vector<Vouched> here = RecordSweep(folders.of(kind), kind, folders.projections, kept).unfinishedWrites(leftMark);
+    std::vector<Vouched> here = RecordSweep(folders.of(kind), kind, folders.projections, kept).unfinishedWrites();
     unfinished.insert(unfinished.end(), here.begin(), here.end());
   }
   for (const std::string& line : kept) KVR_LOG(info) << line;
@@ -368,7 +368,7 @@ void removeUnfinishedWrites(const World& world, const std::string& projections, 
   std::vector<std::string> names;
   for (const Vouched& file : unfinished) names.push_back(file.file);
   KVR_LOG(info) << "Deleting " << names.size() << " unfinished write(s) (" << someNames(names)
-                << ") that a reconstruction killed outright left: the mark their names carry is its own";
+                << ") that an acquisition killed outright left: the series' record names the mark their names carry";
   removeVouched(unfinished);
 }
 
@@ -381,7 +381,8 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   boost::system::error_code error;
   if (fs::is_directory(folder, error)) {
     try {
-      lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction");
+      lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction",
+                                               writesOf(*world_, folder, kReconstructionRun));
     } catch (const kvr::FolderInUse& e) {
       refuseWhileWritten(writtenBy(e.holder().text()), folder);
     } catch (const std::runtime_error& e) {
@@ -390,10 +391,13 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
       KVR_LOG(warning) << "The projections folder cannot be locked during the reconstruction: " << e.what();
     }
   }
-  // What a reconstruction killed outright left half-written: its mean
-  // images, its preprocessed stack, its volume. The lock keeps every other
-  // reconstruction of the project out meanwhile.
-  if (lock) removeUnfinishedWrites(*world_, folder, lock->leftMark());
+  // What a run killed outright left half-written: a reconstruction's mean
+  // images, its preprocessed stack, its volume; an acquisition's images. The
+  // lock keeps every other run of the project out meanwhile.
+  if (lock) {
+    removeWritesLeftBy(lock->left(), *world_, folder);
+    removeUnfinishedWrites(*world_, folder);
+  }
   Built built = assemble(sliceId, control);
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;

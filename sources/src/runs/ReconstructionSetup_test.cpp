@@ -1,4 +1,5 @@
 #include "runs/ReconstructionSetup.h"
+#include "runs/LeftWritesCases_test.h"
 
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
@@ -472,6 +473,24 @@ TEST_F(ReconstructionSetupTest, TheNextRunRemovesWhatAKilledRunLeftHalfWritten) 
     EXPECT_TRUE(said) << name;
     EXPECT_TRUE(stays) << "the user's file stays unsaid";
     fs::remove(users);
+  }
+}
+
+// A run killed outright while it held the projections folder's lock, an
+// acquisition or a reconstruction: the reconstruction that takes the lock
+// next removes its half-written files from every folder it wrote, those of
+// its project then included, and says what kind of run left them.
+TEST_F(ReconstructionSetupTest, TheWritesOfARunKilledHoldingTheLockGoWhateverKindItWas) {
+  world.setNcpu(1, false);
+  writeImages(4, 1, 1);
+  for (const runs::test::KilledHolder& holder : runs::test::kKilledHolders) {
+    SCOPED_TRACE(holder.kind);
+    const runs::test::LeftWrites planted = runs::test::plantKilledHolder(
+        world.projectionsDirectory, world.temporaryDirectory(), (project.path() / "rec-then").string(), holder);
+    kvr::log::CaptureSink log;
+    ASSERT_FALSE(ReconstructionSetup(world).run(-1, control).empty());
+    runs::test::expectLeftWritesGone(planted, runs::test::loggedLines(log), holder);
+    for (const std::string& file : planted.stay) fs::remove(file);
   }
 }
 

@@ -195,19 +195,29 @@ std::set<std::string> recordedTemporaryMarks(const ProjectFolder& folder, Result
 
 }  // namespace
 
-std::vector<Vouched> RecordSweep::unfinishedWrites(const std::string& leftMark) const {
+std::vector<Vouched> RecordSweep::unfinishedWrites() const { return unfinishedOf(nullptr); }
+
+std::vector<Vouched> RecordSweep::writesOf(const std::string& mark) const {
+  if (mark.empty()) return {};
+  const std::set<std::string> marks{mark};
+  return unfinishedOf(&marks);
+}
+
+// `marks`: those of one writer, other marks unsaid; none: those the records
+// here name, every other file at a temporary name said to stay.
+std::vector<Vouched> RecordSweep::unfinishedOf(const std::set<std::string>* marks) const {
   std::vector<Vouched> out;
   if (!here_.exists()) return out;
   std::vector<std::string> unfinished;
   boost::system::error_code error;
   for (fs::directory_iterator it(here_.path, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string(), target = kvr::temporaryFileTarget(name);
-    if (!target.empty() && isResultFileName(target, names_)) unfinished.push_back(here_.file(name));
+    if (!target.empty() && isResultFileName(target, names_) && (!marks || marks->count(kvr::temporaryNameMarkOf(name))))
+      unfinished.push_back(here_.file(name));
   }
   if (unfinished.empty()) return out;
   std::sort(unfinished.begin(), unfinished.end());
-  std::set<std::string> marks = recordedTemporaryMarks(here_, names_);
-  if (!leftMark.empty()) marks.insert(leftMark);
+  const std::set<std::string> recorded = marks ? *marks : recordedTemporaryMarks(here_, names_);
   std::vector<std::string> unmarked, ofNoRecord, notTheUsers;
   for (const std::string& path : unfinished) {
     struct stat status {};
@@ -215,7 +225,7 @@ std::vector<Vouched> RecordSweep::unfinishedWrites(const std::string& leftMark) 
     const std::string mark = kvr::temporaryNameMarkOf(nameOf(path));
     if (mark.empty())
       unmarked.push_back(path);
-    else if (!marks.count(mark))
+    else if (!recorded.count(mark))
       ofNoRecord.push_back(path);
     else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
       notTheUsers.push_back(path);

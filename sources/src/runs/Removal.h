@@ -25,6 +25,7 @@
 #include "world/ResultFiles.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,14 @@ public:
   // (a user's file, one of an earlier version, whose name carries no mark,
   // one of a mark no record here names), said in `kept`. For a run that
   // holds the folder's lock: no write of another run is in flight.
-  // `leftMark`, when given, is one more writer's mark known for the user's:
-  // that of the run whose name file the folder's lock found left behind
-  // (kvr::FolderLock::leftMark, a run killed outright while it held it).
-  std::vector<Vouched> unfinishedWrites(const std::string& leftMark = {}) const;
+  std::vector<Vouched> unfinishedWrites() const;
+  // The same for the writes of the one writer of `mark` (the run whose name
+  // file the lock found left behind, kvr::FolderLock::left): files of other
+  // marks are not looked at; those of this mark that stay are said in `kept`.
+  std::vector<Vouched> writesOf(const std::string& mark) const;
 
 private:
+  std::vector<Vouched> unfinishedOf(const std::set<std::string>* marks) const;
   void take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const;
 
   const ProjectFolder& here_;

@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
 #include "world/ResultFiles.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 #include "runs/RunFiles.h"
 #include "common/image/AtomicFile.h"
@@ -61,6 +62,7 @@ struct ScatterSlot {
 
 ScatterMerge::ScatterMerge(const World& world, RunControl& control)
     : folder_(world.projectionsDirectory),
+      monteCarlo_(setup::monteCarloDigest(world)),
       count_(world.n),
       step_(std::max(1, world.angularSubsampling)),
       threads_(world.getNcpu()),
@@ -95,7 +97,7 @@ void ScatterMerge::run() {
   ScatterSlot lowerSlot, upperSlot;
   // What the merged images are made from, each file as it was read.
   kvr::MadeFrom sources;
-  sources.setting("projections", count_).setting("angularSubsampling", step_);
+  sources.setting("projections", count_).setting("angularSubsampling", step_).setting(kMonteCarloSetting, monteCarlo_);
   std::set<std::string> scatterRead;
   const auto scatter = [&](ScatterSlot& slot, int index, const MemoryImage& projection, const std::string& from) {
     const std::string path = numbered(folder_, "MCS_scatter_filtered_", index) + ".tif";

@@ -10,6 +10,12 @@
 // written, stops the merge with an exception naming the file. Each raw file
 // appears complete or not at all; those merged before a failure stay. A
 // cancel skips the projections not begun.
+//
+// Its record ("scatterMerge_<W>x<H>.key") names the projections and scatter
+// images read and the merged images written, and keeps the Monte Carlo
+// settings the scatter images were computed with (setup::monteCarloDigest of
+// the World given, which must be the scatter run's): merged images of other
+// settings are told so, as a series of another set-up is.
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
@@ -23,6 +29,10 @@ class World;
 namespace runs {
 
 class RunPlan;
+
+// The setting of a merge's record that holds setup::monteCarloDigest; a
+// record of an earlier version has none.
+inline constexpr char kMonteCarloSetting[] = "monteCarlo";
 
 class ScatterMerge {
 public:
@@ -47,6 +57,7 @@ private:
   void refuseAChangedName(const std::string& record) const;
 
   std::string folder_;
+  std::string monteCarlo_;
   int count_;
   int step_;
   int threads_;

@@ -1,5 +1,9 @@
 #include "runs/ScatterMerge.h"
 
+#include "common/image/MadeFrom.h"
+#include "runs/ProjectionSeries.h"
+#include "runs/SeriesTestSupport_test.h"
+
 #include "common/image/ImageFileUtils.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
 #include "world/World.h"
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -231,3 +236,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The merge's record keeps the Monte Carlo settings its scatter was computed
+// with: merged images are judged against the settings shown as a whole
+// series is against its set-up. A change of what shapes the scatter (the
+// photons, the scatter orders, the seed, the sampled angles) makes them of
+// other settings; a change of nothing the scatter is computed with does not;
+// a record of an earlier version, which keeps none, vouches for none.
+TEST_F(ScatterMergeTest, MergedImagesAreJudgedByTheMonteCarloSettingsTheyWereMadeWith) {
+  using Settings = runs::ScatterSettings;
+  const struct {
+    const char* name;
+    std::function<void(World&)> edit;
+    bool earlierRecord;
+    Settings expected;
+  } cases[] = {
+      {"unchanged", [](World&) {}, false, Settings::Same},
+      {"photons", [](World& w) { w.Nparticles *= 2; }, false, Settings::Other},
+      {"scatter orders", [](World& w) { w.maxScatter += 1; }, false, Settings::Other},
+      {"seed", [](World& w) { w.seed += 1; }, false, Settings::Other},
+      {"sampled angles", [](World& w) { w.angularSubsampling += 1; }, false, Settings::Other},
+      {"the reconstruction's voxels", [](World& w) { w.voxelSize_x *= 2; }, false, Settings::Same},
+      {"photons drawn in the 3-D view", [](World& w) { w.NdrawnPhotons += 5; }, false, Settings::Same},
+      {"an earlier version's record", [](World&) {}, true, Settings::Untold},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(3, 2, c.name);
+    runs::ScatterMerge(world, control).run();
+    const std::string record = runs::ScatterMerge::recordPath(dir, W, H);
+    ASSERT_TRUE(kvr::readRecord(record)->settingValue(runs::kMonteCarloSetting));
+    if (c.earlierRecord) {
+      world.width = W;
+      world.height = H;
+      runs::test::forgetMergeSettings(world);
+    }
+    World shown = world;
+    c.edit(shown);
+    const runs::ProjectionSeries series = runs::projectionSeries(dir, true);
+    ASSERT_TRUE(series.withScatter) << series.description() << " (an earlier record is still read)";
+    EXPECT_EQ(runs::scatterSettingsOf(series, shown), c.expected);
+    // Without scatter on offer there is nothing to judge.
+    EXPECT_EQ(runs::scatterSettingsOf(runs::projectionSeries(dir, false), shown), Settings::Same);
+  }
+}

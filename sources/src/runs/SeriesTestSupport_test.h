@@ -8,6 +8,8 @@
 #include "renderer/RenderNames.h"
 #include "world/ResultFiles.h"
 #include "runs/NewSeries.h"
+#include "runs/ScatterMerge.h"
+#include "runs/ScatterRun.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -115,6 +118,29 @@ inline void setRecordSetting(const std::string& record, const std::string& name,
     for (auto& setting : parts.settings)
       if (setting.first == name) setting.second = value;
   });
+}
+
+// The scatter stage of a full run of `world` after its radiographs: scatter
+// images of `value` at the sampled angles in its projections folder, merged
+// into every radiograph (ScatterMerge, its record beside them).
+inline void fakeMerge(const World& world, float value) {
+  for (const int angle : sampledAngles(world.n, world.angularSubsampling))
+    writeFakeImage(world, world.projectionsDirectory + "/" + seriesFileName("MCS_scatter_filtered_", angle, ".tif"),
+                   value);
+  RunControl control;
+  ScatterMerge(world, control).run();
+}
+
+// The merge's record as an earlier version wrote it: without the Monte Carlo
+// settings the scatter was computed with.
+inline void forgetMergeSettings(const World& world) {
+  rewriteRecord(ScatterMerge::recordPath(world.projectionsDirectory, world.width, world.height),
+                [](RecordParts& parts) {
+                  auto& settings = parts.settings;
+                  settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                                [](const auto& s) { return s.first == kMonteCarloSetting; }),
+                                 settings.end());
+                });
 }
 
 // A run of `world` into `folder` killed outright after it wrote its first

@@ -6,6 +6,7 @@ add_library(pelorix_runs STATIC
   PreviewRecord.cpp
   ProjectFolders.cpp
   ProjectionSeries.cpp
+  LeftWrites.cpp
   ReconstructionSetup.cpp
   Removal.cpp
   RenderRun.cpp

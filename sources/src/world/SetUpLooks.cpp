@@ -306,6 +306,8 @@ std::string reconstructionDigest(const World& world) {
   return digestOf(scalarPhysics(world), {Part::Reconstruction, Part::ReconstructionGeometry});
 }
 
+std::string monteCarloDigest(const World& world) { return digestOf(scalarPhysics(world), {Part::Scatter}); }
+
 std::string reconstructionSettings(const World& world) {
   const PartPhysics physics = scalarPhysics(world);
   QJsonObject settings = physics[std::size_t(Part::Reconstruction)];

@@ -101,6 +101,11 @@ std::string geometryDigest(const World& world);
 // preprocessing and back-projection settings and the volume's place and size.
 // Of a few scalar values alone, whatever the set-up's size: any thread.
 std::string reconstructionDigest(const World& world);
+// What the Monte Carlo scatter images of a full run, and so their merge into
+// its radiographs, are computed with besides the radiographs' set-up: the
+// Monte Carlo settings (photons, scatter orders, seed...) and the angular
+// subsampling. Of scalar values alone, as above.
+std::string monteCarloDigest(const World& world);
 // The same settings by name, one entry per key of the project file
 // ("apodizationStart", "voxelSize_x"...), as compact JSON: what a volume's
 // record keeps so that a view can show the volume at its own voxel size and

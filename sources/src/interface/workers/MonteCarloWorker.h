@@ -46,6 +46,9 @@ public:
   // The image files the run wrote, as they were left; read once finished()
   // or error() has been emitted.
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
+  // The set-up the run computes, which the run does not change: the merge
+  // of its scatter records its Monte Carlo settings.
+  const World& world() const { return world_; }
 
 signals:
   void finished(bool bCancelled);

@@ -2609,6 +2609,16 @@ auto&#xa0;:</translation>
         <translation>sans diffusion, fusion de la diffusion incomplète</translation>
     </message>
     <message>
+        <location line="+19"/>
+        <source>, of other Monte Carlo settings</source>
+        <translation>, d&apos;autres réglages Monte-Carlo</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, of Monte Carlo settings not recorded</source>
+        <translation>, de réglages Monte-Carlo non enregistrés</translation>
+    </message>
+    <message>
         <location line="+24"/>
         <source>These projections were computed from another set-up than the one shown.</source>
         <translation>Ces projections ont été calculées à partir d&apos;une autre configuration que celle affichée.</translation>
@@ -2642,6 +2652,16 @@ auto&#xa0;:</translation>
         <location line="+17"/>
         <source>The projections folder holds no whole series: %1.</source>
         <translation>Le dossier des projections ne contient pas de série complète : %1.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The scatter merged into these projections was computed with other Monte Carlo settings than the ones shown.</source>
+        <translation>La diffusion fusionnée dans ces projections a été calculée avec d&apos;autres réglages Monte-Carlo que ceux affichés.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The record of the merged projections does not say which Monte Carlo settings their scatter was computed with.</source>
+        <translation>L&apos;enregistrement des projections fusionnées ne dit pas avec quels réglages Monte-Carlo leur diffusion a été calculée.</translation>
     </message>
     <message>
         <location line="+17"/>
@@ -3827,6 +3847,16 @@ moyenne&#xa0;:</translation>
         <location line="+109"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>, the scatter computed with other Monte Carlo settings than the ones shown</source>
+        <translation>, la diffusion calculée avec d&apos;autres réglages Monte-Carlo que ceux affichés</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, the scatter computed with Monte Carlo settings its record does not name</source>
+        <translation>, la diffusion calculée avec des réglages Monte-Carlo que son enregistrement ne nomme pas</translation>
     </message>
     <message>
         <location line="+15"/>

@@ -105,6 +105,25 @@ TEST_F(ProjectionControlsScreenshot, AFolderOfTwoRunsSaysWhatItHolds) {
                                         {"Projection selection", "The projections folder holds no whole series"}));
 }
 
+// Merged images whose scatter was computed with other Monte Carlo settings
+// than those shown: the projection choice and the line under it say so.
+TEST_F(ProjectionControlsScreenshot, MergedImagesOfOtherMonteCarloSettingsSaySo) {
+  world.n = 4;
+  world.Nrefs = world.Ndarks = 1;
+  world.width = world.height = 8;
+  world.scatterSimulationEnabled = true;
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  runs::test::fakeMerge(world, 0.5f);
+  world.Nparticles *= 2;
+  panel->setWorld(&world);
+  ASSERT_TRUE(panel::test::waitForListing(*panel, world));
+  EXPECT_TRUE(kvr::test::takeScreenshot(
+      window, "projection_controls_other_monte_carlo",
+      {"Projection selection: with scatter, of other Monte Carlo settings",
+       "The scatter merged into these projections was computed with other Monte Carlo settings than the ones "
+       "shown."}));
+}
+
 // Another program writing the folder: its progress on the running page.
 TEST_F(ProjectionControlsScreenshot, AnotherProgramsRunShowsItsProgress) {
   world.n = 4;

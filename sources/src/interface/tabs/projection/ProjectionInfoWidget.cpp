@@ -353,7 +353,7 @@ void ProjectionInfoWidget::showProjectionSeries() {
   QString which = tr("without scatter");
   switch (series_.merge) {
     case Merge::Taken:
-      which = tr("with scatter");
+      which = tr("with scatter") + scatterSettingsText();
       break;
     case Merge::OtherRadiographs:
       which = tr("without scatter, scatter merge made from other radiographs");
@@ -376,12 +376,28 @@ void ProjectionInfoWidget::showProjectionSeries() {
   showSeriesState();
 }
 
+// The merged images of other Monte Carlo settings than those shown are told
+// so, as a series of another set-up is.
+QString ProjectionInfoWidget::scatterSettingsText() const {
+  switch (runs::scatterSettingsOf(series_, *world_)) {
+    case runs::ScatterSettings::Other:
+      return tr(", of other Monte Carlo settings");
+    case runs::ScatterSettings::Untold:
+      return tr(", of Monte Carlo settings not recorded");
+    case runs::ScatterSettings::Same:
+      break;
+  }
+  return QString();
+}
+
 bool ProjectionInfoWidget::showSeriesState() {
   using Kind = SeriesState::Kind;
   const std::optional<SeriesState> listed = files().series(*world_);
   seriesLineWaits_ = !listed;
   if (!listed) return outsideRun_;
   const SeriesState& state = *listed;
+  // The merged images on offer, told as a series of another set-up is.
+  const runs::ScatterSettings scatter = runs::scatterSettingsOf(series_, *world_);
   QString said;
   if (state.kind == Kind::NotOneRun)
     said = tr("The projections folder holds no whole series: %1.").arg(SeriesWords::of(state));
@@ -391,6 +407,12 @@ bool ProjectionInfoWidget::showSeriesState() {
     said = tr("These projections were computed with other projection matrices.");
   else if (state.differs == SeriesState::Differs::Meshes)
     said = tr("These projections were computed from other meshes (%1).").arg(QString::fromStdString(state.mesh));
+  else if (scatter == runs::ScatterSettings::Other)
+    said = tr("The scatter merged into these projections was computed with other Monte Carlo settings than the ones "
+              "shown.");
+  else if (scatter == runs::ScatterSettings::Untold)
+    said = tr("The record of the merged projections does not say which Monte Carlo settings their scatter was "
+              "computed with.");
   ui_->seriesStateLabel->setText(said);
   showStateLine();
   const std::string logged = said.isEmpty() ? std::string() : said.toStdString();

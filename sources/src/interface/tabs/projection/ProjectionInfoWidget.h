@@ -146,6 +146,8 @@ private:
   // in full, or the projection's path without extension.
   std::string projectionFileName(int index) const;
   void showProjectionSeries();
+  // ", of other Monte Carlo settings" after "with scatter", and the like.
+  QString scatterSettingsText() const;
   // What the folder's series is, under the pages: not one run's, computed
   // from another set-up, or another program's run writing it (its progress
   // on the running page). True while such a run is shown.

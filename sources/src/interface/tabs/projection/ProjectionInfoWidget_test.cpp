@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
@@ -443,6 +444,16 @@ World atVoltage(World w, double volts) {
   return w;
 }
 
+// A whole run with scatter: its radiographs, then their merge.
+void mergedRun(World& w, const std::string& folder) {
+  w.scatterSimulationEnabled = true;
+  runs::test::fakeRun(w, folder, 1.0f, runs::SeriesEnd::Whole);
+  runs::test::fakeMerge(w, 0.5f);
+}
+
+const char* const kOtherMonteCarlo =
+    "The scatter merged into these projections was computed with other Monte Carlo settings than the ones shown.";
+
 TEST_P(PanelFolders, SayWhatTheFolderHolds) {
   GetParam().make(world, world.projectionsDirectory);
   bind();
@@ -453,6 +464,9 @@ TEST_P(PanelFolders, SayWhatTheFolderHolds) {
   EXPECT_NE(label->text().toStdString().find(says), std::string::npos) << label->text().toStdString();
   // The record's words are shown as they are, whoever wrote them.
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  // The projection choice names merged images of other Monte Carlo settings.
+  const QString title = child<QGroupBox>("groupBox_2")->title();
+  EXPECT_EQ(title.endsWith(", of other Monte Carlo settings"), says == kOtherMonteCarlo) << title.toStdString();
 }
 
 using runs::SeriesEnd;
@@ -494,6 +508,28 @@ INSTANTIATE_TEST_SUITE_P(
                      w.source.voltage += 10000;
                    },
                    2, "These projections were computed from another set-up than the one shown."},
+        // Merged images, and the Monte Carlo settings changed since the merge
+        // (not saved): they are of other settings, as a series of another
+        // set-up is; a record of an earlier version vouches for none.
+        FolderCase{"MergeOfTheSettingsShown", [](World& w, const std::string& f) { mergedRun(w, f); }, 2, ""},
+        FolderCase{"MergeOfOtherPhotons",
+                   [](World& w, const std::string& f) {
+                     mergedRun(w, f);
+                     w.Nparticles *= 2;
+                   },
+                   2, kOtherMonteCarlo},
+        FolderCase{"MergeOfOtherScatterOrders",
+                   [](World& w, const std::string& f) {
+                     mergedRun(w, f);
+                     w.maxScatter = 2;
+                   },
+                   2, kOtherMonteCarlo},
+        FolderCase{"MergeOfAnEarlierVersion",
+                   [](World& w, const std::string& f) {
+                     mergedRun(w, f);
+                     runs::test::forgetMergeSettings(w);
+                   },
+                   2, "The record of the merged projections does not say which Monte Carlo settings"},
         FolderCase{"InterruptedFirstRun",
                    [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Interrupted, 3); }, 0,
                    "3 radiographs of the run of "},

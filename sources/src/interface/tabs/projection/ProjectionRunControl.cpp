@@ -31,6 +31,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/LeftWrites.h"
 #include "runs/NewSeries.h"
 #include "runs/RunChecks.h"
 #include "runs/SetupFigures.h"
@@ -533,8 +534,12 @@ std::optional<runs::StaleBeforeANewSeries> ProjectionRunControl::listStale(const
   QFutureWatcher<Listed> watcher;
   QEventLoop loop;
   connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-  watcher.setFuture(QtConcurrent::run([next = *world_, folder]() -> Listed {
+  // What a run killed outright while it held the lock left half-written
+  // goes first, unasked, whatever the user answers then.
+  std::optional<kvr::FolderLock::Holder> left = folderLock_ ? folderLock_->left() : std::nullopt;
+  watcher.setFuture(QtConcurrent::run([next = *world_, folder, left = std::move(left)]() -> Listed {
     try {
+      runs::removeWritesLeftBy(left, next, folder);
       return {runs::staleBeforeANewSeries(next, folder), std::string()};
     } catch (const std::exception& e) {
       return {runs::StaleBeforeANewSeries(), e.what()};
@@ -572,7 +577,8 @@ bool ProjectionRunControl::lockProjectionsFolder() {
   if (folderLock_ && folderLock_->folder() == folder) return true;
   folderLock_.reset();
   try {
-    folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
+    folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME,
+                                                    runs::writesOf(*world_, folder, runs::kAcquisitionRun));
     return true;
   } catch (const std::exception& e) {
     KVR_LOG(error) << kvr::messageForUser(e.what());
@@ -743,9 +749,11 @@ void ProjectionRunControl::showPreviewAfterFailedRun() {
 void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
   // The run's scatter images are its own as its projections are: a stop
   // removes them with the rest.
+  std::optional<World> scatterWorld;
   if (fullTomography) {
     const std::vector<kvr::FileIdentity>& scatter = monteCarloWorker_->written();
     runWritten_.insert(runWritten_.end(), scatter.begin(), scatter.end());
+    scatterWorld = monteCarloWorker_->world();
   }
   workers::finish(monteCarloWorker_);
   if (drawPhotons) WorldAccessor::notifyRefresh3D();
@@ -760,13 +768,15 @@ void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons
     dropStoppedRun("Simulation has been cancelled by the user during MCS");
     endChain();
   } else {
-    startMerge();
+    startMerge(*scatterWorld);
   }
 }
 
-void ProjectionRunControl::startMerge() {
+void ProjectionRunControl::startMerge(const World& scatter) {
   mergeFailed_ = false;
-  mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
+  // The scatter run's own copy of the set-up: the World shown may have
+  // changed while it ran, and the merge's record says what the scatter is of.
+  mergeWorker_ = new MergeWorker(scatter);
   if (runWorld_) mergeWorker_->setPlan(runPlan_);
   emit mergeWorkerCreated(mergeWorker_);
   mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {

@@ -206,7 +206,8 @@ private:
   void showPreviewAfterFailedRun();
   void onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography);
   void onMonteCarloError(const QString& message);
-  void startMerge();
+  // `scatter`: the set-up the scatter images were computed with.
+  void startMerge(const World& scatter);
   void onMergeFinished(bool cancelled);
   void onMergeError(const QString& message);
 

@@ -50,6 +50,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "runs/CleanUpCases_test.h"
+#include "runs/LeftWritesCases_test.h"
 #include "world/DigestThreads_test.h"
 #include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
@@ -843,6 +844,29 @@ TEST_F(ProjectionRunTest, TheTemporaryFilesOfAKilledRunGoUnasked) {
   EXPECT_EQ(computed->count(), 1);
   const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
   EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(state);
+}
+
+// A run killed outright while it held the projections folder's lock, an
+// acquisition or a reconstruction: the run that takes the lock next removes
+// its half-written files from every folder it wrote, unasked, and says what
+// kind of run left them.
+TEST_F(ProjectionRunTest, TheWritesOfARunKilledHoldingTheLockGoWhateverKindItWas) {
+  bool seriesThere = false;
+  for (const runs::test::KilledHolder& holder : runs::test::kKilledHolders) {
+    SCOPED_TRACE(holder.kind);
+    const runs::test::LeftWrites planted =
+        runs::test::plantKilledHolder(world.projectionsDirectory, world.temporaryDirectory(),
+                                      runs::test::projectPath(world, "R/rec-then"), holder);
+    // The question names the earlier round's series alone: the killed run's files go unasked.
+    if (seriesThere) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+    const kvr::log::CaptureSink log;
+    const std::size_t asked = dialogs.asked().size();
+    ASSERT_TRUE(runToEnd());
+    runs::test::expectLeftWritesGone(planted, runs::test::loggedLines(log), holder);
+    EXPECT_EQ(dialogs.asked().size(), asked + (seriesThere ? 1 : 0)) << dialogs.askedTitles().join(", ").toStdString();
+    for (const std::string& file : planted.stay) fs::remove(file);
+    seriesThere = true;
+  }
 }
 
 // The question names every folder and kind that goes: the reconstructions

@@ -366,13 +366,33 @@ void ReconstructionResultsPage::showLoadFailure(const QString& stem, bool missin
 QString ReconstructionResultsPage::otherSetUp() const {
   const std::optional<SeriesState> state = projectionFiles_->series(*world_);
   if (!state) return QString();
-  switch (state->differs) {
+  return otherAnalyticalSetUp(*state) + otherScatterSettings();
+}
+
+// The merged images the volume was made from (the series on offer now) and
+// the Monte Carlo settings shown.
+QString ReconstructionResultsPage::otherScatterSettings() const {
+  const std::optional<runs::ProjectionSeries> series = projectionFiles_->projections(*world_);
+  if (!series) return QString();
+  switch (runs::scatterSettingsOf(*series, *world_)) {
+    case runs::ScatterSettings::Other:
+      return tr(", the scatter computed with other Monte Carlo settings than the ones shown");
+    case runs::ScatterSettings::Untold:
+      return tr(", the scatter computed with Monte Carlo settings its record does not name");
+    case runs::ScatterSettings::Same:
+      break;
+  }
+  return QString();
+}
+
+QString ReconstructionResultsPage::otherAnalyticalSetUp(const SeriesState& state) const {
+  switch (state.differs) {
     case SeriesState::Differs::SetUp:
       return tr(", computed from another set-up than the one shown");
     case SeriesState::Differs::Matrices:
       return tr(", computed with other projection matrices");
     case SeriesState::Differs::Meshes:
-      return tr(", computed from other meshes (%1)").arg(QString::fromStdString(state->mesh));
+      return tr(", computed from other meshes (%1)").arg(QString::fromStdString(state.mesh));
     case SeriesState::Differs::Nothing:
       break;
   }

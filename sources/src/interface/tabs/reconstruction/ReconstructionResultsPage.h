@@ -27,6 +27,7 @@ struct SeriesOrigin;
 
 class ImageViewer;
 class ProjectionFileState;
+struct SeriesState;
 class QLabel;
 class QStackedWidget;
 class QWidget;
@@ -138,7 +139,12 @@ private:
   bool resultsGoing() const;
   // The colour scale names the values and their unit (kReconstructedUnit).
   void labelColourScale();
+  // How the series on offer differs from the set-up shown: its analytical
+  // set-up (a whole series' record), then the Monte Carlo settings of its
+  // merged images.
   QString otherSetUp() const;
+  QString otherAnalyticalSetUp(const SeriesState& state) const;
+  QString otherScatterSettings() const;
   QString seriesOf(const runs::SeriesOrigin& origin) const;
   void labelSeries();
   // The file of the result labelled, in the project's reconstructions folder now.

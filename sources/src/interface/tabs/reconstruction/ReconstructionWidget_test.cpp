@@ -40,6 +40,7 @@
 #include "interface/workers/ReconstructionWorker.h"
 #include "runs/ScatterMerge.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/ResultFiles.h"
 
 namespace {
@@ -821,6 +822,31 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     EXPECT_EQ(finished->count(), 1);
     EXPECT_EQ(panelPage(), 0);
     EXPECT_NE(page(), 1);
+  }
+}
+
+// A volume of the merged images: once the Monte Carlo settings shown are not
+// those their scatter was computed with (photons, scatter orders), the label
+// says so, as it says a series of another set-up; back to those settings, it
+// says the series alone again.
+TEST_F(ReconstructionTab, AVolumeOfMergedImagesNamesTheMonteCarloSettingsTheyWereMadeWith) {
+  world.scatterSimulationEnabled = true;
+  runs::test::fakeMerge(world, 0.5f);
+  tab->followFolders();
+  ASSERT_TRUE(recontab::test::waitForListing(*tab, world));
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  const QString series = QString("Reconstructed from: Projections with scatter (%1 merged images)").arg(world.n);
+  EXPECT_TRUE(labelSays(series));
+  const World made = world;
+  for (const auto& edit : std::vector<std::function<void(World&)>>{[](World& w) { w.Nparticles *= 2; },
+                                                                   [](World& w) { w.maxScatter = 1; }}) {
+    edit(world);
+    tab->followFolders();
+    EXPECT_TRUE(labelSays(series + ", the scatter computed with other Monte Carlo settings than the ones shown"));
+    world = made;
+    tab->followFolders();
+    EXPECT_TRUE(labelSays(series));
   }
 }
 
