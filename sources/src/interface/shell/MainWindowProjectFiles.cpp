@@ -21,6 +21,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <exception>
+#include <unordered_set>
 #include <utility>
 #include "common/core/UserMessage.h"
 
@@ -229,7 +230,11 @@ std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& pro
   const fs::path data = projectDataFolder(projectFolder.string());
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
-  for (const document::State& state : history) unusedmeshes::addFilesUsedBy(state.world, data, used);
+  // A part the states share is looked at once.
+  std::unordered_set<const SampleComponent*> seen;
+  for (const document::State& state : history)
+    for (const document::State::HeldPart& held : state.parts())
+      if (seen.insert(held.part.get()).second) unusedmeshes::addFilesUsedBy(*held.part, data, used);
   return used;
 }
 

@@ -82,11 +82,13 @@ std::optional<QByteArray> wholeText(const fs::path& file, std::string& why) {
 
 }  // namespace
 
+void addFilesUsedBy(const SampleComponent& part, const fs::path& dataDirectory, std::vector<fs::path>& files) {
+  addKeys(part.objectSample, dataDirectory, files);
+  for (const SampleSubComponent& sub : part.sampleSubComponents) addKeys(sub.objectSample, dataDirectory, files);
+}
+
 void addFilesUsedBy(const World& world, const fs::path& dataDirectory, std::vector<fs::path>& files) {
-  for (const SampleComponent& component : world.sampleComponents) {
-    addKeys(component.objectSample, dataDirectory, files);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addKeys(sub.objectSample, dataDirectory, files);
-  }
+  for (const SampleComponent& component : world.sampleComponents) addFilesUsedBy(component, dataDirectory, files);
 }
 
 bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& replaced,

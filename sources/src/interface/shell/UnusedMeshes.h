@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class SampleComponent;
 class World;
 
 namespace unusedmeshes {
@@ -34,6 +35,9 @@ constexpr std::uint64_t kMostProjectFileBytes = std::uint64_t(256) << 20;
 // Appends the files of the data folder that the objects of the World name
 // (their mesh keys joined to the folder; an absolute key also as itself).
 void addFilesUsedBy(const World& world, const boost::filesystem::path& dataDirectory,
+                    std::vector<boost::filesystem::path>& files);
+// The same for one part and its sub-components.
+void addFilesUsedBy(const SampleComponent& part, const boost::filesystem::path& dataDirectory,
                     std::vector<boost::filesystem::path>& files);
 
 // Appends the files of the data folder that the project files in

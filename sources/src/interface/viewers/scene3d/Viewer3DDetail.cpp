@@ -238,6 +238,7 @@ void Viewer3D_V2::changeEvent(QEvent* event) {
 // only frames with a large mesh tell anything about the level of detail.
 void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
+  learnDrawableSizes();
   // Another frame draws the view whole, as it is drawn without the batches.
   if (batches_.active && !batches_.inFrame) stopBatches();
   mergeSmallObjects();

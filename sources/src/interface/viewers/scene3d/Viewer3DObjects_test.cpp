@@ -15,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -195,6 +196,26 @@ TEST_F(Viewer3DObjects, ColoursDisplayModesLineWidthAndPointSize) {
   EXPECT_EQ(viewer->pointSize(), 4.0f);
   EXPECT_FLOAT_EQ(property->GetLineWidth(), 2.5f);
   EXPECT_FLOAT_EQ(property->GetPointSize(), 4.0f);
+  // Within what the driver draws, whatever is asked: a size set before the
+  // first frame from then on.
+  viewer->setLineWidth(1e30f);
+  ASSERT_TRUE(showViewer(*viewer, 200, 150));
+  viewer->renderWindow()->Render();
+  const DrawableSizes drawable = viewer->drawableSizes();
+  std::printf("The driver draws lines %g to %g and points %g to %g pixels wide.\n", drawable.lineWidth.lowest,
+              drawable.lineWidth.highest, drawable.pointSize.lowest, drawable.pointSize.highest);
+  EXPECT_EQ(viewer->lineWidth(), drawable.lineWidth.highest);
+  for (const float asked : {1e30f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    viewer->setLineWidth(asked);
+    viewer->setPointSize(asked);
+    EXPECT_TRUE(drawable.lineWidth.holds(viewer->lineWidth())) << asked;
+    EXPECT_TRUE(drawable.pointSize.holds(viewer->pointSize())) << asked;
+    EXPECT_EQ(property->GetLineWidth(), viewer->lineWidth()) << asked;
+  }
+  EXPECT_TRUE(drawable.lineWidth.lowest >= 1.0 && drawable.lineWidth.highest < 1e4) << drawable.lineWidth.highest;
+  EXPECT_TRUE(drawable.pointSize.lowest >= 1.0 && drawable.pointSize.highest < 1e4) << drawable.pointSize.highest;
+  viewer->setLineWidth(2.5f);
+  viewer->setPointSize(4.0f);
 
   viewer->setObjectDisplayMode(0, true, 1);
   EXPECT_EQ(property->GetRepresentation(), VTK_WIREFRAME);

@@ -47,6 +47,7 @@
 
 #include "common/image/MemoryImage.h"
 #include "interface/bus/MetaTypes.h"
+#include "interface/viewers/scene3d/DrawableSizes.h"
 #include "interface/viewers/scene3d/MyMouseInteractor.h"
 #include "interface/viewers/scene3d/MyVtkObject.h"
 #include "interface/viewers/scene3d/PhotonTracks.h"
@@ -132,11 +133,16 @@ public:
   void setSampleStageTransformation(const glm::mat4& stage);
   const glm::mat4& sampleStageTransformation() const { return stage_; }
 
-  // Line width of wireframe objects and point size of point-cloud objects.
+  // Line width of wireframe objects and point size of point-cloud objects,
+  // each brought within what the view draws (drawableSizes), from its first
+  // frame on.
   void setLineWidth(float width);
   float lineWidth() const { return lineWidth_; }
   void setPointSize(float size);
   float pointSize() const { return pointSize_; }
+  // The line widths and point sizes the GL implementation draws, asked of
+  // the view's context once it has one; one pixel each before.
+  DrawableSizes drawableSizes();
   // The gradient background, from the top colour at the window's top edge to
   // the bottom colour at its bottom edge.
   void setBackgroundColors(const QColor& top, const QColor& bottom);
@@ -531,6 +537,9 @@ private:
   QColor backgroundBottom_{128, 128, 128};
   float lineWidth_ = 1.0f;
   float pointSize_ = 2.0f;
+  // Known once the view's context was current.
+  std::optional<DrawableSizes> drawable_;
+  void learnDrawableSizes();
 
   ScreenRectangle screen_;
   glm::vec3 sourcePosition_{0.0f};
