@@ -1,7 +1,9 @@
 #include "interface/viewers/scene3d/DrawableSizes.h"
 
 #include <QOpenGLContext>
+#include <QOffscreenSurface>
 #include <QOpenGLFunctions>
+#include <QSurface>
 
 #include <cmath>
 
@@ -28,4 +30,21 @@ SizeRange reported(QOpenGLFunctions& gl, GLenum name) {
 DrawableSizes drawableSizesOf(QOpenGLContext& context) {
   QOpenGLFunctions& gl = *context.functions();
   return {reported(gl, GL_ALIASED_LINE_WIDTH_RANGE), reported(gl, GL_POINT_SIZE_RANGE)};
+}
+
+DrawableSizes drawableSizesOfTheDriver() {
+  QOpenGLContext* const before = QOpenGLContext::currentContext();
+  QSurface* const beforeSurface = before ? before->surface() : nullptr;
+  QOffscreenSurface surface;
+  surface.setFormat(QSurfaceFormat::defaultFormat());
+  surface.create();
+  QOpenGLContext context;
+  context.setFormat(QSurfaceFormat::defaultFormat());
+  DrawableSizes sizes;
+  if (surface.isValid() && context.create() && context.makeCurrent(&surface)) {
+    sizes = drawableSizesOf(context);
+    context.doneCurrent();
+  }
+  if (before && beforeSurface) before->makeCurrent(beforeSurface);
+  return sizes;
 }

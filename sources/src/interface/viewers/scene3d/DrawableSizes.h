@@ -25,3 +25,7 @@ struct DrawableSizes {
 // The ranges the current context reports (GL_ALIASED_LINE_WIDTH_RANGE,
 // GL_POINT_SIZE_RANGE); one pixel each where it reports none or nonsense.
 DrawableSizes drawableSizesOf(QOpenGLContext& context);
+// The same asked of a context of the default format made for the question,
+// for a view that has none yet (not shown); the context current before is
+// current again after. One pixel each where none can be made.
+DrawableSizes drawableSizesOfTheDriver();

@@ -11,6 +11,7 @@
 #include <vtkPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProperty.h>
+#include <vtkSphereSource.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -181,6 +182,37 @@ TEST_F(Viewer3DObjects, SettersIgnoreAnIndexBeyondTheObjects) {
   EXPECT_EQ(viewer->objects()[0]->color, before);
   EXPECT_TRUE(viewer->objects()[0]->visible);
   EXPECT_EQ(viewer->objects().size(), 1u);
+}
+
+// Lines so wide that they pile up on the pixels (each layer drawn, and
+// blended where translucent) are drawn narrower, down to one pixel, the
+// setting kept; lines that do not keep the width set.
+TEST_F(Viewer3DObjects, WideLinesThatPileUpAreDrawnNarrower) {
+  const struct {
+    int longitude, latitude;
+    float width;
+    bool narrower;
+  } cases[] = {{128, 82, 200.0f, true}, {8, 6, 4.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longitude);
+    viewer = std::make_unique<Viewer3D_V2>();
+    vtkNew<vtkSphereSource> sphere;
+    sphere->SetThetaResolution(c.longitude);
+    sphere->SetPhiResolution(c.latitude);
+    sphere->Update();
+    ObjectSample sample;
+    sample.color = {0.3f, 0.5f, 0.9f, 0.5f};
+    viewer->addMesh(sphere->GetOutput(), glm::mat4(1.0f), 1, sample, true, 1);
+    viewer->setLineWidth(c.width);
+    ASSERT_TRUE(showViewer(*viewer));
+    viewer->refresh();
+    const double drawn = viewer->objects()[0]->actor->GetProperty()->GetLineWidth();
+    EXPECT_EQ(viewer->lineWidth(), c.width) << "the setting stays";
+    if (c.narrower)
+      EXPECT_TRUE(drawn >= 1.0 && drawn < c.width) << drawn;
+    else
+      EXPECT_EQ(drawn, c.width);
+  }
 }
 
 TEST_F(Viewer3DObjects, ColoursDisplayModesLineWidthAndPointSize) {

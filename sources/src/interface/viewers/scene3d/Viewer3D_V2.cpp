@@ -386,12 +386,18 @@ void Viewer3D_V2::setPointSize(float size) {
 }
 
 DrawableSizes Viewer3D_V2::drawableSizes() {
-  if (!drawable_ && context() && context()->isValid()) {
+  if (drawable_) return *drawable_;
+  if (context() && context()->isValid()) {
     makeCurrent();
     learnDrawableSizes();
     doneCurrent();
+    return drawable_.value_or(DrawableSizes{});
   }
-  return drawable_.value_or(DrawableSizes{});
+  // Not shown yet: the driver's answer is the same for every context it makes.
+  drawable_ = drawableSizesOfTheDriver();
+  setLineWidth(lineWidth_);
+  setPointSize(pointSize_);
+  return *drawable_;
 }
 
 // With the view's context current: the sizes set before it was made are
