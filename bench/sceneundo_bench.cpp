@@ -158,7 +158,8 @@ void BM_UndoNames(benchmark::State& state) {
   undoEdit(state, project, edit);
 }
 
-BENCHMARK(BM_UndoNames)->ArgsProduct({{0, 12}, benchmark::CreateDenseRange(0, 6, 1)})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// The example's sphere is centred already: no move for edit 0.
+BENCHMARK(BM_UndoNames)->ArgsProduct({{0, 12}, benchmark::CreateDenseRange(1, 6, 1)})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
