@@ -1389,7 +1389,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+41"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+42"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1399,7 +1399,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Calcul du spectre du montage...</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1409,7 +1409,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le fichier est vide.</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+36"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
@@ -1417,7 +1417,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadingDialog</name>
     <message>
-        <location filename="../../shell/LoadingDialog.cpp" line="+22"/>
+        <location filename="../../shell/LoadingDialog.cpp" line="+24"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -1777,7 +1777,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Chargement du projet %1</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+45"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
@@ -1854,7 +1854,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+44"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+45"/>
         <source>Open a simulation...</source>
         <translation>Ouvrir une simulation...</translation>
     </message>
@@ -1936,7 +1936,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+113"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+117"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -2574,23 +2574,23 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+285"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+291"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+138"/>
+        <location line="+140"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-122"/>
+        <location line="-124"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+45"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2667,8 +2667,8 @@ auto&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="-117"/>
-        <location line="+127"/>
+        <location line="-119"/>
+        <location line="+129"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -3144,13 +3144,13 @@ moyenne&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+103"/>
-        <location filename="../../../world/WorldFile.cpp" line="+206"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+74"/>
+        <location filename="../../../world/WorldFile.cpp" line="+207"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+39"/>
         <source> is not a valid composition</source>
         <translation> n&apos;est pas une composition valide</translation>
     </message>
@@ -3165,7 +3165,7 @@ moyenne&#xa0;:</translation>
         <translation> masse volumique invalide.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source> has no mesh.</source>
         <translation> n&apos;a pas de maillage.</translation>
     </message>
@@ -3180,7 +3180,7 @@ moyenne&#xa0;:</translation>
         <translation>une longueur doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>it must be greater than 0.</source>
         <translation>elle doit être supérieure à 0.</translation>
     </message>
@@ -3191,17 +3191,17 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+93"/>
+        <location line="+113"/>
         <source> to </source>
         <translation> à </translation>
     </message>
     <message>
-        <location line="-88"/>
+        <location line="-99"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+35"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
@@ -3336,7 +3336,7 @@ moyenne&#xa0;:</translation>
         <translation>elle dépasse l&apos;indice de réfraction du scintillateur, %1&#xa0;: l&apos;objectif n&apos;aurait aucun cône de lumière et chaque image serait au niveau du noir.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+20"/>
         <source>at least one frame is needed per image.</source>
         <translation>il faut au moins une trame par image.</translation>
     </message>
@@ -3402,17 +3402,17 @@ moyenne&#xa0;:</translation>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-344"/>
+        <location line="-364"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+50"/>
         <source>scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single precision, which holds bodies within %3 m of it.</source>
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
     <message>
-        <location line="+302"/>
+        <location line="+317"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
@@ -3527,7 +3527,7 @@ moyenne&#xa0;:</translation>
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location line="+103"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -3577,7 +3577,7 @@ moyenne&#xa0;:</translation>
         <translation>un nombre entier de %1 à %2</translation>
     </message>
     <message>
-        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+23"/>
+        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+24"/>
         <source>a list of three numbers</source>
         <translation>une liste de trois nombres</translation>
     </message>
@@ -5450,12 +5450,13 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpinBox</name>
     <message>
-        <location filename="../../widgets/SpinBoxText.cpp" line="+245"/>
+        <location filename="../../widgets/SpinBoxText.cpp" line="+250"/>
+        <location line="+71"/>
         <source>%1 isn&apos;t a number.</source>
         <translation>%1 n&apos;est pas un nombre.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-64"/>
         <source>%1 isn&apos;t a valid number.</source>
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
@@ -5480,7 +5481,7 @@ moyenne&#xa0;:</translation>
         <translation>%1 est supérieur au maximum autorisé de %2</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+57"/>
         <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
         <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
     </message>
@@ -5652,7 +5653,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+185"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+199"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -5845,7 +5846,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+57"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+54"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
@@ -5860,20 +5861,19 @@ moyenne&#xa0;:</translation>
         <translation>Choisir la couleur du bas de l&apos;arrière-plan</translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+5"/>
+        <location line="+20"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-5"/>
-        <source>Line width should be strictly positive.</source>
-        <translation>L&apos;épaisseur des lignes doit être strictement positive.</translation>
+        <location line="+10"/>
+        <source>&apos;%1&apos; is no line width: type a number from %2 to %3, the widths in pixels the graphics driver draws.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas une épaisseur de ligne&#xa0;: saisissez un nombre de %2 à %3, les épaisseurs en pixels que le pilote graphique dessine.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Point size should be strictly positive.</source>
-        <translation>La taille des points doit être strictement positive.</translation>
+        <location line="+4"/>
+        <source>&apos;%1&apos; is no point size: type a number from %2 to %3, the sizes in pixels the graphics driver draws.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas une taille de point&#xa0;: saisissez un nombre de %2 à %3, les tailles en pixels que le pilote graphique dessine.</translation>
     </message>
 </context>
 <context>
