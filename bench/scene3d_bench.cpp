@@ -1,9 +1,10 @@
 // What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
 // triangles each, one mesh of a million triangles redrawn by the program,
 // turning and in full detail, the frame in full that a double-click asks for
-// of a translucent wireframe of 1.3 million triangles, and the photon tracks
-// of a Monte Carlo preview (as many points as segments) both to add and to
-// draw. Needs an X server:
+// of a translucent wireframe of 1.3 million triangles, the frames of the
+// bundled example turned in every display mode and opacity, and the photon
+// tracks of a Monte Carlo preview (as many points as segments) both to add
+// and to draw. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -108,6 +110,58 @@ void BM_FrameWithTracks(benchmark::State& state) {
   for (auto _ : state) drawFrame(viewer);
 }
 
+// A rod of diameter 0.24 and length 1.4, its round side in `facets`.
+vtkSmartPointer<vtkPolyData> rodMesh(int facets) {
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->SetRadius(0.12);
+  cylinder->SetHeight(1.4);
+  cylinder->SetResolution(facets);
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputConnection(cylinder->GetOutputPort());
+  triangles->Update();
+  return triangles->GetOutput();
+}
+
+// The view turned as a drag turns it, over the bundled example's bodies: a
+// sphere of 20,480 triangles holding a rod, both drawn as surfaces (0), as
+// wireframes (1) or as points (2), translucent or opaque (the opacity in
+// percent), with lines or points of the width given in pixels (the view
+// holds it to what the driver draws). Counters: longest_frame_ms, the longest
+// of the frames of a half turn in steps of 10 degrees, each waited for;
+// depth_peeling, 1 when they peeled. The target is a frame below 500 ms in
+// every mode and opacity.
+void BM_TurnTheExample(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const float opacity = static_cast<float>(state.range(1)) / 100.0f;
+  Viewer3D_V2 viewer;
+  ObjectSample sphere, rod;
+  sphere.color = {0.3f, 0.5f, 0.95f, opacity};
+  rod.color = {0.8f, 0.8f, 0.8f, opacity};
+  viewer.addMesh(sphereMesh(128, 82), glm::mat4(1.0f), 1, sphere, true, mode);
+  viewer.addMesh(rodMesh(128), glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)), 2, rod, true, mode);
+  viewer.setLineWidth(static_cast<float>(state.range(2)));
+  viewer.setPointSize(static_cast<float>(state.range(2)));
+  showViewer(viewer, 1000);
+  viewer.setPredefinedView(PredefinedView::Isometric);
+  drawFrame(viewer);
+  vtkCamera* camera = viewer.sceneRenderer()->GetActiveCamera();
+  viewer.interactionStyle()->InvokeEvent(vtkCommand::StartInteractionEvent);
+  double longest = 0.0;
+  for (auto _ : state) {
+    for (int step = 0; step < bench::sized(18, 3); ++step) {
+      camera->Azimuth(10.0);
+      QElapsedTimer frame;
+      frame.start();
+      drawFrame(viewer);
+      longest = std::max(longest, static_cast<double>(frame.nsecsElapsed()) / 1e6);
+    }
+  }
+  viewer.interactionStyle()->InvokeEvent(vtkCommand::EndInteractionEvent);
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["depth_peeling"] = viewer.sceneRenderer()->GetUseDepthPeeling();
+  state.counters["line_width"] = viewer.lineWidth();
+}
+
 // One frame of a mesh of a million triangles: redrawn by the program (0, as
 // for a new radiograph on the detector screen; the view chooses the level of
 // detail by the time of its frames), while the user turns the view (1), when
@@ -163,16 +217,9 @@ void BM_DoubleClickFrameOfATranslucentWireframe(benchmark::State& state) {
   ObjectSample translucent;
   translucent.color = {0.9f, 0.6f, 0.3f, 0.5f};
   viewer.addMesh(data, glm::mat4(1.0f), 1, translucent, true, 1);
-  vtkNew<vtkCylinderSource> cylinder;
-  cylinder->SetRadius(0.12);
-  cylinder->SetHeight(1.4);
-  cylinder->SetResolution(48);
-  vtkNew<vtkTriangleFilter> rodTriangles;
-  rodTriangles->SetInputConnection(cylinder->GetOutputPort());
-  rodTriangles->Update();
   ObjectSample rod;
   rod.color = {0.3f, 0.5f, 0.95f, 0.5f};
-  viewer.addMesh(rodTriangles->GetOutput(), glm::mat4(1.0f), 2, rod, true, 0);
+  viewer.addMesh(rodMesh(48), glm::mat4(1.0f), 2, rod, true, 0);
   showViewer(viewer, static_cast<int>(state.range(1)));
   viewer.setPredefinedView(PredefinedView::Isometric);
   viewer.sceneRenderer()->GetActiveCamera()->Dolly(kDolly[state.range(0)]);
@@ -195,6 +242,14 @@ BENCHMARK(BM_DoubleClickFrameOfATranslucentWireframe)
     ->Args({0, 1280})
     ->Args({1, 1280})
     ->Iterations(bench::sized(3, 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TurnTheExample)
+    ->ArgsProduct({{0, 1, 2}, {50, 100}, {1}})
+    ->Args({1, 50, 200})
+    ->Args({1, 100, 200})
+    ->Args({2, 50, 200})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

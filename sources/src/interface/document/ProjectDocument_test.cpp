@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -294,7 +295,7 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   EXPECT_EQ(preview.count(), 1);
   EXPECT_DOUBLE_EQ(seenD0, 0.7);
   ASSERT_EQ(doc.history().size(), 2u);
-  EXPECT_DOUBLE_EQ(doc.history().back().world.d0, 0.7);
+  EXPECT_DOUBLE_EQ(doc.history().back().values.d0, 0.7);
   doc.settleState();
   EXPECT_EQ(preview.count(), 1) << "once";
 
@@ -326,7 +327,7 @@ TEST_F(Document, AHeldGestureIsOneStateRecordedOnceItLetsGo) {
   time.advance(ProjectDocument::kStateDelayMs);
   doc.settleState();
   ASSERT_EQ(doc.history().size(), 2u);
-  EXPECT_DOUBLE_EQ(doc.history().back().world.d0, 0.7);
+  EXPECT_DOUBLE_EQ(doc.history().back().values.d0, 0.7);
   EXPECT_EQ(preview.count(), 1);
 
   // Let go without a change: nothing to record. A closed project holds nothing.
@@ -387,7 +388,7 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   doc.world().d0 = 0.6;
   doc.recordState();
   const std::string projections = doc.world().projectionsDirectory;
-  doc.history().front().world.projectionsDirectory = "/elsewhere/";  // recorded before a Save as
+  doc.history().front().values.projectionsDirectory = "/elsewhere/";  // recorded before a Save as
   Spies spies(doc);
   doc.setModified(false);
 
@@ -423,8 +424,8 @@ TEST_F(Document, UndoKeepsWhatTheLastLoadFound) {
   doc.world().conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0"};
   doc.world().readFaults["n"] = "n = -3: a number of images must be 0 or more.";
   doc.recordState();
-  EXPECT_TRUE(doc.history().back().world.conversions.empty());
-  EXPECT_TRUE(doc.history().back().world.readFaults.empty());
+  EXPECT_TRUE(doc.history().back().values.conversions.empty());
+  EXPECT_TRUE(doc.history().back().values.readFaults.empty());
   doc.change([](World& w) { w.d0 = 0.7; });
   doc.recordState();
 
@@ -749,11 +750,96 @@ TEST_F(Document, TheHistoryKeepsTheNewestHundredStatesAndUndoStopsAtTheOldest) {
     doc.recordState();
   }
   ASSERT_EQ(doc.history().size(), static_cast<std::size_t>(ProjectDocument::kHistoryLimit));
-  EXPECT_DOUBLE_EQ(doc.history().front().world.d0, 2.0);  // the first state and state 1 went
+  EXPECT_DOUBLE_EQ(doc.history().front().values.d0, 2.0);  // the first state and state 1 went
   EXPECT_EQ(doc.historyIndex(), 99);
   for (int i = 0; i < 105; ++i) doc.stepHistory(-1);
   EXPECT_EQ(doc.historyIndex(), 0);
   EXPECT_DOUBLE_EQ(doc.world().d0, 2.0);
+}
+
+// The heap this process has in use, in bytes; 0 where the allocator does not
+// tell (the address sanitizer's).
+double heapInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// A part's names may be megabytes each (a value of megabytes where a name is
+// expected): a state holds what its edit changed and shares the rest, so
+// that thirty edits of the other values of such a part, of another part and
+// of the set-up take less than the open did, and every step gives back its
+// state whole.
+TEST_F(Document, UndoStatesShareTheNamesAndPartsTheirEditsLeftAlone) {
+  const std::string big(std::size_t(12) << 20, 'n');
+  SampleComponent longPart;
+  longPart.name = big;
+  longPart.sampleSubComponents.resize(2);
+  longPart.sampleSubComponents[0].name = big + "#1";
+  longPart.sampleSubComponents[1].name = big + "#2";
+  SampleComponent small;
+  small.name = "small";
+  const double before = heapInUse();
+  if (before <= 0.0) GTEST_SKIP() << "the allocator does not tell what it holds";
+  doc.world().sampleComponents = {longPart, small};
+  doc.clearHistory();
+  doc.recordState();
+  const auto digested = [&] { return QTest::qWaitFor([&] { return !doc.stateDigests().busy(); }, kvr::test::kPatientMs); };
+  ASSERT_TRUE(digested());
+  const double opened = heapInUse() - before;
+
+  const std::vector<std::pair<const char*, WorldAccessor::Edit>> edits = {
+      {"the long part moved", [](World& w) { w.sampleComponents[0].translate(0.001, 0.0, 0.0); }},
+      {"its sub-component recoloured", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.color.r += 0.01f; }},
+      {"its density", [](World& w) { w.sampleComponents[0].objectSample.density += 1.0; }},
+      {"the other part hidden or shown", [](World& w) { w.sampleComponents[1].objectSample.visible = !w.sampleComponents[1].objectSample.visible; }},
+      {"the other part renamed", [](World& w) { w.sampleComponents[1].name += "x"; }},
+      {"the distance to the source", [](World& w) { w.d0 += 0.001; }},
+  };
+  // The states the first edits made, kept without the long names (the same
+  // in every state) so that they weigh nothing in the heap measured.
+  const auto withoutLongNames = [](World w) {
+    std::string().swap(w.sampleComponents[0].name);
+    for (SampleSubComponent& sub : w.sampleComponents[0].sampleSubComponents) std::string().swap(sub.name);
+    return w;
+  };
+  const auto withLongNames = [&big](World w) {
+    w.sampleComponents[0].name = big;
+    w.sampleComponents[0].sampleSubComponents[0].name = big + "#1";
+    w.sampleComponents[0].sampleSubComponents[1].name = big + "#2";
+    return w;
+  };
+  std::vector<World> made{withoutLongNames(doc.world())};
+  for (int i = 0; i < 30; ++i) {
+    const auto& [name, edit] = edits[std::size_t(i) % edits.size()];
+    ASSERT_EQ(doc.change(edit).applied, Applied::Done) << name;
+    doc.recordState();
+    if (i < int(edits.size())) made.push_back(withoutLongNames(doc.world()));
+    ASSERT_TRUE(digested());
+  }
+  const double grown = heapInUse() - before;
+  EXPECT_TRUE(grown <= 2.0 * opened) << "thirty edits took the heap from " << opened / 1e6 << " MB to " << grown / 1e6
+                                     << " MB";
+  for (const document::State& state : doc.history()) {
+    const document::State& first = doc.history().front();
+    EXPECT_EQ(state.parts()[0].name, first.parts()[0].name) << "the long name is held once";
+    EXPECT_EQ(state.parts()[0].subNames, first.parts()[0].subNames);
+    EXPECT_EQ(state.filters(), first.filters());
+  }
+
+  // The states made first, each whole again: back to the open, then forward.
+  for (int i = 0; i < 30 - int(edits.size()); ++i) ASSERT_TRUE(doc.stepHistory(-1));
+  for (std::size_t i = made.size(); i-- > 0;) {
+    SCOPED_TRACE(i);
+    const World& w = doc.world();
+    ASSERT_EQ(w.sampleComponents.size(), 2u);
+    EXPECT_TRUE(document::differenceBetween(withLongNames(made[i]), w).none());
+    EXPECT_TRUE(w.sampleComponents[0].sampleSubComponents[1].name == big + "#2");
+    EXPECT_EQ(w.sampleComponents[1].name, made[i].sampleComponents[1].name);
+    if (i > 0) ASSERT_TRUE(doc.stepHistory(-1));
+  }
+  EXPECT_FALSE(doc.stepHistory(-1)) << "the open is the oldest state";
+  ASSERT_TRUE(doc.stepHistory(+1));
+  EXPECT_TRUE(document::differenceBetween(withLongNames(made[1]), doc.world()).none());
 }
 
 TEST_F(Document, ANewStateAfterAnUndoDropsTheRedoStates) {

@@ -84,7 +84,7 @@ std::optional<HistoryReach> historyReach(const ProjectHistory& history, const ru
         continue;
       }
       if (!digesting &&
-          runs::reconstructionMismatch(series, state.world, *digests) == runs::ReconstructionMismatch::Nothing)
+          runs::reconstructionMismatch(series, state.values, *digests) == runs::ReconstructionMismatch::Nothing)
         return HistoryReach{steps};
     }
     if (digesting) return std::nullopt;
@@ -164,10 +164,11 @@ void ProjectDocument::recordState() {
   history_.editPending = false;
   while (static_cast<std::int64_t>(states.size()) - 1 > history_.index) states.pop_back();
   if (!digests_.asked()) digests_.take(world_);
-  states.push_back({world_, digests_.keep()});
+  // What the edit left as it was is shared with the state it was made on.
+  states.emplace_back(world_, digests_.keep(), states.empty() ? nullptr : &states.back());
   // What a load found describes the file, not a state: a step keeps the current one.
-  states.back().world.conversions.clear();
-  states.back().world.readFaults.clear();
+  states.back().values.conversions.clear();
+  states.back().values.readFaults.clear();
   history_.index = static_cast<std::int64_t>(states.size()) - 1;
   if (static_cast<std::int64_t>(states.size()) > kHistoryLimit) {
     states.pop_front();
@@ -200,7 +201,7 @@ void ProjectDocument::recordPendingEdit() {
   previewStale_ = false;
   history_.editPending = false;
   const std::deque<document::State>& states = history_.states;
-  if (!states.empty() && sameState(states[static_cast<std::size_t>(history_.index)].world, world_)) return;
+  if (!states.empty() && sameState(states[static_cast<std::size_t>(history_.index)].world(), world_)) return;
   recordState();
 }
 
@@ -209,7 +210,7 @@ bool ProjectDocument::stepHistory(int step) {
   const std::int64_t target = history_.index + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.states.size())) return false;
   const document::State& state = history_.states[static_cast<std::size_t>(target)];
-  World restored = state.world;
+  World restored = state.world();
   const document::DigestsFuture digests = state.digests;
   Surroundings(world_).applyTo(restored);
   document::Change shown;

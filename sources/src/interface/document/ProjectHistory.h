@@ -3,7 +3,7 @@
 // once, when it was made (its set-up's digests, taken off the window's
 // thread), and where the user stands.
 
-#include "interface/document/StateDigests.h"
+#include "interface/document/HistoryState.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -12,11 +12,6 @@
 #include <optional>
 
 namespace document {
-
-struct State {
-  World world;
-  DigestsFuture digests;
-};
 
 struct ProjectHistory {
   // Oldest first.

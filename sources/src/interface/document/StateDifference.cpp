@@ -13,9 +13,32 @@ QJsonObject withoutKey(QJsonObject object, const QString& key) {
 }
 }  // namespace
 
-StateView viewOf(const World& world) {
-  return {setup::physicsByPart(world), setup::looksOf(world), setup::viewLooksOf(world), world.sampleComponents.size(),
-          world.projectionsDirectory, world.reconstructionDirectory};
+namespace {
+// The names of the parts and their sub-components, in their order, moved out.
+std::vector<std::string> takeNames(World& world) {
+  std::vector<std::string> names;
+  for (SampleComponent& part : world.sampleComponents) {
+    names.push_back(std::move(part.name));
+    part.name.clear();
+    for (SampleSubComponent& sub : part.sampleSubComponents) {
+      names.push_back(std::move(sub.name));
+      sub.name.clear();
+    }
+  }
+  return names;
+}
+}  // namespace
+
+StateView viewOf(World world) {
+  StateView view;
+  view.names = takeNames(world);
+  view.physics = setup::physicsByPart(world);
+  view.looks = setup::looksOf(world);
+  view.viewLooks = setup::viewLooksOf(world);
+  view.bodies = world.sampleComponents.size();
+  view.projections = std::move(world.projectionsDirectory);
+  view.reconstructions = std::move(world.reconstructionDirectory);
+  return view;
 }
 
 StateDifference differenceBetween(const StateView& a, const StateView& b) {
@@ -36,7 +59,9 @@ StateDifference differenceBetween(const StateView& a, const StateView& b) {
   d.previewImage = setup::previewDiffers(a.physics, b.physics);
   d.steering = differs(Part::None);
   // Bodies added or removed are told as radiographs alone.
-  d.look = a.bodies == b.bodies && a.looks != b.looks;
+  // The looks hold the bodies one by one, sub-components within their
+  // component: with them alike, the names line up in the same order.
+  d.look = a.bodies == b.bodies && (a.looks != b.looks || a.names != b.names);
   d.viewLook = a.bodies == b.bodies && a.viewLooks != b.viewLooks;
   d.folders = a.projections != b.projections || a.reconstructions != b.reconstructions;
   return d;
@@ -71,12 +96,11 @@ bool sameComponent(const SampleComponent& a, const SampleComponent& b) {
                     b.sampleSubComponents.end(), sameSub);
 }
 
-namespace {
-
-// Two filters with every value equal: one form in the project file (NaN never is).
 bool sameFilter(const Filter& a, const Filter& b) {
   return a.name == b.name && a.length == b.length && a.density == b.density;
 }
+
+namespace {
 
 // How many entries of two lists are the same from the start (`head`) and,
 // after those, from the end (`tail`).

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace document {
 
@@ -44,17 +45,24 @@ StateDifference differenceBetween(const World& a, const World& b);
 // Whether two components surely differ in nothing a state is compared by:
 // false may still be the same (another material object of the same entry).
 bool sameComponent(const SampleComponent& a, const SampleComponent& b);
+// Two filters with every value equal: one form in the project file (NaN never is).
+bool sameFilter(const Filter& a, const Filter& b);
 
 // What a state is compared by, worked out once (the project form of a large
-// scene takes a while): its physics by part, its looks, its bodies.
+// scene takes a while): its physics by part, its looks, its bodies. The
+// names of its parts and sub-components, in their order, stand beside the
+// looks, as they are: each may be megabytes, which the project form would
+// copy over and over.
 struct StateView {
   setup::PartPhysics physics;
-  QJsonObject looks;
+  QJsonObject looks;  // with every part's name empty
+  std::vector<std::string> names;
   QJsonObject viewLooks;
   std::size_t bodies = 0;
   std::string projections, reconstructions;
 };
-StateView viewOf(const World& world);
+// The World's names are moved into the view: hand it a copy.
+StateView viewOf(World world);
 StateDifference differenceBetween(const StateView& a, const StateView& b);
 
 }  // namespace document

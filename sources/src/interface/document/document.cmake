@@ -1,6 +1,6 @@
 # The debounce of the undo history and the document, the difference a change
 # is decided on and the gate that decides whether it may go.
-target_sources(pelorix_document PRIVATE ChangeGate.cpp Debounce.cpp FolderWatch.cpp NewestJob.cpp ProjectDocument.cpp ProjectHistory.cpp ProjectionFiles.cpp RunState.cpp StateDigests.cpp
+target_sources(pelorix_document PRIVATE ChangeGate.cpp Debounce.cpp FolderWatch.cpp HistoryState.cpp NewestJob.cpp ProjectDocument.cpp ProjectHistory.cpp ProjectionFiles.cpp RunState.cpp StateDigests.cpp
   RecordWords.cpp SceneDifference.cpp SeriesWords.cpp Staleness.cpp StateDifference.cpp)
 
 pelorix_add_gui_tests(pelorix_document_tests

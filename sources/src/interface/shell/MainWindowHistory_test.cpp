@@ -134,10 +134,10 @@ TEST_F(History, QuickEditsMakeOneStateAndAPauseMakesAnother) {
   ASSERT_TRUE(snapshotTaken(2));
   QTest::qWait(700);
   EXPECT_EQ(history().size(), 2u);
-  EXPECT_DOUBLE_EQ(history().back().world.d0, 0.7);
+  EXPECT_DOUBLE_EQ(history().back().values.d0, 0.7);
   edit(0.8);
   ASSERT_TRUE(snapshotTaken(3));
-  EXPECT_DOUBLE_EQ(history().back().world.d0, 0.8);
+  EXPECT_DOUBLE_EQ(history().back().values.d0, 0.8);
   EXPECT_EQ(historyIndex(), 2);
 }
 

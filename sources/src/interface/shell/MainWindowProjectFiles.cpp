@@ -21,6 +21,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <exception>
+#include <unordered_set>
 #include <utility>
 #include "common/core/UserMessage.h"
 
@@ -244,7 +245,11 @@ std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& pro
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::MeshKeys keys;
   keys.add(world);
-  for (const document::State& state : history) keys.add(state.world);
+  // A part the states share is looked at once.
+  std::unordered_set<const SampleComponent*> seen;
+  for (const document::State& state : history)
+    for (const document::State::HeldPart& held : state.parts())
+      if (seen.insert(held.part.get()).second) keys.add(*held.part);
   keys.addFiles(data, used);
   return used;
 }

@@ -782,7 +782,7 @@ TEST_F(WindowClicks, AShiftDragIsAChangeAFrameAtMostAndOneState) {
   EXPECT_LE(changes.count(), frames.count());
   const glm::dmat4 moved = world().sampleComponents[0].objectSample.getTransform();
   EXPECT_FALSE(near(moved, before, 1e-9)) << "the part moved";
-  EXPECT_TRUE(near(document.history().back().world.sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
+  EXPECT_TRUE(near(document.history().back().world().sampleComponents[0].objectSample.getTransform(), moved, 1e-12));
   EXPECT_TRUE(near(actorMatrix(0), moved, 1e-6)) << "the view shows where it went";
 
   // One undo takes the whole drag back, and one redo makes it again.

@@ -272,7 +272,7 @@ void MainWindow::showViewer3dSettings() {
   double pointSize = viewer->pointSize();
   QColor top = viewer->backgroundColorTop();
   QColor bottom = viewer->backgroundColorBottom();
-  Viewer3dSettingsWidget dialog(this, &lineWidth, &pointSize, top, bottom);
+  Viewer3dSettingsWidget dialog(this, &lineWidth, &pointSize, top, bottom, viewer->drawableSizes());
   connect(&dialog, &Viewer3dSettingsWidget::backgroundColorModified, this, &MainWindow::setBackgroundColors);
   if (dialogs::exec(dialog) != QDialog::Accepted) return;
   viewer->setLineWidth(static_cast<float>(lineWidth));

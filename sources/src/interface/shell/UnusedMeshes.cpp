@@ -78,16 +78,18 @@ std::optional<QByteArray> wholeText(const fs::path& file, std::string& why) {
 
 }  // namespace
 
-void MeshKeys::add(const World& world) {
+void MeshKeys::add(const SampleComponent& part) {
   // Looked up before it is copied: nearly every key is one seen already.
   const auto addOf = [this](const ObjectSample& object) {
     for (const auto& entry : object.meshes)
       if (!keys_.count(entry.first.native())) keys_.insert(entry.first.native());
   };
-  for (const SampleComponent& component : world.sampleComponents) {
-    addOf(component.objectSample);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addOf(sub.objectSample);
-  }
+  addOf(part.objectSample);
+  for (const SampleSubComponent& sub : part.sampleSubComponents) addOf(sub.objectSample);
+}
+
+void MeshKeys::add(const World& world) {
+  for (const SampleComponent& component : world.sampleComponents) add(component);
 }
 
 void MeshKeys::addFiles(const fs::path& dataDirectory, std::vector<fs::path>& files) const {

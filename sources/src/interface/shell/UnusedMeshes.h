@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+class SampleComponent;
 class World;
 
 namespace unusedmeshes {
@@ -39,6 +40,7 @@ constexpr std::uint64_t kMostProjectFileBytes = std::uint64_t(256) << 20;
 class MeshKeys {
 public:
   void add(const World& world);
+  void add(const SampleComponent& part);
   // The files of the data folder the keys name (each key joined to the
   // folder; an absolute key also as itself), appended.
   void addFiles(const boost::filesystem::path& dataDirectory, std::vector<boost::filesystem::path>& files) const;

@@ -107,6 +107,12 @@ QString integerOrScientific(double x, int budget) {
 
 ParsedText rejected(const QString& message) { return {false, 0, message, false}; }
 
+// A prefix ending a typed text.
+const QRegularExpression& prefixAtEnd() {
+  static const QRegularExpression prefix("[" + QStringList(prefixTable().keys()).join("") + "]$");
+  return prefix;
+}
+
 // Units a prefix may precede; any other unit is its own base ("%", "g/cm³",
 // "ADU", "°"): "m" alone is the metre, not a milli-something.
 const QStringList kPrefixedBases{"m", "s", "Hz", "V", "eV", "A", "W"};
@@ -228,8 +234,7 @@ ParsedText parseText(const QString& input, const FieldLook& look, const Limits& 
     if (text.endsWith(unit.base)) text = text.chopped(unit.base.size()).simplified();
   }
   int decades = 0;
-  static const QRegularExpression prefixAtEnd("[" + QStringList(prefixTable().keys()).join("") + "]$");
-  const QRegularExpressionMatch prefix = prefixAtEnd.match(text);
+  const QRegularExpressionMatch prefix = prefixAtEnd().match(text);
   if (prefix.hasMatch()) {
     decades = static_cast<int>(std::lround(std::log10(prefixTable().value(prefix.captured()))));
     text.chop(prefix.capturedLength());
@@ -310,7 +315,12 @@ double shownValue(double value, const NumberField& field) {
   return integer ? std::trunc(shown.value) : shown.value;
 }
 
-ParsedText readText(const QString& text, const NumberField& field) { return parseText(text, field.look, field.limits); }
+ParsedText readText(const QString& text, const NumberField& field) {
+  const QString typed = text.simplified();
+  if (!field.prefixes && prefixAtEnd().match(typed).hasMatch())
+    return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a number.").arg("'" + typed + "'"));
+  return parseText(text, field.look, field.limits);
+}
 
 QString bareReadingNote(const QString& typed, double before, double after, const NumberField& field) {
   const FieldLook& look = field.look;

@@ -128,6 +128,10 @@ struct NumberField {
   // works out from others (a width in percent of the energy), whose shown
   // text must give the World's value back when it is typed.
   bool exact = false;
+  // A typed SI prefix moves the decimal point ("2 k" is 2000). Not in a
+  // field of a plain count such as pixels, whose number is read whole: "1a"
+  // there is no number, never 1e-18.
+  bool prefixes = true;
 };
 
 // The text a field shows for a value. It reads back as a value the field

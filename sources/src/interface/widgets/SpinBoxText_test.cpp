@@ -243,6 +243,33 @@ struct ExclusionCase {
   QString message;  // when refused, null when accepted
 };
 
+// A field of plain counts (pixels) reads its number whole: a trailing prefix
+// is no number there, where any other field reads it as a prefix.
+TEST(SpinBoxParse, AFieldWithoutPrefixesReadsTheNumberWhole) {
+  spinbox::NumberField plain;
+  plain.prefixes = false;
+  const struct {
+    const char* text;
+    bool accepted;
+    double value;
+    const char* message;
+  } cases[] = {
+      {"1a", false, 0.0, "'1a' isn't a number."},
+      {"2 k", false, 0.0, "'2 k' isn't a number."},
+      {"3 m ", false, 0.0, "'3 m' isn't a number."},
+      {"2.5", true, 2.5, ""},
+      {"1e2", true, 100.0, ""},
+      {" 4 ", true, 4.0, ""},
+  };
+  for (const auto& c : cases) {
+    const spinbox::ParsedText read = spinbox::readText(c.text, plain);
+    EXPECT_EQ(read.accepted, c.accepted) << c.text;
+    EXPECT_EQ(read.value, c.value) << c.text;
+    EXPECT_EQ(read.message, c.message) << c.text;
+  }
+  EXPECT_EQ(spinbox::readText("1a", spinbox::NumberField{}).value, 1e-18) << "a prefix elsewhere";
+}
+
 TEST(SpinBoxParse, AnExcludedBoundIsRefusedAsSuch) {
   const double nan = std::nan("");
   const QString um = kMicro + "m";

@@ -1854,7 +1854,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+44"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+45"/>
         <source>Open a simulation...</source>
         <translation>Ouvrir une simulation...</translation>
     </message>
@@ -1936,7 +1936,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+113"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+117"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -5505,12 +5505,13 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpinBox</name>
     <message>
-        <location filename="../../widgets/SpinBoxText.cpp" line="+245"/>
+        <location filename="../../widgets/SpinBoxText.cpp" line="+250"/>
+        <location line="+71"/>
         <source>%1 isn&apos;t a number.</source>
         <translation>%1 n&apos;est pas un nombre.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-64"/>
         <source>%1 isn&apos;t a valid number.</source>
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
@@ -5535,7 +5536,7 @@ moyenne&#xa0;:</translation>
         <translation>%1 est supérieur au maximum autorisé de %2</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+57"/>
         <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
         <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
     </message>
@@ -5707,7 +5708,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+185"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+199"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -5900,7 +5901,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+57"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+54"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
@@ -5915,20 +5916,19 @@ moyenne&#xa0;:</translation>
         <translation>Choisir la couleur du bas de l&apos;arrière-plan</translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+5"/>
+        <location line="+20"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-5"/>
-        <source>Line width should be strictly positive.</source>
-        <translation>L&apos;épaisseur des lignes doit être strictement positive.</translation>
+        <location line="+10"/>
+        <source>&apos;%1&apos; is no line width: type a number from %2 to %3, the widths in pixels the graphics driver draws.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas une épaisseur de ligne&#xa0;: saisissez un nombre de %2 à %3, les épaisseurs en pixels que le pilote graphique dessine.</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Point size should be strictly positive.</source>
-        <translation>La taille des points doit être strictement positive.</translation>
+        <location line="+4"/>
+        <source>&apos;%1&apos; is no point size: type a number from %2 to %3, the sizes in pixels the graphics driver draws.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas une taille de point&#xa0;: saisissez un nombre de %2 à %3, les tailles en pixels que le pilote graphique dessine.</translation>
     </message>
 </context>
 <context>

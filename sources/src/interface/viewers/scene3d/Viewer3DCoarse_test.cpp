@@ -228,23 +228,44 @@ TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   for (bool peeling : frames) EXPECT_FALSE(peeling) << "the coarse frame";
 
   // Small meshes keep the exact transparency, unless they are so many that
-  // their layers, drawn object by object, would hold the window.
+  // their layers, drawn object by object, would hold the window, or drawn as
+  // translucent lines or points, which lie in as many layers as they are
+  // drawn close together; a mode changed after the showing counts from the
+  // next frame.
   vtkNew<vtkSphereSource> small;
   small->SetRadius(0.001);
   small->Update();
-  for (const std::size_t count : {std::size_t{1}, Viewer3D_V2::kMostPeeledObjects + 1}) {
-    SCOPED_TRACE(count);
+  const struct {
+    std::size_t count;
+    int mode, changedTo;
+    float opacity;
+    bool peels;
+  } cases[] = {
+      {1, 0, 0, 0.4f, true},
+      {Viewer3D_V2::kMostPeeledObjects + 1, 0, 0, 0.4f, false},
+      {1, 1, 1, 0.4f, false},
+      {1, 2, 2, 0.4f, false},
+      {1, 1, 1, 1.0f, true},
+      {1, 0, 1, 0.4f, false},
+      {1, 1, 0, 0.4f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " objects in mode " << c.mode << ", then " << c.changedTo
+                                    << ", opacity " << c.opacity);
     viewer = std::make_unique<Viewer3D_V2>();
+    ObjectSample sample;
+    sample.color.a = c.opacity;
     {
       const Viewer3D_V2::Batch batch(*viewer);
-      for (std::size_t i = 0; i < count; ++i) viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), i, translucent, true, 0);
+      for (std::size_t i = 0; i < c.count; ++i) viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), i, sample, true, c.mode);
     }
     ASSERT_TRUE(showViewer(*viewer));
+    viewer->setObjectDisplayMode(0, true, c.changedTo);
     frames.clear();
     watch();
     viewer->refresh();
     ASSERT_FALSE(frames.empty());
-    for (bool peeling : frames) EXPECT_EQ(peeling, count <= Viewer3D_V2::kMostPeeledObjects);
+    for (bool peeling : frames) EXPECT_EQ(peeling, c.peels);
   }
 }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -161,18 +163,30 @@ void Viewer3D_V2::chooseDetail() {
   coarse_ = drawsLargeMesh() && wantsCoarse();
   if (coarse_ != wasCoarse) mergeLater();
   for (const auto& object : objects_) object->showCoarse(coarse_);
-  // Depth peeling draws the scene once per layer of translucent faces, up to
-  // a hundred times over a translucent wireframe of a large mesh: a frame in
-  // full of it would hold the window for minutes, and its estimate, scaled
-  // from frames without peeling, would not see it coming. Thousands of small
-  // translucent parts pile up as many layers, each drawn actor by actor. A
-  // scene with stand-ins or with more than kMostPeeledObjects translucent
-  // objects blends its translucent faces in the order they come, in full
-  // detail too; the others keep the exact transparency.
-  std::size_t translucent = 0;
-  for (const auto& object : objects_) translucent += object->visible && object->color[3] < 1.0 ? 1 : 0;
-  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() || translucent > kMostPeeledObjects ? 0 : 1);
+  sceneRenderer_->SetUseDepthPeeling(peelsDepth() ? 1 : 0);
   updateNote(false);
+}
+
+// Depth peeling draws the scene once per layer of translucent faces, up to a
+// hundred times over a translucent wireframe of a large mesh: a frame in full
+// of it would hold the window for minutes, and its estimate, scaled from
+// frames without peeling, would not see it coming. The lines of a wireframe,
+// and the points of a cloud, lie in layers however small the mesh: a
+// translucent wireframe of the example's sphere of 20,480 triangles took
+// seconds a frame while the view turned, and more the wider its lines.
+// Thousands of small translucent parts pile up as many layers, each drawn
+// actor by actor. A scene with stand-ins, with more than kMostPeeledObjects
+// translucent objects or with a translucent wireframe or point cloud blends
+// its translucent faces in the order they come, in full detail too; the
+// others keep the exact transparency.
+bool Viewer3D_V2::peelsDepth() const {
+  std::size_t translucent = 0;
+  for (const auto& object : objects_) {
+    if (!object->visible || object->color[3] >= 1.0) continue;
+    if (object->displayMode == 1 || object->displayMode == 2) return false;
+    ++translucent;
+  }
+  return !drawsLargeMesh() && translucent <= kMostPeeledObjects;
 }
 
 QString Viewer3D_V2::noteText() const {
@@ -238,6 +252,10 @@ void Viewer3D_V2::changeEvent(QEvent* event) {
 // only frames with a large mesh tell anything about the level of detail.
 void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
+  learnDrawableSizes();
+  // A display mode or an opacity changed since the detail was chosen.
+  const int peel = peelsDepth() ? 1 : 0;
+  if (sceneRenderer_->GetUseDepthPeeling() != peel) sceneRenderer_->SetUseDepthPeeling(peel);
   // Another frame draws the view whole, as it is drawn without the batches.
   if (batches_.active && !batches_.inFrame) stopBatches();
   mergeSmallObjects();
@@ -264,14 +282,32 @@ void Viewer3D_V2::matchCoveredOpacities() {
   for (const auto& object : objects_) {
     if (!object->visible || !object->actor) continue;
     double opacity = object->color[3];
-    if (opacity < 1.0 && (object->displayMode == 1 || object->displayMode == 2)) {
+    double width = lineWidth_, size = pointSize_;
+    const bool lines = object->displayMode == 1 && lineWidth_ > 1.0f;
+    const bool points = object->displayMode == 2 && pointSize_ > 1.0f;
+    const bool translucent = opacity < 1.0 && (object->displayMode == 1 || object->displayMode == 2);
+    if (lines || points || translucent) {
       const glm::dmat4 objectToClip = worldToClip * toGlmMatrix(*object->actor->GetMatrix());
       const auto drawnAs = static_cast<scene3d::DrawnAs>(object->displayMode);
-      opacity = scene3d::fragmentOpacity(opacity, scene3d::fragmentsPerPixel(object->drawnData(), objectToClip, pixels,
-                                                                             drawnAs, lineWidth_, pointSize_));
+      const auto fragments = [&] {
+        return scene3d::fragmentsPerPixel(object->drawnData(), objectToClip, pixels, drawnAs, width, size);
+      };
+      double piled = fragments();
+      // Lines as wide as they are set pile up in as many layers as they
+      // overlap, each drawn, and blended where translucent: beyond
+      // kMostLineLayers they are drawn narrower, down to one pixel, which
+      // covers the same pixels with fewer layers.
+      if (piled > kMostLineLayers) {
+        width = std::max(1.0, width * kMostLineLayers / piled);
+        size = std::max(1.0, size * std::sqrt(kMostLineLayers / piled));
+        piled = fragments();
+      }
+      if (translucent) opacity = scene3d::fragmentOpacity(opacity, piled);
     }
     vtkProperty* property = object->actor->GetProperty();
     if (property->GetOpacity() != opacity) property->SetOpacity(opacity);
+    if (property->GetLineWidth() != float(width)) property->SetLineWidth(float(width));
+    if (property->GetPointSize() != float(size)) property->SetPointSize(float(size));
   }
 }
 

@@ -11,10 +11,12 @@
 #include <vtkPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProperty.h>
+#include <vtkSphereSource.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -182,6 +184,37 @@ TEST_F(Viewer3DObjects, SettersIgnoreAnIndexBeyondTheObjects) {
   EXPECT_EQ(viewer->objects().size(), 1u);
 }
 
+// Lines so wide that they pile up on the pixels (each layer drawn, and
+// blended where translucent) are drawn narrower, down to one pixel, the
+// setting kept; lines that do not keep the width set.
+TEST_F(Viewer3DObjects, WideLinesThatPileUpAreDrawnNarrower) {
+  const struct {
+    int longitude, latitude;
+    float width;
+    bool narrower;
+  } cases[] = {{128, 82, 200.0f, true}, {8, 6, 4.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longitude);
+    viewer = std::make_unique<Viewer3D_V2>();
+    vtkNew<vtkSphereSource> sphere;
+    sphere->SetThetaResolution(c.longitude);
+    sphere->SetPhiResolution(c.latitude);
+    sphere->Update();
+    ObjectSample sample;
+    sample.color = {0.3f, 0.5f, 0.9f, 0.5f};
+    viewer->addMesh(sphere->GetOutput(), glm::mat4(1.0f), 1, sample, true, 1);
+    viewer->setLineWidth(c.width);
+    ASSERT_TRUE(showViewer(*viewer));
+    viewer->refresh();
+    const double drawn = viewer->objects()[0]->actor->GetProperty()->GetLineWidth();
+    EXPECT_EQ(viewer->lineWidth(), c.width) << "the setting stays";
+    if (c.narrower)
+      EXPECT_TRUE(drawn >= 1.0 && drawn < c.width) << drawn;
+    else
+      EXPECT_EQ(drawn, c.width);
+  }
+}
+
 TEST_F(Viewer3DObjects, ColoursDisplayModesLineWidthAndPointSize) {
   viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
   viewer->setObjectColor(0, {0.1f, 0.2f, 0.3f, 0.5f});
@@ -195,6 +228,26 @@ TEST_F(Viewer3DObjects, ColoursDisplayModesLineWidthAndPointSize) {
   EXPECT_EQ(viewer->pointSize(), 4.0f);
   EXPECT_FLOAT_EQ(property->GetLineWidth(), 2.5f);
   EXPECT_FLOAT_EQ(property->GetPointSize(), 4.0f);
+  // Within what the driver draws, whatever is asked: a size set before the
+  // first frame from then on.
+  viewer->setLineWidth(1e30f);
+  ASSERT_TRUE(showViewer(*viewer, 200, 150));
+  viewer->renderWindow()->Render();
+  const DrawableSizes drawable = viewer->drawableSizes();
+  std::printf("The driver draws lines %g to %g and points %g to %g pixels wide.\n", drawable.lineWidth.lowest,
+              drawable.lineWidth.highest, drawable.pointSize.lowest, drawable.pointSize.highest);
+  EXPECT_EQ(viewer->lineWidth(), drawable.lineWidth.highest);
+  for (const float asked : {1e30f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    viewer->setLineWidth(asked);
+    viewer->setPointSize(asked);
+    EXPECT_TRUE(drawable.lineWidth.holds(viewer->lineWidth())) << asked;
+    EXPECT_TRUE(drawable.pointSize.holds(viewer->pointSize())) << asked;
+    EXPECT_EQ(property->GetLineWidth(), viewer->lineWidth()) << asked;
+  }
+  EXPECT_TRUE(drawable.lineWidth.lowest >= 1.0 && drawable.lineWidth.highest < 1e4) << drawable.lineWidth.highest;
+  EXPECT_TRUE(drawable.pointSize.lowest >= 1.0 && drawable.pointSize.highest < 1e4) << drawable.pointSize.highest;
+  viewer->setLineWidth(2.5f);
+  viewer->setPointSize(4.0f);
 
   viewer->setObjectDisplayMode(0, true, 1);
   EXPECT_EQ(property->GetRepresentation(), VTK_WIREFRAME);

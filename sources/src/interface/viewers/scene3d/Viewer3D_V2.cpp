@@ -21,9 +21,11 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <QElapsedTimer>
+#include <QOpenGLContext>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "common/core/Log.h"
@@ -364,14 +366,45 @@ void Viewer3D_V2::applyPose(std::size_t index) {
   if (objects_[index]->merged) mergeLater();
 }
 
+namespace {
+// Until the view's context tells what GL draws, a size is kept from one pixel up.
+SizeRange knownOrOpen(const std::optional<DrawableSizes>& drawable, SizeRange DrawableSizes::*size) {
+  return drawable ? (*drawable).*size : SizeRange{1.0, std::numeric_limits<float>::max()};
+}
+}  // namespace
+
 void Viewer3D_V2::setLineWidth(float width) {
-  lineWidth_ = width;
+  lineWidth_ = static_cast<float>(knownOrOpen(drawable_, &DrawableSizes::lineWidth).bounded(width));
   for (const auto& object : objects_)
-    if (object->built()) object->actor->GetProperty()->SetLineWidth(width);
+    if (object->built()) object->actor->GetProperty()->SetLineWidth(lineWidth_);
 }
 
 void Viewer3D_V2::setPointSize(float size) {
-  pointSize_ = size;
+  pointSize_ = static_cast<float>(knownOrOpen(drawable_, &DrawableSizes::pointSize).bounded(size));
   for (const auto& object : objects_)
-    if (object->built()) object->actor->GetProperty()->SetPointSize(size);
+    if (object->built()) object->actor->GetProperty()->SetPointSize(pointSize_);
+}
+
+DrawableSizes Viewer3D_V2::drawableSizes() {
+  if (drawable_) return *drawable_;
+  if (context() && context()->isValid()) {
+    makeCurrent();
+    learnDrawableSizes();
+    doneCurrent();
+    return drawable_.value_or(DrawableSizes{});
+  }
+  // Not shown yet: the driver's answer is the same for every context it makes.
+  drawable_ = drawableSizesOfTheDriver();
+  setLineWidth(lineWidth_);
+  setPointSize(pointSize_);
+  return *drawable_;
+}
+
+// With the view's context current: the sizes set before it was made are
+// brought within what it draws.
+void Viewer3D_V2::learnDrawableSizes() {
+  if (drawable_ || !context() || QOpenGLContext::currentContext() != context()) return;
+  drawable_ = drawableSizesOf(*context());
+  setLineWidth(lineWidth_);
+  setPointSize(pointSize_);
 }

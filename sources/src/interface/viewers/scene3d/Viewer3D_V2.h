@@ -47,6 +47,7 @@
 
 #include "common/image/MemoryImage.h"
 #include "interface/bus/MetaTypes.h"
+#include "interface/viewers/scene3d/DrawableSizes.h"
 #include "interface/viewers/scene3d/MyMouseInteractor.h"
 #include "interface/viewers/scene3d/MyVtkObject.h"
 #include "interface/viewers/scene3d/PhotonTracks.h"
@@ -132,11 +133,16 @@ public:
   void setSampleStageTransformation(const glm::mat4& stage);
   const glm::mat4& sampleStageTransformation() const { return stage_; }
 
-  // Line width of wireframe objects and point size of point-cloud objects.
+  // Line width of wireframe objects and point size of point-cloud objects,
+  // each brought within what the view draws (drawableSizes), from its first
+  // frame on.
   void setLineWidth(float width);
   float lineWidth() const { return lineWidth_; }
   void setPointSize(float size);
   float pointSize() const { return pointSize_; }
+  // The line widths and point sizes the GL implementation draws, asked of
+  // the view's context, or of one made for the question before the view has one.
+  DrawableSizes drawableSizes();
   // The gradient background, from the top colour at the window's top edge to
   // the bottom colour at its bottom edge.
   void setBackgroundColors(const QColor& top, const QColor& bottom);
@@ -207,7 +213,9 @@ public:
   // asks for the meshes in full detail once (drawFullDetailInBatches).
   // A scene with stand-ins is drawn without depth peeling, in full too:
   // the passes it takes would multiply the frame's time past any estimate;
-  // so is one of more than kMostPeeledObjects translucent objects.
+  // so is one of more than kMostPeeledObjects translucent objects, and one
+  // with a translucent wireframe or point cloud, whose lines and points lie
+  // in as many layers as they are drawn close together.
   // A translucent wireframe or point cloud is drawn, at every frame, with the
   // opacity that keeps each layer of it as translucent as the object (its
   // lines pile up where they lie closer than the pixels), in full detail as
@@ -222,6 +230,11 @@ public:
   vtkActor* mergedActor(bool translucent) const { return mergedActors_[translucent ? 1 : 0]; }
   static constexpr int kFineDelayMs = 300;
   static constexpr std::size_t kMostPeeledObjects = 50;
+  // Layers of wide lines or points on a pixel, on average over an object,
+  // beyond which they are drawn narrower (matchCoveredOpacities): a frame of
+  // the example's sphere as a translucent wireframe of lines 200 pixels wide
+  // took seconds.
+  static constexpr double kMostLineLayers = 16.0;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
   // One frame in full detail, now.
@@ -409,11 +422,14 @@ private:
   void letInHeldBack();
   void letInNextKind();
   // Translucent wireframes and point clouds as translucent as their surfaces
-  // at the camera and size of the frame about to be drawn (WireCoverage.h).
+  // at the camera and size of the frame about to be drawn (WireCoverage.h),
+  // and wide lines and points no wider than kMostLineLayers allows.
   void matchCoveredOpacities();
   // The triangles of the visible objects as drawn now (asDrawn), or in full.
   double visibleTriangles(bool asDrawn) const;
   bool drawsLargeMesh() const;
+  // Whether the frame peels its translucent layers (Viewer3DDetail.cpp).
+  bool peelsDepth() const;
 
   glm::mat4 stage_{1.0f};
   // Where a camera stands and looks, to tell whether it has moved.
@@ -531,6 +547,9 @@ private:
   QColor backgroundBottom_{128, 128, 128};
   float lineWidth_ = 1.0f;
   float pointSize_ = 2.0f;
+  // Known once the view's context was current.
+  std::optional<DrawableSizes> drawable_;
+  void learnDrawableSizes();
 
   ScreenRectangle screen_;
   glm::vec3 sourcePosition_{0.0f};

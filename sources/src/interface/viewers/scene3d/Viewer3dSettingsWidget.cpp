@@ -2,12 +2,12 @@
 
 #include <QEvent>
 
-#include <cmath>
 #include <initializer_list>
 
+#include "common/core/UserMessage.h"
 #include "interface/viewers/scene3d/PositiveDoubleValidator.h"
 #include "interface/widgets/DialogSeam.h"
-#include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/StatusFields.h"
 #include "ui_Viewer3dSettingsForm.h"
 
 namespace {
@@ -19,21 +19,18 @@ QString colorStyle(const char* pattern, const QColor& color) {
 // The button's style while and after picking.
 QString pickedStyle(const QColor& color) { return colorStyle("background-color: rgb(%1, %2, %3);", color); }
 
-void fillField(QLineEdit* field, double value) {
-  field->setValidator(new PositiveDoubleValidator(field));
+void fillField(QLineEdit* field, double value, const SizeRange& range) {
+  field->setValidator(new PositiveDoubleValidator(field, range));
   field->setText(QString::number(value, 'g', 6));
 }
-
-// The validator lets "0" and an empty field stand while typing; neither, nor
-// an infinity, is a width.
-bool isPositive(double value) { return std::isfinite(value) && value > 0.0; }
 
 }  // namespace
 
 Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidth, double* pointSize,
-                                               QColor& backgroundColorTop, QColor& backgroundColorBottom)
+                                               QColor& backgroundColorTop, QColor& backgroundColorBottom,
+                                               const DrawableSizes& drawable)
     : QDialog(parent), ui_(std::make_unique<Ui::Viewer3dSettingsForm>()), lineWidth_(lineWidth),
-      pointSize_(pointSize), top_(&backgroundColorTop), bottom_(&backgroundColorBottom),
+      pointSize_(pointSize), drawable_(drawable), top_(&backgroundColorTop), bottom_(&backgroundColorBottom),
       openingTop_(backgroundColorTop), openingBottom_(backgroundColorBottom) {
   ui_->setupUi(this);
   const char* const openingStyle = "QPushButton{ background-color: rgb(%1, %2, %3); }";
@@ -45,8 +42,8 @@ Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidt
   connect(ui_->okButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::onOk);
   connect(ui_->cancelButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::reject);
 
-  fillField(ui_->lineWidthLineEdit, *lineWidth_);
-  fillField(ui_->pointSizeLineEdit, *pointSize_);
+  fillField(ui_->lineWidthLineEdit, *lineWidth_, drawable_.lineWidth);
+  fillField(ui_->pointSizeLineEdit, *pointSize_, drawable_.pointSize);
   showUnwiredControls();
 }
 
@@ -93,24 +90,29 @@ void Viewer3dSettingsWidget::pickColor(Edge edge) {
   own = *picked;
 }
 
-// Both values are handed back as typed, valid or not: the host reads them only
-// after an accepted dialog.
+std::optional<double> Viewer3dSettingsWidget::typedSize(const QLineEdit* field, const SizeRange& range,
+                                                       const QString& refusal) {
+  const std::optional<double> typed = PositiveDoubleValidator::numberOf(field->text());
+  if (typed && range.holds(*typed)) return typed;
+  const QString quoted = QString::fromStdString(kvr::excerpt(field->text().toStdString()));
+  dialogs::critical(this, tr("Error"),
+                    refusal.arg(quoted, statusfields::figureNumber(range.lowest), statusfields::figureNumber(range.highest)));
+  return std::nullopt;
+}
+
+// Each value is handed back once it is one the view draws: the host applies
+// them after an accepted dialog.
 void Viewer3dSettingsWidget::onOk() {
-  // Read as every numeric field reads typed text; 0 where there is no number.
-  const auto typed = [](const QLineEdit* field) {
-    const spinbox::ParsedText read = spinbox::readText(field->text(), spinbox::NumberField{});
-    return read.accepted ? read.value : 0.0;
-  };
-  *lineWidth_ = typed(ui_->lineWidthLineEdit);
-  if (!isPositive(*lineWidth_)) {
-    dialogs::critical(this, tr("Error"), tr("Line width should be strictly positive."));
-    return;
-  }
-  *pointSize_ = typed(ui_->pointSizeLineEdit);
-  if (!isPositive(*pointSize_)) {
-    dialogs::critical(this, tr("Error"), tr("Point size should be strictly positive."));
-    return;
-  }
+  const std::optional<double> width = typedSize(
+      ui_->lineWidthLineEdit, drawable_.lineWidth,
+      tr("'%1' is no line width: type a number from %2 to %3, the widths in pixels the graphics driver draws."));
+  if (!width) return;
+  const std::optional<double> size = typedSize(
+      ui_->pointSizeLineEdit, drawable_.pointSize,
+      tr("'%1' is no point size: type a number from %2 to %3, the sizes in pixels the graphics driver draws."));
+  if (!size) return;
+  *lineWidth_ = *width;
+  *pointSize_ = *size;
   accept();
 }
 

@@ -3,10 +3,11 @@
 // colours follow the user live: each colour the user previews in a picker is
 // emitted at once through backgroundColorModified, a cancelled picker emits
 // the colour back, an accepted one is written to the host's colour. The line
-// width and point size are written through the host's pointers on OK, which
-// keeps the dialog open (with an error box) unless both are finite and above
-// zero. Every way out but OK (Cancel, Escape, the close button) emits the
-// colours the dialog opened with. The other controls are shown disabled, with
+// width and point size are written through the host's pointers on OK once
+// each is a plain number within the sizes the view draws (DrawableSizes.h);
+// until then OK keeps the dialog open with an error box naming the range.
+// Every way out but OK (Cancel, Escape, the close button) emits the colours
+// the dialog opened with. The other controls are shown disabled, with
 // a tool tip saying that they have no effect.
 //
 // The host connects backgroundColorModified to what applies and stores the
@@ -17,7 +18,11 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
+#include "interface/viewers/scene3d/DrawableSizes.h"
+
+class QLineEdit;
 class QPushButton;
 
 namespace Ui {
@@ -28,9 +33,10 @@ class Viewer3dSettingsWidget : public QDialog {
   Q_OBJECT
 
  public:
-  // The four values belong to the host and must outlive the dialog.
+  // The four values belong to the host and must outlive the dialog;
+  // `drawable`: the line widths and point sizes the host's view draws.
   Viewer3dSettingsWidget(QWidget* parent, double* lineWidth, double* pointSize, QColor& backgroundColorTop,
-                         QColor& backgroundColorBottom);
+                         QColor& backgroundColorBottom, const DrawableSizes& drawable);
   ~Viewer3dSettingsWidget() override;
 
   void reject() override;
@@ -48,10 +54,14 @@ class Viewer3dSettingsWidget : public QDialog {
   void emitColors(Edge edge, const QColor& color);
   void onOk();
   void showUnwiredControls();
+  // The size typed in `field`, when `range` holds it; else says so with
+  // `refusal` (the text quoted, the range's ends) and gives none.
+  std::optional<double> typedSize(const QLineEdit* field, const SizeRange& range, const QString& refusal);
 
   std::unique_ptr<Ui::Viewer3dSettingsForm> ui_;
   double* lineWidth_;
   double* pointSize_;
+  DrawableSizes drawable_;
   QColor* top_;
   QColor* bottom_;
   // The colours as the dialog found them, for Cancel.

@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <functional>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -58,7 +57,9 @@ class SettingsDialog : public ::testing::Test {
   const QColor openingBottom{200, 210, 220};
   QColor top = openingTop;
   QColor bottom = openingBottom;
-  Viewer3dSettingsWidget dialog{nullptr, &lineWidth, &pointSize, top, bottom};
+  // As a GL implementation might report them.
+  const DrawableSizes drawable{{1, 10}, {1, 64}};
+  Viewer3dSettingsWidget dialog{nullptr, &lineWidth, &pointSize, top, bottom, drawable};
   std::vector<ColourPair> emitted;
   FakeDialogs fake;
 };
@@ -69,10 +70,11 @@ TEST_F(SettingsDialog, FormWithTheHostsValues) {
   EXPECT_EQ(dialog.size(), QSize(306, 516));
   EXPECT_EQ(field("lineWidthLineEdit")->text(), "1.5");
   EXPECT_EQ(field("pointSizeLineEdit")->text(), "3");
-  for (const char* name : {"lineWidthLineEdit", "pointSizeLineEdit"}) {
+  for (const auto& [name, highest] : {std::pair{"lineWidthLineEdit", 10.0}, std::pair{"pointSizeLineEdit", 64.0}}) {
     const auto* validator = qobject_cast<const PositiveDoubleValidator*>(field(name)->validator());
     ASSERT_NE(validator, nullptr) << name;
-    EXPECT_EQ(validator->maximum(), std::numeric_limits<double>::max());
+    EXPECT_EQ(validator->range().lowest, 1.0);
+    EXPECT_EQ(validator->range().highest, highest);
     EXPECT_EQ(field(name)->maximumWidth(), 50);
     EXPECT_EQ(field(name)->minimumHeight(), 25);
   }
@@ -121,18 +123,23 @@ TEST_F(SettingsDialog, FormWithTheHostsValues) {
   EXPECT_EQ(button("okButton")->maximumWidth(), 100);
 }
 
-TEST(PositiveDoubleValidator, OnlyNumbersAboveZeroAreAcceptable) {
-  const PositiveDoubleValidator validator;
+TEST(PositiveDoubleValidator, OnlyPlainNumbersReadWholeWithinTheRangeAreAcceptable) {
+  const PositiveDoubleValidator validator(nullptr, SizeRange{1, 10});
   const struct {
     const char* text;
     QValidator::State state;
   } cases[] = {
-      {"-1", QValidator::Invalid},       {"abc", QValidator::Invalid},     {"nan", QValidator::Invalid},
-      {"inf", QValidator::Invalid},      {"-", QValidator::Invalid},       {"0", QValidator::Intermediate},
-      {"", QValidator::Intermediate},    {"0.", QValidator::Intermediate}, {"2.5", QValidator::Acceptable},
-      {"1e308", QValidator::Acceptable}, {"4", QValidator::Acceptable},
-      // Read as every numeric field reads typed text: a prefix is taken, group separators are not.
-      {"2 k", QValidator::Acceptable},   {"1,5", QValidator::Invalid},
+      {"-1", QValidator::Invalid},          {"abc", QValidator::Invalid},        {"nan", QValidator::Invalid},
+      {"inf", QValidator::Invalid},         {"-", QValidator::Invalid},          {"0", QValidator::Intermediate},
+      {"", QValidator::Intermediate},       {"0.", QValidator::Intermediate},    {"1e", QValidator::Intermediate},
+      {"2.5", QValidator::Acceptable},      {"4", QValidator::Acceptable},       {"1e1", QValidator::Acceptable},
+      {".5", QValidator::Intermediate},
+      // Numbers outside what the driver draws stand while typing: OK names the range.
+      {"10.5", QValidator::Intermediate},   {"200", QValidator::Intermediate},   {"1e300", QValidator::Intermediate},
+      {"1e400", QValidator::Intermediate},
+      // Read whole: no prefix, no unit, no group separator.
+      {"1a", QValidator::Invalid},          {"2 k", QValidator::Invalid},        {"1,5", QValidator::Invalid},
+      {"2px", QValidator::Invalid},
   };
   for (const auto& c : cases) {
     QString text = c.text;
@@ -140,10 +147,6 @@ TEST(PositiveDoubleValidator, OnlyNumbersAboveZeroAreAcceptable) {
     EXPECT_EQ(validator.validate(text, position), c.state) << c.text;
     EXPECT_EQ(text, c.text);
   }
-  const PositiveDoubleValidator upToTen(nullptr, 10.0);
-  QString text = "10.5";
-  int position = 0;
-  EXPECT_EQ(upToTen.validate(text, position), QValidator::Invalid);
 }
 
 TEST_F(SettingsDialog, RefusedKeystrokesLeaveTheFieldAsItWas) {
@@ -151,24 +154,38 @@ TEST_F(SettingsDialog, RefusedKeystrokesLeaveTheFieldAsItWas) {
   EXPECT_EQ(field("lineWidthLineEdit")->text(), "1");
   type("lineWidthLineEdit", "abc");
   EXPECT_EQ(field("lineWidthLineEdit")->text(), "");
+  type("lineWidthLineEdit", "1a");
+  EXPECT_EQ(field("lineWidthLineEdit")->text(), "1");
   type("pointSizeLineEdit", "0.25");
   EXPECT_EQ(field("pointSizeLineEdit")->text(), "0.25");
 }
 
-TEST_F(SettingsDialog, OkRefusesWhatIsNotAFinitePositiveNumberAndStaysOpen) {
+// Each refusal names what was typed (a paste of megabytes by its ends) and
+// the range the driver draws; the host's values stay as they were.
+TEST_F(SettingsDialog, OkRefusesWhatTheViewCannotDrawAndStaysOpen) {
+  const QString width = "'%1' is no line width: type a number from 1 to 10, the widths in pixels the graphics driver draws.";
+  const QString size = "'%1' is no point size: type a number from 1 to 64, the sizes in pixels the graphics driver draws.";
+  const QString megabyte(1 << 20, '9');
   const struct {
-    const char* lineWidth;
-    const char* pointSize;
-    const char* message;
+    QString lineWidth;
+    QString pointSize;
+    QString message;
   } cases[] = {
-      {"0", "4", "Line width should be strictly positive."},
-      {"", "4", "Line width should be strictly positive."},
+      {"0", "4", width.arg("0")},
+      {"", "4", width.arg("")},
+      {"0.5", "4", width.arg("0.5")},
+      {"200", "4", width.arg("200")},
+      {"1e300", "4", width.arg("1e300")},
       // Put in without the validator, as a program or a paste might.
-      {"nan", "4", "Line width should be strictly positive."},
-      {"2.5", "0", "Point size should be strictly positive."},
-      {"2.5", "inf", "Point size should be strictly positive."},
+      {"nan", "4", width.arg("nan")},
+      {"1a", "4", width.arg("1a")},
+      {megabyte, "4", width.arg(QString(60, '9') + "..." + QString(40, '9'))},
+      {"2.5", "0", size.arg("0")},
+      {"2.5", "inf", size.arg("inf")},
+      {"2.5", "65", size.arg("65")},
   };
   for (const auto& c : cases) {
+    const std::string shown = c.lineWidth.left(10).toStdString() + " / " + c.pointSize.toStdString();
     fake.answerMessageBox(QMessageBox::Ok, "Error");
     field("lineWidthLineEdit")->setText(c.lineWidth);
     field("pointSizeLineEdit")->setText(c.pointSize);
@@ -176,11 +193,13 @@ TEST_F(SettingsDialog, OkRefusesWhatIsNotAFinitePositiveNumberAndStaysOpen) {
     button("okButton")->click();
     ASSERT_FALSE(fake.asked().empty());
     const kvr::test::AskedDialog& box = fake.asked().back();
-    EXPECT_EQ(box.text, c.message) << c.lineWidth << " / " << c.pointSize;
+    EXPECT_EQ(box.text, c.message) << shown;
     EXPECT_EQ(box.messageBox.icon, QMessageBox::Critical);
     EXPECT_EQ(box.messageBox.buttons, QMessageBox::Ok);
     EXPECT_EQ(box.messageBox.parent, &dialog);
-    EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.lineWidth << " / " << c.pointSize;
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << shown;
+    EXPECT_EQ(lineWidth, 1.5) << shown;
+    EXPECT_EQ(pointSize, 3.0) << shown;
   }
   EXPECT_EQ(fake.asked().size(), std::size(cases));
   EXPECT_TRUE(emitted.empty());
@@ -258,7 +277,7 @@ TEST_F(SettingsDialog, EveryWayOutButOkRestoresTheOpeningColours) {
     SCOPED_TRACE(c.way);
     double width = 1.5, size = 3.0;
     QColor hostTop = openingTop, hostBottom = openingBottom;
-    Viewer3dSettingsWidget settings(nullptr, &width, &size, hostTop, hostBottom);
+    Viewer3dSettingsWidget settings(nullptr, &width, &size, hostTop, hostBottom, drawable);
     std::vector<ColourPair> seen;
     QObject::connect(&settings, &Viewer3dSettingsWidget::backgroundColorModified,
                      [&seen](const QColor& t, const QColor& b) { seen.emplace_back(t, b); });
@@ -294,7 +313,8 @@ TEST_F(SettingsDialog, EnterInAFieldIsOk) {
   field("lineWidthLineEdit")->setText("0");
   QTest::keyClick(field("lineWidthLineEdit"), Qt::Key_Return);
   ASSERT_EQ(fake.asked().size(), 1u);
-  EXPECT_EQ(fake.asked()[0].text, "Line width should be strictly positive.");
+  EXPECT_EQ(fake.asked()[0].text,
+            "'0' is no line width: type a number from 1 to 10, the widths in pixels the graphics driver draws.");
 
   field("lineWidthLineEdit")->setText("3");
   QTest::keyClick(field("pointSizeLineEdit"), Qt::Key_Enter);

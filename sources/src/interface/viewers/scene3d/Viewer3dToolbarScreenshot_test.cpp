@@ -45,7 +45,7 @@ TEST_F(Viewer3dToolbarScreenshot, SettingsDialog) {
   double pointSize = 2.0;
   QColor top(186, 186, 232);
   QColor bottom(69, 69, 86);
-  Viewer3dSettingsWidget dialog(nullptr, &lineWidth, &pointSize, top, bottom);
+  Viewer3dSettingsWidget dialog(nullptr, &lineWidth, &pointSize, top, bottom, DrawableSizes{{1, 255}, {1, 255}});
   EXPECT_EQ(dialog.windowTitle(), "3D view settings");
   EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "viewer3d_settings",
                                         {"Background", "Top color:", "Mesh rendering", "Line width (wireframe):",

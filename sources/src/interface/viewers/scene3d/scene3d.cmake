@@ -3,6 +3,7 @@
 target_sources(pelorix_scene3d PRIVATE
   CameraFit.cpp
   CoarseMesh.cpp
+  DrawableSizes.cpp
   GlmToVtk.cpp
   MergedObjects.cpp
   MyMouseInteractor.cpp
