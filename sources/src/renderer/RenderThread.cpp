@@ -5,6 +5,7 @@
 
 #include "BeamMap.h"
 #include "common/core/Errors.h"
+#include "common/core/FinitePixels.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/ImageMark.h"
 #include "common/core/Log.h"
@@ -150,7 +151,6 @@ std::string bandText(const Renderer::Series& s, std::size_t k) {
          shortText(double(s.bands[k].meanEnergy)) + " eV)";
 }
 
-bool finiteValue(float v) { return std::isfinite(v); }
 
 // "the material steel (the material file /data/steel)" of a screen's object.
 std::string matterText(const ProjectionScreen& screen) {
@@ -167,15 +167,16 @@ std::string matterText(const ProjectionScreen& screen) {
 std::string nonFiniteCause(const Renderer::Series& s, const RenderThreadState& st) {
   for (std::size_t k = 0; k < s.bands.size(); ++k) {
     const SpectrumComponent& b = s.bands[k];
-    if (!finiteValue(b.wavelength) || !finiteValue(b.detectedFlux) || !finiteValue(b.counts) || !finiteValue(b.efficiency))
+    if (!kvr::finitePixel(b.wavelength) || !kvr::finitePixel(b.detectedFlux) || !kvr::finitePixel(b.counts) ||
+        !kvr::finitePixel(b.efficiency))
       return "the spectrum's " + bandText(s, k) + " holds a photon count or wavelength that is not a finite number";
   }
   for (const ProjectionScreen& screen : st.screens)
-    if (!std::all_of(screen.pathLengths.begin(), screen.pathLengths.end(), finiteValue))
+    if (!std::all_of(screen.pathLengths.begin(), screen.pathLengths.end(), kvr::finitePixel))
       return "the path lengths through the bodies of " + matterText(screen) + " are not finite numbers";
   for (std::size_t index = 0; index < st.optics.size(); ++index) {
     const ObjectOptics& o = st.optics[index];
-    if (!st.opticsKnown[index] || (finiteValue(o.mu) && finiteValue(o.phasePerMetre))) continue;
+    if (!st.opticsKnown[index] || (kvr::finitePixel(o.mu) && kvr::finitePixel(o.phasePerMetre))) continue;
     const ProjectionScreen& screen = st.screens[index % st.screens.size()];
     return matterText(screen) + " gives an attenuation or phase per metre that is not a finite number in " +
            bandText(s, index / st.screens.size());
@@ -190,16 +191,12 @@ std::string nonFiniteCause(const Renderer::Series& s, const RenderThreadState& s
 // naming it and the first cause found.
 void Renderer::refuseNonFinite(const Series& s, const std::string& fileName, const std::vector<float>& values,
                                const RenderThreadState& st) {
-  const auto first = std::find_if_not(values.begin(), values.end(), finiteValue);
-  if (first == values.end()) return;
+  const std::string bad =
+      kvr::nonFinitePixels(values.data(), values.size(), std::size_t(std::max(world->width, 1)));
+  if (bad.empty()) return;
   cancel();
-  const std::size_t at = std::size_t(first - values.begin());
-  const std::size_t count = std::size_t(std::count_if(first, values.end(), [](float v) { return !finiteValue(v); }));
-  const std::size_t width = std::size_t(std::max(world->width, 1));
   KVR_THROW(std::runtime_error,
-            "Image " + kvr::excerpt(fileName) + " was not written: " + std::to_string(count) + " of its " +
-                std::to_string(values.size()) + " pixels are not finite numbers (NaN or infinite), the first at (" +
-                std::to_string(at % width) + ", " + std::to_string(at / width) + "); " + nonFiniteCause(s, st) + ".");
+            "Image " + kvr::excerpt(fileName) + " was not written: " + bad + "; " + nonFiniteCause(s, st) + ".");
 }
 
 bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<float>& values,

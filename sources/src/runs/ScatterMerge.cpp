@@ -1,6 +1,7 @@
 #include "runs/ScatterMerge.h"
 
 #include "common/core/Errors.h"
+#include "common/core/FinitePixels.h"
 #include "common/image/ImageFileUtils.h"
 #include "world/ResultFiles.h"
 #include "world/SetUpLooks.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace runs {
 
@@ -89,6 +91,32 @@ void ScatterMerge::refuseAChangedName(const std::string& record) const {
                                           "left as it is");
 }
 
+namespace {
+
+struct MergeInput {
+  std::string path;
+  std::string nonFinite;  // kvr::nonFinitePixels of the file's values
+};
+
+// A last guard, as for every image of a run: no merged image of NaN or
+// infinity is written. Its cause is the first input that holds such values,
+// or else the sum itself, beyond single precision.
+void refuseNonFinite(const std::string& merged, const float* values, std::size_t count, std::size_t width,
+                     const std::vector<MergeInput>& inputs) {
+  const std::string bad = kvr::nonFinitePixels(values, count, width);
+  if (bad.empty()) return;
+  std::string cause = "the sum of the projection and its scatter is beyond what single precision holds";
+  for (const MergeInput& input : inputs)
+    if (!input.nonFinite.empty()) {
+      cause = kvr::excerpt(input.path) + " holds them: " + input.nonFinite;
+      break;
+    }
+  KVR_THROW(std::runtime_error, "ScatterMerge: image " + kvr::excerpt(merged) + " was not written: " + bad + "; " +
+                                    cause + ".");
+}
+
+}  // namespace
+
 void ScatterMerge::run() {
   const std::optional<ScopedRunPlan> planned =
       runPlan_ ? std::optional<ScopedRunPlan>(std::in_place, *runPlan_) : std::nullopt;
@@ -138,9 +166,17 @@ void ScatterMerge::run() {
     }
     float* p = projection->rowPtr<float>(0, 0);
     const std::int64_t pixels = std::int64_t(projection->sizeX * projection->sizeY);
+    // Told before the sum takes the projection's place.
+    const std::string projectionBad = kvr::nonFinitePixels(p, std::size_t(pixels), std::size_t(projection->sizeX));
 #pragma omp parallel for schedule(static) num_threads(threads_)
     for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
     const std::string merged = mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY));
+    refuseNonFinite(merged, p, std::size_t(pixels), std::size_t(projection->sizeX),
+                    {{projectionPath, projectionBad},
+                     {numbered(folder_, "MCS_scatter_filtered_", lower) + ".tif",
+                      kvr::nonFinitePixels(low, std::size_t(pixels), std::size_t(projection->sizeX))},
+                     {numbered(folder_, "MCS_scatter_filtered_", upper) + ".tif",
+                      kvr::nonFinitePixels(high, std::size_t(pixels), std::size_t(projection->sizeX))}});
     kvr::writeBytesAtomically(merged, "ScatterMerge", p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
     sources.output(merged);
     written_.push_back(sources.outputs().back());

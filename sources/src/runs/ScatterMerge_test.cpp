@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -103,6 +104,37 @@ TEST_F(ScatterMergeTest, ScatterIsInterpolatedBetweenTheSampledAngles) {
       const double expected = c.weight * (1000.0 * c.lower + p) + (1.0 - c.weight) * (1000.0 * c.upper + p);
       EXPECT_TRUE(std::abs(added[p] - expected) < 1e-3) << added[p] << " vs " << expected;
     }
+  }
+}
+
+// No merged image of NaN or infinity is written: the merge stops at the
+// first, naming it and the input that holds such values, or the sum itself.
+TEST_F(ScatterMergeTest, AMergedImageThatWouldHoldNonFiniteValuesIsNeverWritten) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    const char* file;  // rewritten with `value` at pixel 3
+    float value;
+    bool hugeScatter;  // the scatter image of projection 2 at 3e38 everywhere
+    const char* named;  // the cause the message names
+  } cases[] = {
+      {"a projection of NaN", "proj_0001", nan, false, "proj_0001.tif holds them: 1 of its 8 pixels"},
+      {"a scatter image of infinity", "MCS_scatter_filtered_0002", inf, false,
+       "MCS_scatter_filtered_0002.tif holds them"},
+      {"a sum beyond single precision", "proj_0001", 3.0e38f, true, "the sum of the projection and its scatter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(3, 2, c.name);
+    if (c.hugeScatter) writeImage("MCS_scatter_filtered_0002", 3.0e38f);
+    std::vector<float> pixels(size_t(W) * H, 1.0f);
+    pixels[3] = c.value;
+    recon::test::writeFloatTiff(dir + "/" + c.file + ".tif", pixels, W, H);
+    const std::string said = errorOfRun();
+    EXPECT_NE(said.find(fs::path(merged(1)).filename().string() + " was not written"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    EXPECT_NE(said.find("(3, 0)"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(merged(1)));
   }
 }
 

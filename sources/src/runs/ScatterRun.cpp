@@ -4,6 +4,7 @@
 
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
+#include "common/core/FinitePixels.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
@@ -237,6 +238,7 @@ void ScatterRun::writeImages(int projection, float factor) {
   std::vector<float> filtered = blur_ ? blur_->apply(scatter) : scatter;
   std::vector<float> total(filtered.size());
   for (size_t k = 0; k < total.size(); ++k) total[k] = filtered[k] + direct[k];
+  refuseNonFinite(projection, direct, scatter, filtered, total);
 
   // The blur above runs here, on the device of this thread where there is
   // one; only the files go to the saver's thread.
@@ -273,6 +275,30 @@ void ScatterRun::writeImages(int projection, float factor) {
     save("scatter_filtered_", i.filtered);
     if (i.preview) save("total_", i.total);
   });
+}
+
+// A last guard, as for the analytical images: no image of NaN or infinity
+// is written and called a success. The images of a projection are checked
+// before any of them goes to the saver; the first cause found is named.
+void ScatterRun::refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
+                                 const std::vector<float>& filtered, const std::vector<float>& total) const {
+  const std::size_t width = std::size_t(std::max(world_.width, 1));
+  const struct {
+    const std::vector<float>& pixels;
+    const char* cause;
+  } images[] = {
+      {direct, "the direct image the Monte Carlo stage counted"},
+      {scatter, "the scatter image the Monte Carlo stage counted"},
+      {filtered, "the blur of the scatter image"},
+      {total, "the sum of the direct and the blurred scatter images"},
+  };
+  for (const auto& image : images) {
+    const std::string bad = kvr::nonFinitePixels(image.pixels.data(), image.pixels.size(), width);
+    if (bad.empty()) continue;
+    const std::string name = seriesImageName(outputPrefix() + "scatter_filtered_", projection, "tif");
+    KVR_THROW(std::runtime_error, "Image " + kvr::excerpt(name) + " was not written: " + bad + "; they come from " +
+                                      image.cause + " at projection " + std::to_string(projection) + ".");
+  }
 }
 
 std::vector<kvr::FileIdentity> ScatterRun::written() const {

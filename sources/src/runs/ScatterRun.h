@@ -90,6 +90,8 @@ private:
                 StepProgress& progress);
   void placeObjects(const glm::dmat4& scene);
   void writeImages(int projection, float factor);
+  void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
+                       const std::vector<float>& filtered, const std::vector<float>& total) const;
 
   World world_;
   ScatterRequest request_;
