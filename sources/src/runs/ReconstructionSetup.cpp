@@ -407,7 +407,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   // Every name the run writes, held from here to what it holds now: a file
   // put at one of them during the run is refused and kept, and the run
   // fails naming it.
-  RunPlan plan = RunPlan::ofReconstruction(*world_, folder, engine->filesWritten());
+  RunPlan plan = RunPlan::ofReconstruction(folder, outputFolder(), engine->filesWritten());
   plan.holdWhatIsThere();
   const ScopedRunPlan planned(plan);
   try {

@@ -63,9 +63,9 @@ RunPlan RunPlan::ofAcquisition(const World& world, const std::string& projection
   return plan;
 }
 
-RunPlan RunPlan::ofReconstruction(const World& world, const std::string& projectionsFolder,
+RunPlan RunPlan::ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
                                   const std::vector<std::string>& made) {
-  RunPlan plan(ProjectFolders::of(world, projectionsFolder));
+  RunPlan plan(ProjectFolders::ofResults(projectionsFolder, reconstructionsFolder));
   for (const std::string& file : made) {
     plan.listed_[kvr::normalPath(file)] = PlannedKind::ReconstructionFile;
     plan.listed_[kvr::normalPath(kvr::recordPathOf(file).string())] = PlannedKind::ReconstructionRecord;
@@ -121,8 +121,7 @@ std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
 
 bool RunPlan::writesInto(const fs::path& file) const {
   if (listed_.empty()) return folders_.projections.holds(file);
-  for (const ResultKind kind : {ResultKind::Projections, ResultKind::Temporary, ResultKind::Reconstructions})
-    if (folders_.of(kind).holds(file)) return true;
+  if (folders_.projections.holds(file) || folders_.reconstructions.holds(file)) return true;
   for (const auto& [name, kind] : listed_)
     if (fs::path(name).parent_path() == fs::path(kvr::normalPath(file.string())).parent_path()) return true;
   return false;

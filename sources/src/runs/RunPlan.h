@@ -54,12 +54,12 @@ public:
   // and the merged images and the merge's record. Throws
   // std::runtime_error naming a folder whose link leads nowhere.
   static RunPlan ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain);
-  // A reconstruction of the series in `projectionsFolder`: the files it
-  // makes (`made`: the engine's volume, stack and mean images, a handful of
-  // names known once it is assembled) and the record beside each. Its
-  // folders are the project's projections, "tmp" and reconstructions
-  // folders. Throws as ofAcquisition does.
-  static RunPlan ofReconstruction(const World& world, const std::string& projectionsFolder,
+  // A reconstruction of the series in `projectionsFolder` into
+  // `reconstructionsFolder` (both there already): the files it makes
+  // (`made`: the engine's volume, stack and mean images, a handful of names
+  // known once it is assembled) and the record beside each. It writes into
+  // those two folders and the folders of its names ("tmp").
+  static RunPlan ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
                                   const std::vector<std::string>& made);
 
   const ProjectFolders& folders() const { return folders_; }
