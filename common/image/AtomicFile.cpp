@@ -144,8 +144,13 @@ std::string creationFailure(const fs::path& target, int code) {
 // covers a target answers for it.
 struct CommitPlans {
   using Plan = std::function<std::optional<NameAtCommit>(const fs::path&)>;
+  using Committed = std::function<void(const fs::path&, const NameAtCommit&)>;
+  struct Entry {
+    Plan plan;
+    Committed committed;
+  };
   std::mutex mutex;
-  std::vector<std::pair<unsigned long long, std::shared_ptr<const Plan>>> plans;  // oldest first
+  std::vector<std::pair<unsigned long long, std::shared_ptr<const Entry>>> plans;  // oldest first
   unsigned long long lastKey = 0;
   std::atomic<bool> any{false};
 };
@@ -155,11 +160,13 @@ CommitPlans& commitPlans() {
   return plans;
 }
 
-unsigned long long addCommitPlan(CommitPlans::Plan plan) {
+unsigned long long addCommitPlan(CommitPlans::Plan plan, CommitPlans::Committed committed) {
   CommitPlans& hook = commitPlans();
   const std::lock_guard<std::mutex> lock(hook.mutex);
   const unsigned long long key = ++hook.lastKey;
-  if (plan) hook.plans.emplace_back(key, std::make_shared<const CommitPlans::Plan>(std::move(plan)));
+  if (plan)
+    hook.plans.emplace_back(key, std::make_shared<const CommitPlans::Entry>(
+                                     CommitPlans::Entry{std::move(plan), std::move(committed)}));
   hook.any = !hook.plans.empty();
   return key;
 }
@@ -173,18 +180,37 @@ void removeCommitPlan(unsigned long long key) {
   hook.any = !hook.plans.empty();
 }
 
-std::optional<NameAtCommit> plannedAt(const fs::path& target) {
+// The plans under way, newest first: each is called outside the lock.
+std::vector<std::shared_ptr<const CommitPlans::Entry>> plansUnderWay() {
   CommitPlans& hook = commitPlans();
-  if (!hook.any.load()) return std::nullopt;
-  std::vector<std::shared_ptr<const CommitPlans::Plan>> plans;
-  {
-    const std::lock_guard<std::mutex> lock(hook.mutex);
-    for (auto entry = hook.plans.rbegin(); entry != hook.plans.rend(); ++entry) plans.push_back(entry->second);
-  }
+  std::vector<std::shared_ptr<const CommitPlans::Entry>> plans;
+  if (!hook.any.load()) return plans;
+  const std::lock_guard<std::mutex> lock(hook.mutex);
+  for (auto entry = hook.plans.rbegin(); entry != hook.plans.rend(); ++entry) plans.push_back(entry->second);
+  return plans;
+}
+
+std::optional<NameAtCommit> plannedAt(const fs::path& target) {
+  const auto plans = plansUnderWay();
+  if (plans.empty()) return std::nullopt;
   const fs::path name = fs::absolute(target).lexically_normal();
-  for (const auto& plan : plans)
-    if (std::optional<NameAtCommit> expected = (*plan)(name)) return expected;
+  for (const auto& entry : plans)
+    if (std::optional<NameAtCommit> expected = entry->plan(name)) return expected;
   return std::nullopt;
+}
+
+// After a commit: a plan that covers the name learns what it holds now, the
+// file made here (not what a look after the rename would find).
+void tellPlansCommitted(const fs::path& target, const NameAtCommit& holds) noexcept {
+  const auto plans = plansUnderWay();
+  if (plans.empty()) return;
+  try {
+    const fs::path name = fs::absolute(target).lexically_normal();
+    for (const auto& entry : plans)
+      if (entry->committed) entry->committed(name, holds);
+  } catch (...) {
+    // What a plan learns never undoes the commit made.
+  }
 }
 
 std::atomic<bool> renameFlagsRefused{false};
@@ -250,8 +276,9 @@ NameAtCommit NameAtCommit::holding(unsigned long long device, unsigned long long
 NameChangedError::NameChangedError(const fs::path& name, const std::string& message)
     : std::runtime_error(message), name_(name) {}
 
-ScopedCommitPlan::ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path&)> plan)
-    : key_(addCommitPlan(std::move(plan))) {}
+ScopedCommitPlan::ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const fs::path&)> plan,
+                                   std::function<void(const fs::path&, const NameAtCommit&)> committed)
+    : key_(addCommitPlan(std::move(plan), std::move(committed))) {}
 
 ScopedCommitPlan::~ScopedCommitPlan() { removeCommitPlan(key_); }
 
@@ -328,6 +355,7 @@ void AtomicFile::commit(const std::string& operation) {
     failReplaced(operation, " as it was renamed; what now stands at the file's name is not what was written");
   finished_ = true;
   listed_.reset();
+  tellPlansCommitted(target_, NameAtCommit::holding(device_, inode_));
 }
 
 // The file made here, which no name leads to once discarded, goes; what

@@ -177,10 +177,14 @@ private:
 // leaves the commit undone and passes on. Called on whatever thread commits,
 // outside any lock of this file, so the plan keeps its own. Plans of runs
 // that overlap live side by side, whatever order they end in; where two
-// cover one target, the newer answers.
+// cover one target, the newer answers. `committed`, when given, is called
+// with each target (in the same form) once the commit took its name, and
+// the file the name holds now (the one made here), for the plan to learn
+// it; what it throws is dropped.
 class ScopedCommitPlan {
 public:
-  explicit ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> plan);
+  explicit ScopedCommitPlan(std::function<std::optional<NameAtCommit>(const boost::filesystem::path&)> plan,
+                            std::function<void(const boost::filesystem::path&, const NameAtCommit&)> committed = {});
   ~ScopedCommitPlan();
   ScopedCommitPlan(const ScopedCommitPlan&) = delete;
   ScopedCommitPlan& operator=(const ScopedCommitPlan&) = delete;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -594,6 +595,40 @@ TEST_F(AtomicFileTest, OverlappingPlansEndingInEitherOrderKeepEachOthersNames) {
     kvr::writeBytesAtomically(stillPlanned / "x.dat", "Op", "run", 3);
     EXPECT_EQ(readFile((stillPlanned / "x.dat").string()), "run");
   }
+}
+
+// A plan that learns each of its run's commits: the run's second write of
+// a name found free replaces the run's own first file, while a file another
+// program swapped in after that commit is refused and kept. What the plan
+// learns is the file the commit made, not what a look afterwards finds.
+TEST_F(AtomicFileTest, APlanLearnsEachCommitOfItsNamesAndHoldsTheNextOneToIt) {
+  std::map<fs::path, kvr::NameAtCommit> expected;
+  std::mutex mutex;
+  const fs::path name = dir.path() / "run.dat";
+  const kvr::ScopedCommitPlan plan(
+      [&](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (target != name) return std::nullopt;
+        const auto it = expected.find(target);
+        return it == expected.end() ? kvr::NameAtCommit::free() : it->second;
+      },
+      [&](const fs::path& target, const kvr::NameAtCommit& holds) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        expected[target] = holds;
+      });
+  kvr::writeBytesAtomically(name, "Op", "first", 5);
+  kvr::writeBytesAtomically(name, "Op", "second", 6);
+  EXPECT_EQ(readFile(name.string()), "second");
+  struct stat written {};
+  ASSERT_EQ(::lstat(name.c_str(), &written), 0);
+  ASSERT_EQ(expected.count(name), 1u);
+  EXPECT_EQ(expected[name].kind, kvr::NameAtCommit::Kind::file);
+  EXPECT_EQ(expected[name].inode, static_cast<unsigned long long>(written.st_ino));
+  // Another program's file, renamed in over the run's.
+  kvr::test::writeFile(dir.file("beside.dat"), "the user's own file");
+  fs::rename(dir.file("beside.dat"), name);
+  EXPECT_THROW(kvr::writeBytesAtomically(name, "Op", "third", 5), kvr::NameChangedError);
+  EXPECT_EQ(readFile(name.string()), "the user's own file");
 }
 
 // A file written over keeps who may read it, whichever writer writes it: a

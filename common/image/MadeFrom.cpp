@@ -742,12 +742,15 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
 void replaceRecord(const fs::path& record, const MadeFrom& made) {
   try {
     writeRecord(record, made);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     for (const FileIdentity& file : made.outputs()) {
       boost::system::error_code error;
       if (FileIdentity::of(file.path) == file) fs::remove(file.path, error);
     }
-    removeRecord(record);
+    // A file another program put at the record's name during the run is
+    // its own, and stays; the made file it would stand beside went.
+    const auto* changed = dynamic_cast<const NameChangedError*>(&e);
+    if (!changed || changed->name() != record) removeRecord(record);
     throw;
   }
 }

@@ -70,6 +70,13 @@ void divideBy(std::vector<float>& sum, float count) {
 
 }  // namespace
 
+std::vector<std::string> Reconstruction::filesWritten() const {
+  std::vector<std::string> files{processedProjectionsPath, volumePath()};
+  if (referenceFiles.size() > 0) files.push_back(cachePath(referenceFiles, kFlat, width, height));
+  if (darkFiles.size() > 0) files.push_back(cachePath(darkFiles, kDark, width, height));
+  return files;
+}
+
 std::string Reconstruction::preprocessingKeyPath() const { return kvr::recordPathOf(processedProjectionsPath).string(); }
 
 // Every input file as it is now, then every setting the stack depends on.

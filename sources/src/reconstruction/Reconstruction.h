@@ -156,6 +156,10 @@ public:
   // transforms, the ramp filter's rows), whichever is largest.
   double preprocessingBytesPerThread() const;
   std::string volumePath() const;
+  // Every file a run may write, records aside: the mean reference and dark
+  // images, the preprocessed stack, the volume. Once setInputs and the
+  // output prefix and sizes are set.
+  std::vector<std::string> filesWritten() const;
 
   // Both means must hold W x H values, and phase retrieval needs the pixel size.
   void checkPreprocessingInputs(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) const;

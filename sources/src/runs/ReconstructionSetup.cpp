@@ -17,6 +17,7 @@
 #include "runs/SeriesText.h"
 #include "runs/Removal.h"
 #include "runs/RunFiles.h"
+#include "runs/RunPlan.h"
 #include "world/ResultFiles.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -403,6 +404,12 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
   for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
+  // Every name the run writes, held from here to what it holds now: a file
+  // put at one of them during the run is refused and kept, and the run
+  // fails naming it.
+  RunPlan plan = RunPlan::ofReconstruction(folder, outputFolder(), engine->filesWritten());
+  plan.holdWhatIsThere();
+  const ScopedRunPlan planned(plan);
   try {
     engine->preprocessing();
     engine->backprojection();

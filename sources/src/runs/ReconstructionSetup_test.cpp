@@ -11,6 +11,7 @@
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
+#include "runs/RunPlan.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/ScatterMerge.h"
 
@@ -20,6 +21,8 @@
 #include <csignal>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -495,3 +498,108 @@ TEST_F(ReconstructionSetupTest, TheWritesOfARunKilledHoldingTheLockGoWhateverKin
 }
 
 }  // namespace
+
+// For as long as it lives, `put` is called once, just before the commit onto
+// `target` renames the run's file there: where another program would put a
+// file in the instant the guard's look and the rename leave.
+class PutAtCommit {
+public:
+  PutAtCommit(const std::string& target, std::function<void()> put) {
+    kvr::onCommitting([target = fs::path(target).filename().string(), put = std::move(put),
+                       done = std::make_shared<bool>(false)](const fs::path& temporary) {
+      if (*done || kvr::temporaryFileTarget(temporary.filename().string()) != target) return;
+      *done = true;
+      put();
+    });
+  }
+  ~PutAtCommit() { kvr::onCommitting({}); }
+  PutAtCommit(const PutAtCommit&) = delete;
+  PutAtCommit& operator=(const PutAtCommit&) = delete;
+};
+
+// A user's file that arrives during the run at a name the reconstruction
+// writes (free when the run looked, or holding the run's earlier file) is
+// refused: the run fails naming it, and the file stays byte for byte.
+TEST_F(ReconstructionSetupTest, AFilePutAtANameOfTheRunDuringItIsRefusedAndKept) {
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
+  const std::string volume = engine->volumePath();
+  const std::string stack = engine->processedProjectionsPath;
+  const std::string flat = world.projectionsDirectory + "/meanFlat_12x10.raw";
+  const std::string dark = world.projectionsDirectory + "/meanDark_12x10.raw";
+  const std::string volumeRecord = kvr::recordPathOf(volume).string();
+  const std::string stackRecord = kvr::recordPathOf(stack).string();
+  const struct {
+    const char* name;
+    std::string file;
+    bool earlierRun;  // the names hold the run's earlier files when it looks
+  } cases[] = {
+      {"the volume's name, free", volume, false},
+      {"the stack's name, free", stack, false},
+      {"the mean reference image's name, free", flat, false},
+      {"the mean dark image's name, free", dark, false},
+      {"the volume's record, free", volumeRecord, false},
+      {"the stack's record, free", stackRecord, false},
+      {"the volume's name, holding an earlier volume", volume, true},
+      {"the volume's record, holding its earlier record", volumeRecord, true},
+  };
+  const size_t pixels = size_t(world.width) * world.height;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {world.reconstructionDirectory, world.temporaryDirectory()})
+      fs::remove_all(folder);
+    for (const std::string& file : {flat, dark}) {
+      fs::remove(file);
+      fs::remove(kvr::recordPathOf(file));
+    }
+    writeImages(4, 2, 1);
+    if (c.earlierRun) {
+      ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+      // A new series, so that every file is made again.
+      for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.5f));
+      for (int i = 0; i < 2; ++i) writeImage("ref_", i, std::vector<float>(pixels, 4.0f));
+    }
+    const std::string users = std::string("the user's own file at ") + c.name;
+    {
+      // Written beside, then renamed in: another file than the one there,
+      // whatever inode a removed one had.
+      const PutAtCommit put(c.file, [&] {
+        const std::string beside = project.file("users-file");
+        kvr::test::writeFile(beside, users);
+        fs::rename(beside, c.file);
+      });
+      try {
+        ReconstructionSetup(world).run(-1, control);
+        ADD_FAILURE() << "the run ended without a refusal";
+      } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find("cannot write " + c.file), std::string::npos) << said;
+        EXPECT_NE(said.find("was left as it is"), std::string::npos) << said;
+      }
+    }
+    EXPECT_EQ(kvr::test::readFile(c.file), users);
+  }
+}
+
+// A whole reconstruction, the mean images, the stack, the volume and every
+// record made anew, then again beside them, writes no name its plan does not
+// list; the second run replaces the unchanged earlier volume as runs did.
+TEST_F(ReconstructionSetupTest, AReconstructionWritesOnlyTheNamesOfItsPlan) {
+  struct OffThePlanFails {
+    OffThePlanFails() { runs::namesOffThePlanFail(true); }
+    ~OffThePlanFails() { runs::namesOffThePlanFail(false); }
+  } offThePlanFails;
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::string volume = ReconstructionSetup(world).run(-1, control);
+  ASSERT_FALSE(volume.empty());
+  const std::string first = kvr::test::readFile(volume);
+  const size_t pixels = size_t(world.width) * world.height;
+  for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.5f));
+  for (int i = 0; i < 2; ++i) writeImage("ref_", i, std::vector<float>(pixels, 4.0f));
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  EXPECT_NE(kvr::test::readFile(volume), first);
+  // The slice's volume is a name of its own.
+  EXPECT_FALSE(ReconstructionSetup(world).run(0, control).empty());
+}

@@ -63,6 +63,16 @@ RunPlan RunPlan::ofAcquisition(const World& world, const std::string& projection
   return plan;
 }
 
+RunPlan RunPlan::ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
+                                  const std::vector<std::string>& made) {
+  RunPlan plan(ProjectFolders::ofResults(projectionsFolder, reconstructionsFolder));
+  for (const std::string& file : made) {
+    plan.listed_[kvr::normalPath(file)] = PlannedKind::ReconstructionFile;
+    plan.listed_[kvr::normalPath(kvr::recordPathOf(file).string())] = PlannedKind::ReconstructionRecord;
+  }
+  return plan;
+}
+
 std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
   const Counts& c = counts_;
   if (name == fs::path(seriesRecordPath(".")).filename().string()) return PlannedKind::SeriesRecord;
@@ -101,15 +111,36 @@ std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
 }
 
 std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
+  if (!listed_.empty()) {
+    const auto it = listed_.find(kvr::normalPath(file));
+    return it == listed_.end() ? std::nullopt : std::optional<PlannedKind>(it->second);
+  }
   if (!folders_.projections.holds(file)) return std::nullopt;
   return kindOfName(fs::path(file).filename().string());
 }
 
+bool RunPlan::writesInto(const fs::path& file) const {
+  if (listed_.empty()) return folders_.projections.holds(file);
+  if (folders_.projections.holds(file) || folders_.reconstructions.holds(file)) return true;
+  for (const auto& [name, kind] : listed_)
+    if (fs::path(name).parent_path() == fs::path(kvr::normalPath(file.string())).parent_path()) return true;
+  return false;
+}
+
 std::string RunPlan::key(const std::string& file) const {
+  if (!listed_.empty()) return kvr::normalPath(file);
   return folders_.projections.file(fs::path(file).filename().string());
 }
 
 std::vector<std::string> RunPlan::namesTaken() const {
+  if (!listed_.empty()) {
+    std::vector<std::string> taken;
+    for (const auto& [name, kind] : listed_) {
+      struct stat status {};
+      if (::lstat(name.c_str(), &status) == 0) taken.push_back(name);
+    }
+    return taken;
+  }
   const ProjectFolder& folder = folders_.projections;
   std::vector<std::string> taken;
   boost::system::error_code error;
@@ -121,17 +152,22 @@ std::vector<std::string> RunPlan::namesTaken() const {
   return taken;
 }
 
-void RunPlan::expectHolding(const std::string& file, unsigned long long device, unsigned long long inode) {
+void RunPlan::hold(const std::string& file, const kvr::NameAtCommit& expected) const {
   if (!has(file)) return;
   const std::lock_guard<std::mutex> lock(expected_->mutex);
-  expected_->byName[key(file)] = kvr::NameAtCommit::holding(device, inode);
+  expected_->byName[key(file)] = expected;
 }
 
-void RunPlan::committed(const std::string& file) {
+void RunPlan::expectHolding(const std::string& file, unsigned long long device, unsigned long long inode) {
+  hold(file, kvr::NameAtCommit::holding(device, inode));
+}
+
+void RunPlan::committed(const std::string& file) const {
   // What the name holds now is the run's own file: its next commit replaces that one.
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) return;
-  expectHolding(file, static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino));
+  hold(file, kvr::NameAtCommit::holding(static_cast<unsigned long long>(status.st_dev),
+                                        static_cast<unsigned long long>(status.st_ino)));
 }
 
 void RunPlan::holdWhatIsThere() {
@@ -148,12 +184,14 @@ std::optional<kvr::NameAtCommit> RunPlan::atCommit(const std::string& file) cons
 void namesOffThePlanFail(bool fail) { offThePlanFails = fail; }
 
 ScopedRunPlan::ScopedRunPlan(const RunPlan& plan)
-    : scoped_([&plan](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
-        std::optional<kvr::NameAtCommit> expected = plan.atCommit(target.string());
-        if (!expected && offThePlanFails && plan.folders().projections.holds(target))
-          throw std::logic_error("A run wrote " + kvr::excerpt(target.string()) +
-                                 ", a name its plan of files does not list");
-        return expected;
-      }) {}
+    : scoped_(
+          [&plan](const fs::path& target) -> std::optional<kvr::NameAtCommit> {
+            std::optional<kvr::NameAtCommit> expected = plan.atCommit(target.string());
+            if (!expected && offThePlanFails && plan.writesInto(target))
+              throw std::logic_error("A run wrote " + kvr::excerpt(target.string()) +
+                                     ", a name its plan of files does not list");
+            return expected;
+          },
+          [&plan](const fs::path& target, const kvr::NameAtCommit& holds) { plan.hold(target.string(), holds); }) {}
 
 }  // namespace runs

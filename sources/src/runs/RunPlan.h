@@ -39,6 +39,10 @@ enum class PlannedKind {
   ScatterImage,  // the Monte Carlo stage's "MCS_scatter_filtered_<i>.tif"
   MergedImage,   // the merge's "proj_<i><W>x<H>x1.raw"
   MergeRecord,   // the merge's "scatterMerge_<W>x<H>.key"
+  // A reconstruction's: its volume "rec_<X>x<Y>x<Z>.raw", its preprocessed
+  // stack in "tmp", its mean reference and dark images, and their records.
+  ReconstructionFile,
+  ReconstructionRecord,
 };
 
 class RunPlan {
@@ -50,11 +54,20 @@ public:
   // and the merged images and the merge's record. Throws
   // std::runtime_error naming a folder whose link leads nowhere.
   static RunPlan ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain);
+  // A reconstruction of the series in `projectionsFolder` into
+  // `reconstructionsFolder` (both there already): the files it makes
+  // (`made`: the engine's volume, stack and mean images, a handful of names
+  // known once it is assembled) and the record beside each. It writes into
+  // those two folders and the folders of its names ("tmp").
+  static RunPlan ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
+                                  const std::vector<std::string>& made);
 
   const ProjectFolders& folders() const { return folders_; }
   // What `file` (any spelling of it) is on the plan; none when it is off it.
   std::optional<PlannedKind> kindOf(const std::string& file) const;
   bool has(const std::string& file) const { return kindOf(file).has_value(); }
+  // Whether `file` lies in a folder the run writes into, on the plan or not.
+  bool writesInto(const boost::filesystem::path& file) const;
   // The names on the plan that hold something now (a file, a link, a
   // folder), in the projections folder by the name the project gives it,
   // sorted.
@@ -65,8 +78,10 @@ public:
   // replace); a name the run has committed to holds what it committed
   // (committed, called by the writer after each commit).
   void expectHolding(const std::string& file, unsigned long long device, unsigned long long inode);
-  void committed(const std::string& file);
-  // Every name as it stands now: a run whose guard looked before (the
+  // The expectations are the run's shared state, learned on any thread.
+  void committed(const std::string& file) const;
+  // Every name as it stands now (a reconstruction's, once the earlier
+  // volume's project was checked): a run whose guard looked before (the
   // desktop program's question, its clean-up done) holds its commits to
   // what the names hold as it starts.
   void holdWhatIsThere();
@@ -74,6 +89,7 @@ public:
   std::optional<kvr::NameAtCommit> atCommit(const std::string& file) const;
 
 private:
+  friend class ScopedRunPlan;
   explicit RunPlan(ProjectFolders folders);
 
   struct Counts {
@@ -83,6 +99,7 @@ private:
     int width = 0, height = 0;
   };
   std::optional<PlannedKind> kindOfName(const std::string& name) const;
+  void hold(const std::string& file, const kvr::NameAtCommit& expected) const;
   // A name on the plan as the expectations keep it, whichever name of its folder it is spelled through.
   std::string key(const std::string& file) const;
 
@@ -94,6 +111,9 @@ private:
 
   ProjectFolders folders_;
   Counts counts_;
+  // Names listed one by one (absolute and lexically normal), with their
+  // kinds: a reconstruction's. A plan of such names has no rule.
+  std::map<std::string, PlannedKind> listed_;
   // Shared by the threads of the run that commit.
   std::unique_ptr<Expectations> expected_;
 };
@@ -102,7 +122,9 @@ private:
 // where the plan names the target (kvr::ScopedCommitPlan); a commit into
 // the plan's projections folder under a name off the plan is let through,
 // or, once namesOffThePlanFail(true), refused with std::logic_error naming
-// it (the tests' way to find a writer the plan does not know).
+// it (the tests' way to find a writer the plan does not know). Each commit
+// onto a name on the plan teaches it what the name holds now (committed):
+// the run's next commit there replaces its own file.
 class ScopedRunPlan {
 public:
   explicit ScopedRunPlan(const RunPlan& plan);
