@@ -134,16 +134,19 @@ void MonteCarloWidget::updateUI() {
   show(*ui_->scatterBlurSpinBox, world_->getScatterBlur(), 0, kLargestLength, tr("Scatter blurring"));
   editor::setSilently(*ui_->autoScatterBlurCheckBox, world_->autoScatterBlur);
   ui_->scatterScalingSpinBox->setEnabled(!world_->autoScaling);
+  // A computed factor is no value of the user's kept outside the range: a 0
+  // says the filtered beam brings no photon, and so no scatter. The range
+  // follows the mode alone, whether the factor can be computed or not.
+  const double lowestScaling = world_->autoScaling ? 0.0 : kSmallestScaling;
   try {
     const double scaling = world_->getMonteCarloScaling(-1);
-    // A computed factor is no value of the user's kept outside the range: a
-    // 0 says the filtered beam brings no photon, and so no scatter.
-    show(*ui_->scatterScalingSpinBox, scaling, world_->autoScaling ? 0.0 : kSmallestScaling, kLargestScaling,
-         tr("Scatter scaling"));
+    show(*ui_->scatterScalingSpinBox, scaling, lowestScaling, kLargestScaling, tr("Scatter scaling"));
     if (world_->autoScaling && scaling == 0.0)
       outside << tr("The automatic scatter scaling is 0: the filtered beam brings no photon to the detector, so "
                     "the run adds no scatter.");
   } catch (const std::exception& e) {
+    ui_->scatterScalingSpinBox->setMinimum(lowestScaling, false);
+    ui_->scatterScalingSpinBox->setMaximum(kLargestScaling, false);
     editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
     outside << tr("The automatic scatter scaling cannot be computed: %1").arg(QString::fromStdString(kvr::messageForUser(e.what())));
   }

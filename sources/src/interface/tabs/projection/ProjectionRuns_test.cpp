@@ -1095,6 +1095,11 @@ TEST_F(ProjectionRunTest, AnInterruptedRunOverAStoredSeriesLeavesWhatItReplacedL
   EXPECT_EQ(projections.ofRun + projections.replaced, 12) << runs::seriesStateText(read.state);
   EXPECT_GT(projections.replaced, 0) << runs::seriesStateText(read.state);
 
+  // The signal ends the program: its tab starts nothing more. The next
+  // program's question says what the interrupted run left.
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
+  ASSERT_NO_FATAL_FAILURE(makeTab());
   dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
   tab->runSimulation();
   ASSERT_EQ(dialogs.askedTitles(), (QStringList{kRunQuestion, kRunQuestion}));

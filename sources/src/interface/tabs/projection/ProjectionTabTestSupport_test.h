@@ -38,6 +38,13 @@ class ProjectionTabTest : public ::testing::Test {
 protected:
   void SetUp() override {
     world = sphereProject(project);
+    followRemovals(listing, runState);
+    ASSERT_NO_FATAL_FAILURE(makeTab());
+  }
+
+  // The tab of a program that opens the project: after a signal ended the
+  // one before, the next program's tab is a new one.
+  void makeTab() {
     tab = std::make_unique<ProjectionWidget>();
     keepListing();
     tab->setWorld(&world);
@@ -55,7 +62,6 @@ protected:
   // window's thread and told on the bus, listed again once the removals or a
   // run of the tab have written the folder.
   void keepListing() {
-    followRemovals(listing, runState);
     QObject::connect(tab.get(), &ProjectionWidget::projectionsWriting, &listing,
                      [this] { listing.filesGoing(world.projectionsDirectory); }, Qt::DirectConnection);
     QObject::connect(tab.get(), &ProjectionWidget::projectionsWritingEnded, &listing, [this] { listing.reread(); },
