@@ -95,15 +95,15 @@ void deriveFromRadiographs(World& world) {
 
 // The two states are compared by the parts that differ (a large scene's
 // project form takes a while), again once what the radiographs derive follows.
-Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive) {
+Proposal propose(World& world, const WorldAccessor::Edit& edit, bool derive) {
   Proposal p;
   p.after = world;
   edit(p.after);
-  p.difference = differenceBetween(world, p.after);
+  p.difference = differenceLendingNames(world, p.after);
   if (derive && p.difference.radiographs) {
     p.derive = true;
     deriveFromRadiographs(p.after);
-    p.difference = differenceBetween(world, p.after);
+    p.difference = differenceLendingNames(world, p.after);
   }
   return p;
 }

@@ -100,7 +100,8 @@ struct Proposal {
   // The World as the change would leave it.
   World after;
 };
-Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive = true);
+// `world` lends its names to the comparisons (differenceLendingNames) and is as it was after.
+Proposal propose(World& world, const WorldAccessor::Edit& edit, bool derive = true);
 // The proposed change made to the World itself, in place, so that whatever
 // points into it stays valid: the edit again, then what it derives.
 void make(World& world, const WorldAccessor::Edit& edit, const Proposal& proposal);

@@ -55,9 +55,9 @@ struct Surroundings {
 };
 
 // Whether the World is the recorded state, what is no state's aside.
-bool sameState(World recorded, const World& world) {
+bool sameState(World recorded, World& world) {
   Surroundings(world).applyTo(recorded);
-  return document::differenceBetween(recorded, world).none();
+  return document::differenceLendingNames(recorded, world).none();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace document {
@@ -133,6 +135,45 @@ World withoutSharedEnds(const World& world, SharedEnds components, SharedEnds fi
   return narrowed;
 }
 
+// The names of a World's parts, each part's own and its sub-components' in
+// their order, moved out of it while this lives and put back after: the
+// copies a comparison makes of the World carry none.
+class LentNames {
+public:
+  explicit LentNames(World& world) : world_(world) {
+    names_.reserve(world.sampleComponents.size());
+    for (SampleComponent& part : world.sampleComponents) {
+      std::vector<std::string> own;
+      own.reserve(part.sampleSubComponents.size() + 1);
+      own.push_back(std::exchange(part.name, {}));
+      for (SampleSubComponent& sub : part.sampleSubComponents) own.push_back(std::exchange(sub.name, {}));
+      names_.push_back(std::move(own));
+    }
+  }
+  ~LentNames() {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      SampleComponent& part = world_.sampleComponents[i];
+      std::vector<std::string>& own = names_[i];
+      part.name = std::move(own[0]);
+      for (std::size_t j = 0; j < part.sampleSubComponents.size(); ++j)
+        part.sampleSubComponents[j].name = std::move(own[j + 1]);
+    }
+  }
+  LentNames(const LentNames&) = delete;
+  LentNames& operator=(const LentNames&) = delete;
+
+  // Whether the names of the parts between the shared ends differ from `other`'s.
+  bool differ(const LentNames& other, SharedEnds ends) const {
+    const auto from = [ends](const auto& names) { return names.begin() + static_cast<std::ptrdiff_t>(ends.head); };
+    const auto to = [ends](const auto& names) { return names.end() - static_cast<std::ptrdiff_t>(ends.tail); };
+    return !std::equal(from(names_), to(names_), from(other.names_), to(other.names_));
+  }
+
+private:
+  World& world_;
+  std::vector<std::vector<std::string>> names_;
+};
+
 }  // namespace
 
 // The components the same in both states, from the start and from the end,
@@ -140,12 +181,24 @@ World withoutSharedEnds(const World& world, SharedEnds components, SharedEnds fi
 // would within the whole lists (the same count on both sides or not, the
 // same entries in the same order), and an edit of one part of a scene of
 // thousands, or of one foil of thousands, forms that part or foil alone.
-StateDifference differenceBetween(const World& a, const World& b) {
+StateDifference differenceLendingNames(World& a, World& b) {
   const SharedEnds components = sharedEnds(a.sampleComponents, b.sampleComponents, sameComponent);
   const SharedEnds filters = sharedEnds(a.filters, b.filters, sameFilter);
-  if (components.none() && filters.none()) return differenceBetween(viewOf(a), viewOf(b));
-  return differenceBetween(viewOf(withoutSharedEnds(a, components, filters)),
-                           viewOf(withoutSharedEnds(b, components, filters)));
+  const LentNames namesOfA(a), namesOfB(b);
+  StateDifference d = components.none() && filters.none()
+                          ? differenceBetween(viewOf(a), viewOf(b))
+                          : differenceBetween(viewOf(withoutSharedEnds(a, components, filters)),
+                                              viewOf(withoutSharedEnds(b, components, filters)));
+  // The views hold no names: with the same bodies and looks, the names tell
+  // (the looks hold the sub-components one by one: the names line up).
+  const bool sameBodies = a.sampleComponents.size() == b.sampleComponents.size();
+  if (!d.look && sameBodies) d.look = namesOfA.differ(namesOfB, components);
+  return d;
+}
+
+StateDifference differenceBetween(const World& a, const World& b) {
+  World x = a, y = b;
+  return differenceLendingNames(x, y);
 }
 
 }  // namespace document

@@ -42,6 +42,10 @@ struct StateDifference {
 
 // Looks at the components that differ alone (sameComponent), however large the sample.
 StateDifference differenceBetween(const World& a, const World& b);
+// The same, neither World copied with its names: the names of the parts and
+// sub-components (each may be megabytes) are lent to the comparison, moved
+// out and back in. Both Worlds are as they were when it returns.
+StateDifference differenceLendingNames(World& a, World& b);
 // Whether two components surely differ in nothing a state is compared by:
 // false may still be the same (another material object of the same entry).
 bool sameComponent(const SampleComponent& a, const SampleComponent& b);

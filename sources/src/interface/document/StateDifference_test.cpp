@@ -186,15 +186,30 @@ const PartEdit kPartEdits[] = {
      }},
 };
 
-// Each edit of `a`, both ways: the difference tells what the whole states' forms tell.
+// The names of the parts and their sub-components, in their order.
+std::vector<std::string> namesOf(const World& w) {
+  std::vector<std::string> names;
+  for (const SampleComponent& part : w.sampleComponents) {
+    names.push_back(part.name);
+    for (const SampleSubComponent& sub : part.sampleSubComponents) names.push_back(sub.name);
+  }
+  return names;
+}
+
+// Each edit of `a`, both ways: the difference tells what the whole states' forms
+// tell, and the Worlds that lent their names to it have them back, each its own.
 void expectWhatTheWholeStatesTell(const World& a, const std::vector<PartEdit>& edits) {
   for (const PartEdit& e : edits) {
     SCOPED_TRACE(e.name);
     World b = a;
     e.edit(b);
-    for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)})
-      EXPECT_EQ(flagsOf(document::differenceBetween(*x, *y)),
-                flagsOf(document::differenceBetween(document::viewOf(*x), document::viewOf(*y))));
+    for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)}) {
+      const auto whole = flagsOf(document::differenceBetween(document::viewOf(*x), document::viewOf(*y)));
+      World lenderX = *x, lenderY = *y;
+      EXPECT_EQ(flagsOf(document::differenceLendingNames(lenderX, lenderY)), whole);
+      EXPECT_EQ(namesOf(lenderX), namesOf(*x));
+      EXPECT_EQ(namesOf(lenderY), namesOf(*y));
+    }
   }
 }
 
