@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/FinitePixels.h"
+#include "common/core/UserMessage.h"
 #include "common/image/ImageFileUtils.h"
 #include "world/ResultFiles.h"
 #include "world/SetUpLooks.h"

@@ -5,6 +5,7 @@
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
 #include "common/core/FinitePixels.h"
+#include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"

@@ -9,6 +9,8 @@
 
 #include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
+#include "common/core/FinitePixels.h"
+#include "common/core/UserMessage.h"
 #include "common/image/ImageFileUtils.h"
 #include "MCS/global/DeviceMemory.h"
 #include "common/image/MemoryImage.h"
@@ -138,6 +140,15 @@ void writePanelFiles(const std::string& folder, const float* direct, const float
   for (std::size_t i = 0; i < pixels; ++i) total[i] = direct[i] + scatter[i];
   const std::pair<const float*, const char*> files[3] = {
       {direct, "/MCS_direct.tif"}, {scatter, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
+  // As every writer of a run's images: none of NaN or infinity is written,
+  // and none of the three when one would be.
+  for (const auto& [pixelsOfFile, name] : files) {
+    const std::string bad = kvr::nonFinitePixels(pixelsOfFile, pixels, static_cast<std::size_t>(nx));
+    if (!bad.empty())
+      KVR_THROW(std::runtime_error, "Image " + kvr::excerpt(folder + name) + " was not written: " + bad +
+                                        "; they come from the photons the Monte Carlo engine counted (their "
+                                        "energies times the detector's response).");
+  }
   // Rewritten after every batch, so compressing them was most of a small
   // batch's cost and saved little on noisy floats: Deflate's stored blocks.
   for (const auto& [pixelsOfFile, name] : files) {

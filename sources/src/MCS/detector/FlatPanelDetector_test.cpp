@@ -191,6 +191,29 @@ TEST_F(FlatPanelTest, ThreeTiffFilesRoundTrip) {
   EXPECT_FLOAT_EQ(s[1 * 4 + 3], 7 * 0.07f);  // (0.115, -0.195) -> column 3, row 1
 }
 
+// Sums beyond single precision make a pixel infinite: none of the three
+// images is written, and the message names the first and what made it.
+TEST_F(FlatPanelTest, ImagesOfNonFinitePixelsAreNeverWritten) {
+  panel.set_energyResponse({1, 2, 3, 4, 5, 6, 7, 8, 9, 1e38f}, 10000.0f, 110000.0f);
+  panel.init();
+  const std::vector<Particle> photons(100, detected(0.1f, -0.2f, 0.105f));  // 1.05e37 each, in pixel 6
+  panel.addParticles(photons.data(), int(photons.size()));
+  ASSERT_FALSE(std::isfinite(panel.get_directImage()[6]));
+  kvr::test::TempDir folder;
+  panel.outputFolder = folder.path().string();
+  std::string said;
+  try {
+    panel.save();
+  } catch (const std::runtime_error& e) {
+    said = e.what();
+  }
+  EXPECT_NE(said.find("MCS_direct.tif was not written: 1 of its 8 pixels are not finite numbers"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("(2, 1)"), std::string::npos) << said;
+  for (const char* name : {"MCS_direct.tif", "MCS_scatter.tif", "MCS_total.tif"})
+    EXPECT_FALSE(boost::filesystem::exists(folder.file(name))) << name;
+}
+
 TEST(FlatPanelDetector, InitNeedsAResponseAndResetNeedsInit) {
   FlatPanelDetector panel;
   panel.nx = panel.ny = 2;
