@@ -77,8 +77,15 @@ TEST(BatchPipeline, ASlowSaverKeepsTheBatchesHeldWithinTheirCount) {
     }
     return true;
   };
-  const auto save = [&](int64_t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  // The first save waits until the loader has filled every room it may (or
+  // a patient while): a loader that were not held back would load on.
+  const auto save = [&](int64_t batch) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (batch == 0 && held < int(recon::BatchPipeline::kBatchesHeld) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A loader that were not held back would take this while to load on;
+    // one held back passes whatever the time.
+    if (batch == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     --held;
     return true;
   };

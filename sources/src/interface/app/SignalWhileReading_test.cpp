@@ -44,12 +44,14 @@ struct Step {
   // No preview or run was started (the signal came before the open's last step).
   bool nothingStarted;
 };
-// The read: well above the second the program takes (a read stopped on a
-// slow disk), below the signal's fallback. The rest: within a second.
+// The read and the save's build: well above the second the program takes
+// on a quiet machine (a step stopped on a slow disk; beside busy programs
+// the build's end, with the open's preview stopping beside it, took up to
+// 3 s), below the signal's fallback. The read's end: within a second.
 const Step kSteps[] = {
     {"Read", "read", "reading", 5000, true, false},
     {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
-    {"SaveAsBuild", "build", "building", 1000, true, false},
+    {"SaveAsBuild", "build", "building", 5000, true, false},
 };
 
 QByteArray readAll(const QString& path) {

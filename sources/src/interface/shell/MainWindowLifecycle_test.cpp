@@ -55,6 +55,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 #include <fstream>
 #include <vector>
@@ -1036,8 +1037,13 @@ TEST_F(SaveAs, OntoAFolderWithAVolumeOfTheSameSizeShowsThatFoldersVolume) {
                                                          const boost::filesystem::path& oldData,
                                                          const boost::filesystem::path& newData,
                                                          std::atomic<int>& done) {
+    // The copy goes on only once the window's thread has turned through the
+    // autosave, or could not in a patient while (it waits for the copy).
+    std::atomic<bool> turned{false};
     QMetaObject::invokeMethod(autoSave, "timeout", Qt::QueuedConnection);
-    QThread::msleep(300);
+    QMetaObject::invokeMethod(autoSave, [&turned] { turned = true; }, Qt::QueuedConnection);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kvr::test::kPatientMs);
+    while (!turned && std::chrono::steady_clock::now() < until) QThread::msleep(1);
     return meshcopies::copyInto(meshes, oldData, newData, done);
   });
   FakeDialogs fake;
