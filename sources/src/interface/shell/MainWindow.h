@@ -295,6 +295,8 @@ private:
   // Why nothing may be written at the path (not a regular file, cannot be
   // replaced); empty when it may.
   QString targetRefusal(const QString& filename) const;
+  // What a save of `filename` is held to: the project file's look, none for another name.
+  std::optional<projectsave::NameLook> lookHeldTo(const QString& filename) const;
   // Starts the sweep of unused meshes of the project's "data" folder
   // (MeshSweep), once a save's file has its name.
   void removeUnusedMeshes();
@@ -323,6 +325,9 @@ private:
   static QString viewerToolTip();
 
   QFileInfo projectFile;
+  // What the project file's name held at the open or the last save: a link
+  // put there since is not written through.
+  std::optional<projectsave::NameLook> projectFileLook;
   QString resourcesDirectory;
   // The open project; it goes after the widgets that point into its World.
   // The members below read it: what changes them is the document's.

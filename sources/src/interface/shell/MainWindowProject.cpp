@@ -155,6 +155,7 @@ void MainWindow::openProjectFile(QString path) {
     // autosaved state there.
     const QString folder = QString::fromStdString(world.projectDirectory);
     projectFile = QFileInfo(folder + "/" + QFileInfo(path).absoluteDir().dirName() + ".vexa");
+    projectFileLook = projectsave::NameLook::of(utf8(projectFile.absoluteFilePath()));
   }
   // The title follows the mark.
   document.setModified(isAutosaveFile(path));
@@ -274,7 +275,9 @@ void MainWindow::saveAs() {
   moved->projectDirectory = folder;
   projectSave.wait();
   startSave({}, [moved = std::shared_ptr<const World>(std::move(moved)), path = utf8(projectFile.absoluteFilePath()),
-                 text = built.text] { return projectsave::write(*moved, path, text); });
+                 text = built.text, known = projectFileLook] {
+    return projectsave::write(*moved, path, text, kvr::LinkAtTarget::follow, known);
+  });
   projectSave.wait();
   if (!notCopied.isEmpty())
     dialogs::warning(this, tr("Meshes not copied"),
@@ -391,6 +394,7 @@ void MainWindow::showNoProject() {
   ui.reconstructionTab->clearResults();
   ui.projectSelectionTab->updateRecentProjects("");
   projectFile = QFileInfo();
+  projectFileLook.reset();
   // The title follows the mark.
   document.setModified(false);
 }

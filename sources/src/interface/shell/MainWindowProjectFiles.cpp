@@ -80,6 +80,7 @@ bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
 
 void MainWindow::adoptProjectFile(const QString& path) {
   projectFile = QFileInfo(path);
+  projectFileLook = projectsave::NameLook::of(projectFile.absoluteFilePath().toUtf8().toStdString());
   const QString folder = projectFile.absolutePath();
   world.projectDirectory = folder.toUtf8().toStdString();
   autoSavePath = (folder + "/" + projectfiles::autosaveFileName(projectfiles::clock()())).toUtf8().toStdString();
@@ -206,13 +207,13 @@ void MainWindow::writeProjectFile(const QString& filename, std::function<void(co
   if (!job) {
     // The save's own copy: the World goes on changing while its text is built.
     auto copy = std::make_shared<const World>(world);
-    job = [copy, path = filename.toUtf8().toStdString(), link = linkAt(filename, autoSavePath)] {
-      return projectsave::save(*copy, path, link);
-    };
+    job = [copy, path = filename.toUtf8().toStdString(), link = linkAt(filename, autoSavePath),
+           known = lookHeldTo(filename)] { return projectsave::save(*copy, path, link, known); };
   }
   projectSave.start(std::move(job), [this, filename, state, done = std::move(done)](const projectsave::Outcome& outcome) {
     using Kind = projectsave::Outcome::Kind;
     if (outcome.kind == Kind::Refused) refusal = Refusal{state, outcome.why};
+    if (outcome.kind == Kind::Written && filename == projectFile.absoluteFilePath()) projectFileLook = outcome.look;
     if (outcome.kind == Kind::Written) {
       // Only now that the new file has its name: a save that failed leaves
       // every mesh its previous file names.
@@ -224,6 +225,10 @@ void MainWindow::writeProjectFile(const QString& filename, std::function<void(co
     // A Ctrl+S while this one ran saves the World as it is now.
     if (std::exchange(saveAgain, false)) save();
   });
+}
+
+std::optional<projectsave::NameLook> MainWindow::lookHeldTo(const QString& filename) const {
+  return filename == projectFile.absoluteFilePath() ? projectFileLook : std::nullopt;
 }
 
 void MainWindow::removeUnusedMeshes() {

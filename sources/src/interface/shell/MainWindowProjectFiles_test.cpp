@@ -508,6 +508,74 @@ TEST_F(ProjectFiles, ALinkToARegularFileIsSavedThroughIt) {
   EXPECT_DOUBLE_EQ(read.d0, 0.77);
 }
 
+static void renamedOnto(const QString& made, const QString& at) {
+  ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+// Between two saves, another program puts a link at the project file's name
+// (over the file, or over the user's own link, leading it elsewhere): the
+// next save writes nothing through it, says so, and leaves the link and the
+// file it leads to as they are. The user's own link, left alone, is written
+// through at every save.
+struct LinkBetweenSaves {
+  const char* name;
+  bool openedAsALink;
+  bool planted;
+};
+
+void PrintTo(const LinkBetweenSaves& c, std::ostream* os) { *os << c.name; }
+
+const LinkBetweenSaves kLinksBetweenSaves[] = {
+    {"OverTheProjectFile", false, true},
+    {"OverTheUsersOwnLink", true, true},
+    {"TheUsersOwnLinkLeftAlone", true, false},
+};
+
+class LinkPutBetweenSaves : public ProjectFiles, public ::testing::WithParamInterface<LinkBetweenSaves> {};
+
+TEST_P(LinkPutBetweenSaves, IsNeverWrittenThrough) {
+  const QString path = folder + "/scan.vexa", elsewhere = projects.path() + "/disk/scan.vexa",
+                outside = projects.path() + "/outside.txt";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+  writeBytes(outside, "the user's own file");
+  if (GetParam().openedAsALink) {
+    writeBytes(elsewhere, "");
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+  }
+  openProject(path);
+  ASSERT_TRUE(save(path));
+  if (GetParam().planted) {
+    ASSERT_TRUE(QFile::link(outside, path + ".swap"));
+    renamedOnto(path + ".swap", path);
+  }
+  world().d0 = 0.44;
+  const QString saved = GetParam().planted ? outside : GetParam().openedAsALink ? elsewhere : path;
+  {
+    FakeDialogs fake;
+    if (GetParam().planted) fake.answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;
+    EXPECT_EQ(save(path), !GetParam().planted);
+    if (GetParam().planted) {
+      ASSERT_EQ(fake.asked().size(), 1u);
+      EXPECT_TRUE(fake.asked()[0].text.contains("The project file is now a link to ")) << fake.asked()[0].text.toStdString();
+      EXPECT_EQ(contentOf(outside), "the user's own file");
+      EXPECT_EQ(QFileInfo(path).symLinkTarget(), outside);
+      // The link goes: the next save writes the project file itself.
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(save(path));
+      EXPECT_FALSE(QFileInfo(path).isSymLink());
+      EXPECT_EQ(contentOf(outside), "the user's own file");
+    }
+  }
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  ASSERT_EQ(read.readProjectFile((GetParam().planted ? path : saved).toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.44);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectFiles, LinkPutBetweenSaves, ::testing::ValuesIn(kLinksBetweenSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A project kept private stays private after a save, and a group's project
 // stays the group's: the next member's save is not refused as read-only.
 TEST_F(ProjectFiles, ASaveKeepsTheProjectFilesPermissions) {
@@ -557,10 +625,6 @@ struct SwapAtTheRename {
 };
 
 void PrintTo(const SwapAtTheRename& c, std::ostream* os) { *os << c.name; }
-
-static void renamedOnto(const QString& made, const QString& at) {
-  ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(at).constData()), 0);
-}
 
 const SwapAtTheRename kSwaps[] = {
     {"LinkAtTheTemporaryName",

@@ -1,9 +1,14 @@
 #include "interface/shell/ProjectSave.h"
 
 #include "common/core/ReadStop.h"
+#include "common/core/UserMessage.h"
 
 #include <QEventLoop>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
 
 #include <exception>
 #include <stdexcept>
@@ -12,6 +17,8 @@
 namespace projectsave {
 namespace {
 
+namespace fs = boost::filesystem;
+
 Outcome failed(Outcome::Kind kind, std::string why) {
   Outcome outcome;
   outcome.kind = kind;
@@ -19,22 +26,45 @@ Outcome failed(Outcome::Kind kind, std::string why) {
   return outcome;
 }
 
-// What stands at the name as the save starts, to be replaced by its rename.
-kvr::NameAtCommit standingAt(const std::string& path, kvr::LinkAtTarget link) {
-  kvr::NameAtCommit standing = kvr::whatStandsAt(path, link);
-  standing.before = "the save";
+// What stands at the name as the save starts, to be replaced by its rename,
+// and what the name is (a link or not) for the next save.
+struct Standing {
+  kvr::NameAtCommit atCommit;
+  NameLook look;
+  // Why nothing may be written: a link put at the name since `known`.
+  std::string planted;
+};
+
+Standing standingAt(const std::string& path, kvr::LinkAtTarget link, const std::optional<NameLook>& known) {
+  Standing standing;
+  standing.look = NameLook::of(path);
+  const bool samePlace = known && known->link && known->device == standing.look.device &&
+                         known->inode == standing.look.inode;
+  if (known && standing.look.link && !samePlace) {
+    boost::system::error_code error;
+    const fs::path leadsTo = fs::read_symlink(path, error);
+    standing.planted = "The project file is now a link" +
+                       (error ? std::string() : " to " + kvr::excerpt(leadsTo.string())) +
+                       ", put at its name after the project was opened or last saved here; nothing was written "
+                       "through it. Remove the link, or keep your changes in another project with File > Save as.";
+    return standing;
+  }
+  standing.atCommit = kvr::whatStandsAt(path, link);
+  standing.atCommit.before = "the save";
   return standing;
 }
 
 Outcome writeReplacing(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
-                       kvr::LinkAtTarget link, const kvr::NameAtCommit& standing) {
+                       kvr::LinkAtTarget link, const Standing& standing) {
+  if (!standing.planted.empty()) return failed(Outcome::Kind::Failed, standing.planted);
   try {
     // A stop that came while the text was built: nothing is written.
     kvr::stopReadIfAsked();
-    world.saveProjectFile(path, *text, link, standing);
+    world.saveProjectFile(path, *text, link, standing.atCommit);
     Outcome outcome;
     outcome.kind = Outcome::Kind::Written;
     outcome.text = std::move(text);
+    outcome.look = standing.look;
     return outcome;
   } catch (const kvr::ReadStopped&) {
     throw;
@@ -64,13 +94,25 @@ Outcome build(const World& world) {
   }
 }
 
-Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
-             kvr::LinkAtTarget link) {
-  return writeReplacing(world, path, std::move(text), link, standingAt(path, link));
+NameLook NameLook::of(const std::string& path) {
+  NameLook look;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return look;
+  look.link = true;
+  look.device = status.st_dev;
+  look.inode = status.st_ino;
+  return look;
 }
 
-Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link) {
-  const kvr::NameAtCommit standing = standingAt(path, link);
+Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
+              kvr::LinkAtTarget link, const std::optional<NameLook>& known) {
+  return writeReplacing(world, path, std::move(text), link, standingAt(path, link, known));
+}
+
+Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link,
+             const std::optional<NameLook>& known) {
+  const Standing standing = standingAt(path, link, known);
+  if (!standing.planted.empty()) return failed(Outcome::Kind::Failed, standing.planted);
   Outcome built = build(world);
   if (built.kind != Outcome::Kind::Built) return built;
   return writeReplacing(world, path, std::move(built.text), link, standing);

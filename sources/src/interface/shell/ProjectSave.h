@@ -19,9 +19,23 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace projectsave {
+
+// What the project file's name held when the window last took it for the
+// project's own (its open, its last save). A link the user keeps there is
+// written through; a link that has taken the place of a file, or of another
+// link, since then was put there by someone else, and nothing is written
+// through it.
+struct NameLook {
+  bool link = false;
+  // The link's own, when it is one.
+  unsigned long long device = 0, inode = 0;
+
+  static NameLook of(const std::string& path);
+};
 
 struct Outcome {
   enum class Kind {
@@ -36,6 +50,8 @@ struct Outcome {
   std::string why;
   // Built and Written: the project file's text.
   std::shared_ptr<const std::string> text;
+  // Written: what the name held as the save started, the look the next save is held to.
+  NameLook look;
 };
 
 // The text of the World's project file, or why the open would refuse it.
@@ -48,11 +64,15 @@ Outcome build(const World& world);
 // program put there or swapped in meanwhile makes it fail, naming the file,
 // and stays. On a thread whose job was stopped (ProjectSave::stop) nothing
 // is written: the build and the write look at the stop
-// (kvr::stopReadIfAsked) and throw kvr::ReadStopped.
+// (kvr::stopReadIfAsked) and throw kvr::ReadStopped. With `known` (what the
+// name held at the open or the last save), a link at the name that was not
+// there then fails the save, naming it, and is left as it is.
 Outcome write(const World& world, const std::string& path, std::shared_ptr<const std::string> text,
-              kvr::LinkAtTarget link = kvr::LinkAtTarget::follow);
+              kvr::LinkAtTarget link = kvr::LinkAtTarget::follow,
+              const std::optional<NameLook>& known = std::nullopt);
 // build, then write what it built.
-Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link = kvr::LinkAtTarget::follow);
+Outcome save(const World& world, const std::string& path, kvr::LinkAtTarget link = kvr::LinkAtTarget::follow,
+             const std::optional<NameLook>& known = std::nullopt);
 
 }  // namespace projectsave
 
