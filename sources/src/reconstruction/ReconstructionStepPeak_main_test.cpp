@@ -9,10 +9,14 @@
 
 #include "common/testsupport/LimitedChild.h"
 
-#include <chrono>
+#include "BatchPipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -27,17 +31,39 @@ void runStep(Reconstruction& e, const recon::test::PeakRun& run) {
     std::vector<float> flat, dark;
     if (!e.meanImages(flat, dark)) throw std::runtime_error("cancelled");
     // A saver slower than the device and the disk's reads, as a slow disk
-    // makes it: while it holds the first batch (it reports a batch before it
-    // frees it) the loader fills every room the pipeline has, even on a busy
-    // machine.
-    e.setProgressCallback([](float fraction, float, std::string) {
-      if (fraction > 0.0f && fraction < 0.5f) std::this_thread::sleep_for(std::chrono::seconds(1));
+    // makes it: it holds the first batch (it reports a batch before it frees
+    // it) until the loader has filled every room the pipeline has, the batch
+    // after the ones held loaded and sent through the stand-in device, or
+    // every batch of a shorter series. Waited for, not timed: a busy machine
+    // only makes it later.
+    struct Rooms {
+      std::mutex mutex;
+      std::condition_variable changed;
+      int64_t lastProcessed = -1;
+      int imagesProcessed = 0;
+      bool filled(int projections) const {
+        return lastProcessed >= recon::BatchPipeline::kBatchesHeld - 1 || imagesProcessed >= projections;
+      }
+    };
+    auto rooms = std::make_shared<Rooms>();
+    bool held = false;
+    e.setProgressCallback([rooms, held, projections = run.projections](float fraction, float, std::string) mutable {
+      if (held || !(fraction > 0.0f)) return;
+      held = true;
+      std::unique_lock<std::mutex> lock(rooms->mutex);
+      rooms->changed.wait(lock, [&] { return rooms->filled(projections); });
     });
     if (run.step == "stack")
       recon::preprocessInBatches(
           e, "stand-in",
-          [](const recon::GpuPreprocessingPlan&, recon::StepTimes&) -> recon::BatchProcess {
-            return [](int64_t, float*, int) { return true; };
+          [rooms](const recon::GpuPreprocessingPlan&, recon::StepTimes&) -> recon::BatchProcess {
+            return [rooms](int64_t batch, float*, int count) {
+              const std::lock_guard<std::mutex> lock(rooms->mutex);
+              rooms->lastProcessed = std::max(rooms->lastProcessed, batch);
+              rooms->imagesProcessed += count;
+              rooms->changed.notify_all();
+              return true;
+            };
           },
           recon::test::stackBudget(e));
   } else if (run.step == "backprojection") {
