@@ -19,7 +19,6 @@
 #include <glm/mat4x4.hpp>
 
 #include <functional>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>

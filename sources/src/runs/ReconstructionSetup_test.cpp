@@ -676,6 +676,41 @@ TEST_F(ReconstructionSetupTest, AUsersFileAtANameOfTheRunBeforeItStaysUnlessTheA
   const std::string before = kvr::test::readFile(volume);
   EXPECT_EQ(ReconstructionSetup(world).run(-1, control, unasked), volume);
   EXPECT_NE(kvr::test::readFile(volume), before);
+  // The same through a scratch folder that is a link to another disk: the
+  // stack's record names it from where it really is.
+  clear();
+  fs::create_directories(project.file("elsewhere/tmp"));
+  fs::create_directory_symlink(project.file("elsewhere/tmp"), world.temporaryDirectory());
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.25f));
+  const std::string stackBefore = kvr::test::readFile(stack);
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control, unasked), volume);
+  EXPECT_NE(kvr::test::readFile(stack), stackBefore);
+  fs::remove(world.temporaryDirectory());
+}
+
+// The yes covers the files the question named, as they were: one put in
+// their place while the question is open stays byte for byte, and the run
+// fails naming it.
+TEST_F(ReconstructionSetupTest, TheYesCoversOnlyTheFilesTheQuestionNamed) {
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::string volume = ReconstructionSetup(world).build(-1, control)->volumePath();
+  fs::create_directories(world.reconstructionDirectory);
+  kvr::test::writeFile(volume, "the user's file the question named");
+  const std::string other = "another file put there during the question";
+  try {
+    ReconstructionSetup(world).run(-1, control, [&](const std::vector<std::string>&) {
+      const std::string beside = project.file("beside");
+      kvr::test::writeFile(beside, other);
+      fs::rename(beside, volume);
+      return true;
+    });
+    ADD_FAILURE() << "the run ended without a refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot write " + volume), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(kvr::test::readFile(volume), other);
 }
 
 // A whole reconstruction, the mean images, the stack, the volume and every

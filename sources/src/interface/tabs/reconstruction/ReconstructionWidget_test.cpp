@@ -123,6 +123,10 @@ TEST_F(ReconstructionTab, TheProgressPageNumbersTheStepsAndShowsNoFiguresOfTheEa
   HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
   QLineEdit* readout = part<QLineEdit>("valueLineEdit");
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
+  // An earlier run's, its record naming this project's images: the run replaces it unasked.
+  kvr::MadeFrom made;
+  made.input("radiographs", world.projectionsDirectory + "/proj_0000.tif");
+  kvr::writeRecord(kvr::recordPathOf(result("rec_16x16x16.raw")), made.output(result("rec_16x16x16.raw")));
   tab->refresh();
   tab->showImage("Volume", 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
