@@ -19,6 +19,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cmath>
 #include <fstream>
@@ -687,6 +689,15 @@ TEST_F(ReconstructionSetupTest, AUsersFileAtANameOfTheRunBeforeItStaysUnlessTheA
   EXPECT_EQ(ReconstructionSetup(world).run(-1, control, unasked), volume);
   EXPECT_NE(kvr::test::readFile(stack), stackBefore);
   fs::remove(world.temporaryDirectory());
+  // A record another user wrote beside the volume (a folder shared with
+  // them) vouches for nothing of this user's: the volume stays.
+  if (::geteuid() != 0) return;  // only root gives a file to another user
+  clear();
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  ASSERT_EQ(::chown(record(volume).c_str(), 4242, 4242), 0);
+  const std::string theirs = kvr::test::readFile(volume);
+  EXPECT_THROW(ReconstructionSetup(world).run(-1, control), runs::RunRefused);
+  EXPECT_EQ(kvr::test::readFile(volume), theirs);
 }
 
 // The yes covers the files the question named, as they were: one put in
