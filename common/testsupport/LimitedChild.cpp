@@ -153,6 +153,7 @@ ChildEnd runProgramInChild(const std::vector<std::string>& argv, const ChildLimi
           ::dup2(channel[1], STDOUT_FILENO);
           ::close(channel[1]);
           if (memory) memory->enter();
+          if (limits.group) limits.group->enter();
           if (limits.addressSpace > 0) setLimit(RLIMIT_AS, limits.addressSpace);
           if (memory)
             ::execve(args[0], args.data(), environment.data());

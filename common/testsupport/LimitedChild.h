@@ -12,6 +12,8 @@
 
 namespace kvr::test {
 
+class MemoryGroup;
+
 struct ChildLimits {
   // RLIMIT_AS in bytes, set before the program starts (a program only); 0:
   // none. Never in an address-sanitized build, whose programs do not start
@@ -22,6 +24,10 @@ struct ChildLimits {
   // The memory a program's own work may take, held as MemoryBound.h tells, the
   // same in both builds (a program only); 0: none.
   std::uint64_t memory = 0;
+  // A memory control group of the caller's the program is moved into before
+  // it starts (a program only): the kernel's limit is then its bound, as a
+  // batch job's is, with no other unless given above.
+  const MemoryGroup* group = nullptr;
 };
 
 struct ChildEnd {

@@ -22,6 +22,7 @@
 #include "world/records/DataBase.h"
 #include "common/image/TiffClaims_test.h"
 #include "common/testsupport/LimitedChild.h"
+#include "common/testsupport/MemoryBound.h"
 #include "common/testsupport/TempDir.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -56,11 +57,11 @@ struct ProbeEnd {
   std::string message;
 };
 
-ProbeEnd probe(const Reader& reader, const fs::path& file) {
+ProbeEnd probe(const Reader& reader, const fs::path& file,
+               const kvr::test::ChildLimits& limits = {0, 0, kTimeLimit, kMemory}) {
   ProbeEnd end;
   end.child = kvr::test::runProgramInChild(
-      {PELORIX_USER_FILE_PROBE, std::string(reader.kind), file.string(), PELORIX_RESOURCES_DIR},
-      {0, 0, kTimeLimit, kMemory});
+      {PELORIX_USER_FILE_PROBE, std::string(reader.kind), file.string(), PELORIX_RESOURCES_DIR}, limits);
   const std::string& said = end.child.said;
   const std::size_t first = said.find('\n'), second = said.find('\n', first + 1);
   if (second == std::string::npos) return end;
@@ -706,6 +707,40 @@ void UserFileReaders::tiffClaims() {
     EXPECT_NE(end.message.find("bytes a reader allows a directory"), std::string::npos)
         << end.message;
   }
+}
+
+// The directory of 156 M tiles in a memory control group of 1 GiB, the
+// group's limit the reader's only bound, as a batch job's is: the kernel
+// ends a process over it without a word. Every TIFF reader refuses the file
+// there, naming it and the claim, and none is killed.
+TEST(UserFileReadersInAGroup, RefuseADirectoryOfTilesWithinAGibibyte) {
+  kvr::test::MemoryGroup group(kvr::test::residentLimit(std::uint64_t(1) << 30));
+  if (!group.made()) GTEST_SKIP() << "no memory control group can be made here: " << group.whyNot();
+  kvr::test::TempDir dir;
+  int readers = 0;
+  for (const Reader& reader : userfiles::userFileReaders()) {
+    const auto found = fixtures().find(std::string(reader.kind));
+    if (found == fixtures().end() || !found->second.tiffClaims) continue;
+    SCOPED_TRACE(std::string(reader.kind));
+    ++readers;
+    const fs::path file = dir.path() / std::to_string(readers) / std::string(reader.fileName);
+    fs::create_directories(file.parent_path());
+    kvr::test::writePieceArrayClaim(file.string(), 156000000, true);
+    kvr::test::ChildLimits inGroup;
+    inGroup.time = kTimeLimit;
+    inGroup.group = &group;
+    const ProbeEnd end = probe(reader, file, inGroup);
+    EXPECT_EQ(end.child.signal, 0) << "ended by a signal";
+    EXPECT_EQ(end.child.exitCode, 0) << end.child.said;
+    EXPECT_FALSE(end.read) << file.string() << " was read";
+    EXPECT_NE(end.message.find(found->second.namedByName ? file.filename().string() : file.string()),
+              std::string::npos)
+        << end.message;
+    EXPECT_NE(end.message.find("(its tile offsets hold "), std::string::npos) << end.message;
+    fs::remove_all(file.parent_path());
+  }
+  EXPECT_EQ(group.oomKills(), 0u);
+  EXPECT_GT(readers, 0) << "the table names no TIFF reader";
 }
 
 std::vector<std::string> kinds() {

@@ -119,6 +119,14 @@ std::vector<Vouched> StaleBeforeANewSeries::files(bool withAsked) const {
   return all;
 }
 
+std::string refusalOverUnvouched(const std::string& run, const std::vector<std::string>& files,
+                                 const std::string& where, const std::string& untouched, const std::string& otherwise) {
+  return run + " does not start: it would write over " + std::to_string(files.size()) + " file(s) " + where +
+         " that no record vouches for as an earlier run's files (" + someNames(files) +
+         "): changed since their run recorded them, copied in, or left by an earlier version. " + untouched +
+         " Move these files elsewhere or delete them, " + otherwise;
+}
+
 std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files) {
   std::vector<kvr::FileIdentity> images;
   for (const Vouched& file : files)
@@ -168,12 +176,9 @@ namespace {
 
 void refuseToWriteOverUnvouched(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder) {
   if (stale.rewrittenUnrecorded.empty()) return;
-  throw RunRefused("The run does not start: it would write over " + std::to_string(stale.rewrittenUnrecorded.size()) +
-                   " file(s) in " + kvr::excerpt(projectionsFolder) +
-                   " that no record vouches for as an earlier run's files (" + someNames(stale.rewrittenUnrecorded) +
-                   "): changed since their run recorded them, copied in, or left by an earlier version. Nothing "
-                   "was written or deleted. Move these files elsewhere or delete them, or choose another "
-                   "projections folder, then run again.");
+  throw RunRefused(refusalOverUnvouched("The run", stale.rewrittenUnrecorded, "in " + kvr::excerpt(projectionsFolder),
+                                        "Nothing was written or deleted.",
+                                        "or choose another projections folder, then run again."));
 }
 
 }  // namespace

@@ -90,6 +90,15 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// Why a run that asks nobody does not start over `files`, files no record
+// vouches for at names it writes, named by their ends: "<run> does not start:
+// it would write over 2 file(s) <where> that no record vouches for as an
+// earlier run's files (proj_0001.tif, series.key): ...", then what was left
+// undone (`untouched`) and "Move these files elsewhere or delete them,
+// <otherwise>".
+std::string refusalOverUnvouched(const std::string& run, const std::vector<std::string>& files,
+                                 const std::string& where, const std::string& untouched, const std::string& otherwise);
+
 // The images among `files` (their records left out), as they were found.
 std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files);
 

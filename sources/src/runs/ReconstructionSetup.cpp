@@ -17,11 +17,14 @@
 #include "runs/SeriesText.h"
 #include "runs/Removal.h"
 #include "runs/RunFiles.h"
+#include "runs/NewSeries.h"
 #include "runs/RunPlan.h"
 #include "world/ResultFiles.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <new>
@@ -373,9 +376,91 @@ void removeUnfinishedWrites(const World& world, const std::string& projections) 
   removeVouched(unfinished);
 }
 
+// Whether a record of this project stands at `record`, the user's own: it
+// names images of the projections folder among its inputs, whatever has
+// become of them since (the run makes its files again from the images now).
+std::optional<kvr::MadeFrom> thisProjectsRecord(const std::string& record, const ProjectFolder& projections,
+                                                std::vector<std::string>& kept) {
+  std::optional<kvr::MadeFrom> made = ownRecordAt(record, kept);
+  if (!made || !isThisProjectsRecord(*made, projections, OwnRecord::SomeInputNamedHere)) return std::nullopt;
+  return made;
+}
+
+// Whether the record beside `file` vouches for it as an earlier run's: the
+// record lists that very file among what it made (the same identity, or a
+// copy of it), whichever name of its folder it gives it.
+bool vouchedByItsRecord(const std::string& file, const ProjectFolder& projections, std::vector<std::string>& kept) {
+  const std::optional<kvr::MadeFrom> made =
+      thisProjectsRecord(kvr::recordPathOf(file).string(), projections, kept);
+  if (!made) return false;
+  const std::string name = fs::path(file).filename().string();
+  for (const kvr::FileIdentity& output : made->outputs()) {
+    if (fs::path(output.path).filename() != name) continue;
+    boost::system::error_code error;
+    if (!fs::equivalent(output.path, file, error) || error) continue;
+    if (kvr::sameFile(output, kvr::FileIdentity::of(output.path))) return true;
+  }
+  return false;
+}
+
+// What the look before the run found at the names of its plan.
+struct FoundAtNames {
+  // Each name holding something, and what it held: the run's commits are
+  // held to it.
+  struct Taken {
+    std::string file;
+    unsigned long long device = 0, inode = 0;
+  };
+  std::vector<Taken> taken;
+  // The names holding a regular file that no record of this project
+  // vouches for: the user's.
+  std::vector<std::string> users;
+};
+
+// A made file is the program's when the record beside it vouches for it; a
+// record, when it is this project's. A link at a name is replaced, never
+// written through, and is no file of the user's there.
+FoundAtNames lookAtNames(const RunPlan& plan) {
+  FoundAtNames found;
+  const ProjectFolder& projections = plan.folders().projections;
+  std::vector<std::string> kept;
+  for (const std::string& file : plan.namesTaken()) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) continue;
+    found.taken.push_back({file, static_cast<unsigned long long>(status.st_dev),
+                           static_cast<unsigned long long>(status.st_ino)});
+    if (!S_ISREG(status.st_mode)) continue;
+    const bool record = plan.kindOf(file) == PlannedKind::ReconstructionRecord;
+    const bool programs =
+        record ? thisProjectsRecord(file, projections, kept).has_value() : vouchedByItsRecord(file, projections, kept);
+    if (!programs) found.users.push_back(file);
+  }
+  for (const std::string& line : kept) KVR_LOG(info) << line;
+  return found;
+}
+
+// The user's files at the run's names stay unless the question names them
+// and its answer is yes; a run that asks nobody does not start. True when
+// the run goes on.
+bool mayWriteOver(const std::vector<std::string>& users, const ReconstructionSetup::ReplaceQuestion& ask) {
+  if (users.empty()) return true;
+  const std::string where = "in " + theirFolders(users);
+  if (!ask)
+    throw RunRefused(refusalOverUnvouched("The reconstruction", users, where, "None of them was written over or deleted.",
+                                          "then start the reconstruction again."));
+  if (!ask(users)) {
+    KVR_LOG(info) << "The reconstruction does not start: the " << users.size() << " file(s) " << where
+                  << " that no record vouches for (" << someNames(users) << ") are kept";
+    return false;
+  }
+  KVR_LOG(warning) << "The reconstruction writes over " << users.size() << " file(s) " << where
+                   << " that no record vouches for (" << someNames(users) << "), as the question before the run said";
+  return true;
+}
+
 }  // namespace
 
-std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
+std::string ReconstructionSetup::run(int sliceId, RunControl& control, const ReplaceQuestion& ask) const {
   // Held until the volume is written: no run replaces the series meanwhile.
   std::unique_ptr<kvr::FolderLock> lock;
   const std::string folder = projectionsFolder();
@@ -404,11 +489,13 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
   for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
-  // Every name the run writes, held from here to what it holds now: a file
-  // put at one of them during the run is refused and kept, and the run
-  // fails naming it.
+  // Every name the run writes is looked at before its first write, and
+  // held from then to what it held: a file put at one of them after the
+  // look is refused and kept, and the run fails naming it.
   RunPlan plan = RunPlan::ofReconstruction(folder, outputFolder(), engine->filesWritten());
-  plan.holdWhatIsThere();
+  const FoundAtNames found = lookAtNames(plan);
+  if (!mayWriteOver(found.users, ask)) return std::string();
+  for (const FoundAtNames::Taken& name : found.taken) plan.expectHolding(name.file, name.device, name.inode);
   const ScopedRunPlan planned(plan);
   try {
     engine->preprocessing();

@@ -18,6 +18,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -198,7 +199,18 @@ public:
   // (kvr::recordPathOf) names the series it was made from
   // (reconstructionOrigin reads it); it replaces the old one only once the
   // new result stands there.
-  std::string run(int sliceId, RunControl& control) const;
+  //
+  // Before its first write the run looks at every name it writes: a regular
+  // file there that no record of this project vouches for (no record beside
+  // it, or one that does not list that very file; at a record's name, no
+  // record of this project) is the user's. Without `ask` the run does not
+  // start then (RunRefused, naming the files by their ends and their
+  // folders, every byte kept); with it, `ask` is given those files, and the
+  // run writes over them only on its yes (true); on no it ends as
+  // cancelled, nothing written. Each write is then held to what the look
+  // found at its name.
+  using ReplaceQuestion = std::function<bool(const std::vector<std::string>& files)>;
+  std::string run(int sliceId, RunControl& control, const ReplaceQuestion& ask = {}) const;
 
   // What prepare checks first: the output folder created, the projections
   // folder there (ReconstructionSetupError otherwise). Reads no file.

@@ -11,12 +11,15 @@
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
+#include "runs/NewSeries.h"
 #include "runs/RunPlan.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/ScatterMerge.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cmath>
@@ -580,6 +583,145 @@ TEST_F(ReconstructionSetupTest, AFilePutAtANameOfTheRunDuringItIsRefusedAndKept)
     }
     EXPECT_EQ(kvr::test::readFile(c.file), users);
   }
+}
+
+// A file of the user's at a name the reconstruction writes, there before it
+// starts: no record beside it, or a record that lists another file (the
+// earlier volume's, which the user's file replaced). A run that asks nobody
+// does not start, naming the file by its end and its folder; one that asks
+// is given that file, keeps every byte on no and writes over it on yes.
+// Files an earlier reconstruction of this project made, copies of them
+// included, are written over unasked.
+TEST_F(ReconstructionSetupTest, AUsersFileAtANameOfTheRunBeforeItStaysUnlessTheAnswerIsYes) {
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::string volume = ReconstructionSetup(world).build(-1, control)->volumePath();
+  const std::shared_ptr<Reconstruction> slicing = ReconstructionSetup(world).build(0, control);
+  const std::string slice = slicing->volumePath();
+  const std::string stack = slicing->processedProjectionsPath;
+  const std::string flat = world.projectionsDirectory + "/meanFlat_12x10.raw";
+  const std::string dark = world.projectionsDirectory + "/meanDark_12x10.raw";
+  const auto record = [](const std::string& file) { return kvr::recordPathOf(file).string(); };
+  const struct {
+    const char* name;
+    std::string file;
+    int sliceId;
+    bool earlierRun;  // the user's file replaced a file of an earlier run, whose record stays
+  } cases[] = {
+      {"the volume", volume, -1, false},
+      {"a slice", slice, 0, false},
+      {"the stack in tmp", stack, -1, false},
+      {"the mean reference image", flat, -1, false},
+      {"the mean dark image", dark, 0, false},
+      {"the volume's record", record(volume), -1, false},
+      {"a slice's record", record(slice), 0, false},
+      {"the stack's record", record(stack), -1, false},
+      {"the mean reference image's record", record(flat), -1, false},
+      {"the mean dark image's record", record(dark), -1, false},
+      {"the volume, beside the earlier volume's record", volume, -1, true},
+      {"the stack, beside the earlier stack's record", stack, 0, true},
+  };
+  const auto clear = [&] {
+    for (const std::string& folder : {world.reconstructionDirectory, world.temporaryDirectory()}) fs::remove_all(folder);
+    for (const std::string& file : {flat, dark}) {
+      fs::remove(file);
+      fs::remove(record(file));
+    }
+  };
+  const std::string users = "the user's own file";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    if (c.earlierRun) {
+      ASSERT_FALSE(ReconstructionSetup(world).run(c.sliceId, control).empty());
+      fs::remove(c.file);
+    }
+    fs::create_directories(fs::path(c.file).parent_path());
+    kvr::test::writeFile(c.file, users);
+    try {
+      ReconstructionSetup(world).run(c.sliceId, control);
+      ADD_FAILURE() << "the run started";
+    } catch (const runs::RunRefused& e) {
+      const std::string said = e.what();
+      EXPECT_EQ(said.rfind("The reconstruction does not start: it would write over 1 file(s) in " +
+                               fs::path(c.file).parent_path().string() + " that no record vouches for",
+                           0),
+                0u)
+          << said;
+      EXPECT_NE(said.find("(" + fs::path(c.file).filename().string() + ")"), std::string::npos) << said;
+    }
+    EXPECT_EQ(kvr::test::readFile(c.file), users);
+    for (const bool yes : {false, true}) {
+      std::vector<std::string> asked;
+      const std::string made = ReconstructionSetup(world).run(c.sliceId, control, [&](const std::vector<std::string>& files) {
+        asked = files;
+        return yes;
+      });
+      EXPECT_EQ(asked, std::vector<std::string>{c.file});
+      EXPECT_EQ(made.empty(), !yes);
+      EXPECT_EQ(kvr::test::readFile(c.file) == users, !yes) << (yes ? "kept on yes" : "written over on no");
+    }
+  }
+  // What an earlier run made is replaced unasked, a copy of it too (as
+  // `cp -r` makes one: another inode and times, the same bytes).
+  clear();
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  const std::string copy = project.file("copy");
+  fs::copy_file(volume, copy);
+  fs::rename(copy, volume);
+  const auto unasked = [](const std::vector<std::string>& files) {
+    ADD_FAILURE() << "asked about " << files.front();
+    return false;
+  };
+  const size_t pixels = size_t(world.width) * world.height;
+  for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.5f));
+  const std::string before = kvr::test::readFile(volume);
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control, unasked), volume);
+  EXPECT_NE(kvr::test::readFile(volume), before);
+  // The same through a scratch folder that is a link to another disk: the
+  // stack's record names it from where it really is.
+  clear();
+  fs::create_directories(project.file("elsewhere/tmp"));
+  fs::create_directory_symlink(project.file("elsewhere/tmp"), world.temporaryDirectory());
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.25f));
+  const std::string stackBefore = kvr::test::readFile(stack);
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control, unasked), volume);
+  EXPECT_NE(kvr::test::readFile(stack), stackBefore);
+  fs::remove(world.temporaryDirectory());
+  // A record another user wrote beside the volume (a folder shared with
+  // them) vouches for nothing of this user's: the volume stays.
+  if (::geteuid() != 0) return;  // only root gives a file to another user
+  clear();
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  ASSERT_EQ(::chown(record(volume).c_str(), 4242, 4242), 0);
+  const std::string theirs = kvr::test::readFile(volume);
+  EXPECT_THROW(ReconstructionSetup(world).run(-1, control), runs::RunRefused);
+  EXPECT_EQ(kvr::test::readFile(volume), theirs);
+}
+
+// The yes covers the files the question named, as they were: one put in
+// their place while the question is open stays byte for byte, and the run
+// fails naming it.
+TEST_F(ReconstructionSetupTest, TheYesCoversOnlyTheFilesTheQuestionNamed) {
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::string volume = ReconstructionSetup(world).build(-1, control)->volumePath();
+  fs::create_directories(world.reconstructionDirectory);
+  kvr::test::writeFile(volume, "the user's file the question named");
+  const std::string other = "another file put there during the question";
+  try {
+    ReconstructionSetup(world).run(-1, control, [&](const std::vector<std::string>&) {
+      const std::string beside = project.file("beside");
+      kvr::test::writeFile(beside, other);
+      fs::rename(beside, volume);
+      return true;
+    });
+    ADD_FAILURE() << "the run ended without a refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot write " + volume), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(kvr::test::readFile(volume), other);
 }
 
 // A whole reconstruction, the mean images, the stack, the volume and every

@@ -72,10 +72,6 @@ MadeKind madeKindOf(const kvr::MadeFrom& record) {
   return means ? MadeKind::MeanImages : MadeKind::OtherMade;
 }
 
-namespace {
-
-// The user's own record at `path`, read; none otherwise, saying so in `kept`
-// when another user wrote it.
 std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<std::string>& kept) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -86,8 +82,6 @@ std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<st
   }
   return kvr::readRecord(path);
 }
-
-}  // namespace
 
 std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const { return ownRecordAt(path, kept_); }
 
@@ -379,6 +373,18 @@ std::string someNames(const std::vector<std::string>& paths) {
   const std::size_t shown = std::min<std::size_t>(paths.size(), 3);
   for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : ", ") + nameOf(paths[i]);
   if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " others";
+  return text;
+}
+
+std::string theirFolders(const std::vector<std::string>& paths) {
+  std::vector<std::string> folders;
+  for (const std::string& file : paths) {
+    const std::string folder = kvr::excerpt(fs::path(file).parent_path().string());
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
   return text;
 }
 

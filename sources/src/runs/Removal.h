@@ -167,6 +167,10 @@ enum class OwnRecord {
 // one rule of both, removal and the write guard.
 bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projections, OwnRecord how);
 
+// The user's own record at `path` (a regular file there, not through a
+// link), read; none otherwise, saying so in `kept` when another user wrote it.
+std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<std::string>& kept);
+
 // What the log is told of a file a record lists that stays: "<file> stays: <why>".
 std::string staysNote(const std::string& path, const std::string& why);
 
@@ -177,5 +181,8 @@ bool isPlainFile(const std::string& path);
 // "proj_0002.tif, proj_0003.tif and 78 others": the first few names of a
 // list, for a message that never grows with it.
 std::string someNames(const std::vector<std::string>& paths);
+// "/p/reconstruction and /p/tmp": the folders of a list's files, each once,
+// in the order met.
+std::string theirFolders(const std::vector<std::string>& paths);
 
 }  // namespace runs

@@ -80,8 +80,7 @@ public:
   void expectHolding(const std::string& file, unsigned long long device, unsigned long long inode);
   // The expectations are the run's shared state, learned on any thread.
   void committed(const std::string& file) const;
-  // Every name as it stands now (a reconstruction's, once the earlier
-  // volume's project was checked): a run whose guard looked before (the
+  // Every name as it stands now: a run whose guard looked before (the
   // desktop program's question, its clean-up done) holds its commits to
   // what the names hold as it starts.
   void holdWhatIsThere();

@@ -11,13 +11,18 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "common/core/RunControl.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/ReconstructionSetup.h"
 #include "world/World.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ReconstructionWorker : public QObject, public workers::LoggedError {
   Q_OBJECT
@@ -39,18 +44,35 @@ public:
   static std::string outputFolder(const World& world);
 
 signals:
+  // The run found files no record vouches for at names it writes (`files`,
+  // their paths) and waits, writing nothing, until answerReplace is called
+  // or the run is cancelled (which answers no).
+  void replaceAsked(QStringList files);
   void error(QString message);
   void finished(bool bCancelled);
   // From the worker's thread and the engine's computing threads: fraction of
   // the step (0 .. 1), remaining seconds or -1 when a step begins, the step.
   void progress(float value, float remaining, QString step);
 
+public:
+  // From any thread: the answer to replaceAsked, true to write over them.
+  void answerReplace(bool yes);
+  // From any thread: nobody will answer a question from now on (the owner
+  // is gone); one asked meanwhile or later is answered no.
+  void stopAsking();
+
 public slots:
   void cancel();
   void start();
 
 private:
+  bool askToReplace(const std::vector<std::string>& files);
+
   World world_;
   int sliceId_;
   RunControl control_;
+  std::mutex answerMutex_;
+  std::condition_variable answered_;
+  std::optional<bool> answer_;
+  bool noOneAsks_ = false;
 };

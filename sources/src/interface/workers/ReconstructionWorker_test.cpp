@@ -9,6 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/ReconstructionWorker.h"
@@ -113,6 +115,39 @@ TEST_F(ReconstructionWorkerTest, CancelDuringThePreprocessingEndsWithOneFinished
 
   EXPECT_EQ(owner.received, QStringList{"finished(true)"});
   EXPECT_TRUE(fs::is_empty(world.reconstructionDirectory));
+}
+
+// A file of the user's at the volume's name: the run asks, naming it, and
+// waits having written nothing. Stop, or an owner gone that will never
+// answer, ends the wait as a no: the run ends as cancelled, every byte kept.
+TEST_F(ReconstructionWorkerTest, AQuestionLeftUnansweredEndsWithStopOrTheOwnersEnd) {
+  const std::string volume = result("rec_" + std::to_string(world.volumeSize_x) + "x" +
+                                    std::to_string(world.volumeSize_y) + "x" + std::to_string(world.volumeSize_z) +
+                                    ".raw");
+  fs::create_directories(world.reconstructionDirectory);
+  kvr::test::writeFile(volume, "the user's own file");
+  const struct {
+    const char* name;
+    std::function<void(ReconstructionWorker&)> leave;
+  } cases[] = {{"Stop", [](ReconstructionWorker& w) { w.cancel(); }},
+               {"the owner's end", [](ReconstructionWorker& w) { w.stopAsking(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner.received.clear();
+    auto* w = new ReconstructionWorker(world, -1);
+    QStringList asked;
+    QObject::connect(w, &ReconstructionWorker::replaceAsked, &owner.context, [&](const QStringList& files) {
+      asked = files;
+      c.leave(*w);
+    });
+    start(w);
+    ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+    EXPECT_EQ(asked, QStringList{QString::fromStdString(volume)});
+    EXPECT_EQ(owner.received, QStringList{"finished(true)"});
+    EXPECT_EQ(kvr::test::readFile(volume), "the user's own file");
+    EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/" + "processedProjs_" + std::to_string(world.width) + "x" +
+                            std::to_string(world.height) + "x" + std::to_string(world.n) + ".raw"));
+  }
 }
 
 TEST_F(ReconstructionWorkerTest, UnreadableInputEndsWithOneErrorAloneAndTheThreadStillEnds) {

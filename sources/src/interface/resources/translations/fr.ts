@@ -1782,7 +1782,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+93"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+96"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1802,19 +1802,19 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+110"/>
         <source>The project cannot be saved as another project:
 %1</source>
         <translation>Le projet ne peut pas être enregistré sous un autre nom&#xa0;:
 %1</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+27"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+32"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1824,7 +1824,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Ces maillages n&apos;ont pas pu être copiés dans le dossier de données du nouveau projet&#xa0;:</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+27"/>
         <source>Copying the meshes into the new project...</source>
         <translation>Copie des maillages dans le nouveau projet...</translation>
     </message>
@@ -1834,7 +1834,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Enregistrer sous</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+40"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
@@ -1844,7 +1844,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+62"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1886,12 +1886,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+51"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+52"/>
         <source>Couldn&apos;t save project data in: %1
 %2</source>
         <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
@@ -1913,30 +1913,30 @@ du spectre séparément&#xa0;:</translation>
         <translation>%1 %2&#xa0;: le projet n&apos;a pas été enregistré</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-62"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-72"/>
         <source>The project data folder %1 %2: remove the link, or make it lead to a folder.</source>
         <translation>Le dossier de données du projet %1 %2&#xa0;: supprimez le lien, ou faites-le mener à un dossier.</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+75"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
-        <location line="-27"/>
+        <location line="-30"/>
         <source>An error occurred while saving to: %1
 %2</source>
         <translation>Une erreur s&apos;est produite lors de l&apos;enregistrement dans&#xa0;: %1
 %2</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-163"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-192"/>
         <location filename="../../shell/MainWindowProjectFiles.cpp" line="+1"/>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+117"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+124"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -2055,7 +2055,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>MergeWorker</name>
     <message>
-        <location filename="../../workers/MergeWorker.cpp" line="+32"/>
+        <location filename="../../workers/MergeWorker.cpp" line="+33"/>
         <source>Error while merging the analytical and scatter images:
 </source>
         <translation>Erreur lors de la fusion des images analytiques et de diffusion&#xa0;:
@@ -2239,11 +2239,12 @@ trajectoires</translation>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
     <message>
+        <location line="+28"/>
         <source>The automatic scatter scaling is 0: the filtered beam brings no photon to the detector, so the run adds no scatter.</source>
         <translation>Le facteur d&apos;échelle automatique du diffusé vaut 0&#xa0;: le faisceau filtré n&apos;apporte aucun photon au détecteur, la simulation n&apos;ajoute donc aucune diffusion.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-24"/>
         <source>Number of photons</source>
         <translation>Nombre de photons</translation>
     </message>
@@ -2263,12 +2264,12 @@ trajectoires</translation>
         <translation>Flou du diffusé</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+9"/>
         <source>Scatter scaling</source>
         <translation>Facteur d&apos;échelle du diffusé</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+8"/>
         <source>The automatic scatter scaling cannot be computed: %1</source>
         <translation>Le facteur d&apos;échelle automatique du diffusé ne peut pas être calculé&#xa0;: %1</translation>
     </message>
@@ -2281,7 +2282,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWorker</name>
     <message>
-        <location filename="../../workers/MonteCarloWorker.cpp" line="+58"/>
+        <location filename="../../workers/MonteCarloWorker.cpp" line="+59"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -2584,12 +2585,12 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+140"/>
+        <location line="+162"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-124"/>
+        <location line="-146"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
@@ -2619,7 +2620,7 @@ auto&#xa0;:</translation>
         <translation>, de réglages Monte-Carlo non enregistrés</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+19"/>
         <source>These projections were computed from another set-up than the one shown.</source>
         <translation>Ces projections ont été calculées à partir d&apos;une autre configuration que celle affichée.</translation>
     </message>
@@ -2634,7 +2635,7 @@ auto&#xa0;:</translation>
         <translation>Ces projections ont été calculées à partir d&apos;autres maillages (%1).</translation>
     </message>
     <message>
-        <location line="-34"/>
+        <location line="-50"/>
         <source>without scatter, scatter merge made from other radiographs</source>
         <translation>sans diffusion, fusion de la diffusion faite à partir d&apos;autres radiographies</translation>
     </message>
@@ -2649,7 +2650,7 @@ auto&#xa0;:</translation>
         <translation>Choix de la projection</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+33"/>
         <source>The projections folder holds no whole series: %1.</source>
         <translation>Le dossier des projections ne contient pas de série complète : %1.</translation>
     </message>
@@ -2664,7 +2665,7 @@ auto&#xa0;:</translation>
         <translation>L&apos;enregistrement des projections fusionnées ne dit pas avec quels réglages Monte-Carlo leur diffusion a été calculée.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+12"/>
         <source>no image yet</source>
         <translation>aucune image pour l&apos;instant</translation>
     </message>
@@ -2691,8 +2692,8 @@ auto&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="-119"/>
-        <location line="+129"/>
+        <location line="-141"/>
+        <location line="+151"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -2700,7 +2701,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionRunControl</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+59"/>
+        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+60"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2745,7 +2746,7 @@ auto&#xa0;:</translation>
         <translation>fichiers aux noms qu&apos;écrit la nouvelle simulation qu&apos;aucun enregistrement ne répertorie (copiés, ou d&apos;une version antérieure&#xa0;: on ne sait pas à qui ils sont), que la nouvelle simulation remplace&#xa0;: %1 (%2)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>the radiographs with scatter and their scatter images</source>
         <translation>les radiographies avec diffusion et leurs images de diffusion</translation>
     </message>
@@ -2787,13 +2788,13 @@ auto&#xa0;:</translation>
     <message>
         <location line="+2"/>
         <location line="+20"/>
-        <location line="+101"/>
-        <location line="+278"/>
+        <location line="+103"/>
+        <location line="+290"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-387"/>
+        <location line="-401"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2803,7 +2804,7 @@ auto&#xa0;:</translation>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+20"/>
         <source>Simulation already running</source>
         <translation>Simulation déjà en cours</translation>
     </message>
@@ -2818,7 +2819,7 @@ auto&#xa0;:</translation>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+84"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2835,17 +2836,17 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+33"/>
         <source>Replace the files of the earlier run?</source>
         <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+31"/>
         <source>The files of the projections folder could not be looked at, the simulation does not start:
 </source>
         <translation>Les fichiers du dossier des projections n&apos;ont pas pu être examinés, la simulation ne démarre pas&#xa0;:
@@ -2859,7 +2860,7 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+52"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2876,21 +2877,21 @@ auto&#xa0;:</translation>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+59"/>
         <location line="+7"/>
-        <location line="+94"/>
+        <location line="+100"/>
         <location line="+8"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-108"/>
+        <location line="-114"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+94"/>
+        <location line="+100"/>
         <location line="+8"/>
         <source>Error while running MCS:
 </source>
@@ -2898,12 +2899,12 @@ auto&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="-102"/>
+        <location line="-108"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+80"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
@@ -3014,7 +3015,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de traiter la simulation&#xa0;: aucun montage de simulation trouvé.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+9"/>
         <source>Preview error</source>
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
@@ -3066,7 +3067,7 @@ moyenne&#xa0;:</translation>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+202"/>
+        <location line="+205"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -3138,7 +3139,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+172"/>
+        <location filename="../../shell/MainWindow.cpp" line="+176"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3158,7 +3159,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-154"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-160"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3174,7 +3175,7 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../../world/WorldErrors.cpp" line="+74"/>
-        <location filename="../../../world/WorldFile.cpp" line="+207"/>
+        <location filename="../../../world/WorldFile.cpp" line="+211"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3755,7 +3756,7 @@ moyenne&#xa0;:</translation>
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+149"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+151"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3859,7 +3860,7 @@ moyenne&#xa0;:</translation>
         <translation>, la diffusion calculée avec des réglages Monte-Carlo que son enregistrement ne nomme pas</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+10"/>
         <source>, computed from another set-up than the one shown</source>
         <translation>, calculées à partir d&apos;une autre configuration que celle affichée</translation>
     </message>
@@ -3894,18 +3895,18 @@ moyenne&#xa0;:</translation>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
+        <location line="+21"/>
         <location line="+17"/>
-        <location line="+15"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="-15"/>
+        <location line="-17"/>
         <source>being checked...</source>
         <translation>en cours de vérification...</translation>
     </message>
     <message>
-        <location line="+158"/>
+        <location line="+160"/>
         <source>Deleting the reconstructions made stale...</source>
         <translation>Suppression des reconstructions devenues obsolètes...</translation>
     </message>
@@ -3925,7 +3926,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionRunControl</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+34"/>
+        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+35"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3935,7 +3936,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+82"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
@@ -4065,7 +4066,7 @@ moyenne&#xa0;:</translation>
         <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+46"/>
         <source>Volume reconstruction</source>
         <translation>Reconstruction du volume</translation>
     </message>
@@ -4080,7 +4081,17 @@ moyenne&#xa0;:</translation>
         <translation>%p&#xa0;% de cette étape</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+61"/>
+        <source>Files that no record vouches for as an earlier reconstruction&apos;s stand at names this reconstruction writes (copied in, changed since, or of an earlier version: whose they are is not known): %1 file(s) in %2 (%3). Would you like to replace them? No keeps them, and the reconstruction does not start.</source>
+        <translation>Des fichiers qu&apos;aucun enregistrement ne reconnaît comme ceux d&apos;une reconstruction précédente se trouvent aux noms qu&apos;écrit cette reconstruction (copiés, modifiés depuis, ou d&apos;une version antérieure&#xa0;: on ne sait pas à qui ils sont)&#xa0;: %1 fichier(s) dans %2 (%3). Voulez-vous les remplacer&#xa0;? Non les conserve, et la reconstruction ne démarre pas.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Replace files at the reconstruction&apos;s names?</source>
+        <translation>Remplacer des fichiers aux noms de la reconstruction&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -5088,12 +5099,12 @@ moyenne&#xa0;:</translation>
         <translation> Supprimez %1, qu&apos;aucun enregistrement ne liste et qu&apos;une nouvelle simulation garderait, puis relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+12"/>
         <source> Please run the simulation again in the Projections tab.</source>
         <translation> Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-5"/>
         <source>There is not enough memory to judge the projections folder %1: %2. Free memory or raise that limit, then start the reconstruction again.</source>
         <translation>La mémoire manque pour juger le dossier des projections %1&#xa0;: %2. Libérez de la mémoire ou relevez cette limite, puis relancez la reconstruction.</translation>
     </message>

@@ -25,6 +25,7 @@
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/Removal.h"
 #include "runs/ReconstructionSetup.h"
 #include "world/World.h"
 
@@ -47,6 +48,8 @@ ReconstructionRunControl::ReconstructionRunControl(QWidget* tab, QStackedWidget*
 ReconstructionRunControl::~ReconstructionRunControl() {
   if (!worker_) return;
   if (workerThread_ && !workerThread_->isFinished()) {
+    // A question the run asks from now on has nobody to answer it.
+    worker_->stopAsking();
     connect(workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
     // The folders stay held until the engine is done with them.
     auto held = std::make_shared<RunState::RunMark>(std::move(mark_));
@@ -382,6 +385,7 @@ void ReconstructionRunControl::launch(int sliceId) {
       onFinished(cancelled, sliceId, sizeX, sizeY, sizeZ);
     });
     connect(w, &ReconstructionWorker::error, this, &ReconstructionRunControl::onError);
+    connect(w, &ReconstructionWorker::replaceAsked, this, &ReconstructionRunControl::askToReplace);
     connect(w, &ReconstructionWorker::progress, this, &ReconstructionRunControl::showProgress);
     connect(w, &ReconstructionWorker::finished, this, &ReconstructionRunControl::finished);
     connect(w, &ReconstructionWorker::error, this, &ReconstructionRunControl::finished);
@@ -425,6 +429,22 @@ void ReconstructionRunControl::onFinished(bool cancelled, int sliceId, int sizeX
   if (cancelled) KVR_LOG(info) << "Reconstruction has been cancelled by user";
   emit runEnded(cancelled, sliceId, sizeX, sizeY, sizeZ);
   endRun();
+}
+
+// The run waits, holding the folder's lock and having written nothing, for
+// the answer: No keeps every byte of the files named.
+void ReconstructionRunControl::askToReplace(const QStringList& files) {
+  std::vector<std::string> paths;
+  for (const QString& file : files) paths.push_back(file.toStdString());
+  const QString text =
+      tr("Files that no record vouches for as an earlier reconstruction's stand at names this reconstruction "
+         "writes (copied in, changed since, or of an earlier version: whose they are is not known): %1 file(s) in "
+         "%2 (%3). Would you like to replace them? No keeps them, and the reconstruction does not start.")
+          .arg(files.size())
+          .arg(QString::fromStdString(runs::theirFolders(paths)), QString::fromStdString(runs::someNames(paths)));
+  const bool yes = dialogs::warning(tab_, tr("Replace files at the reconstruction's names?"), text,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  if (worker_) worker_->answerReplace(yes);
 }
 
 void ReconstructionRunControl::onError(const QString& message) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -175,6 +176,7 @@ private:
   void showProgressText(const QString& text);
   void onFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ);
   void onError(const QString& message);
+  void askToReplace(const QStringList& files);
   // The worker of the run that ended, deleted once its handlers are done.
   void dropWorker();
   // Back to idle after a run: the folders let go, released() and finished() emitted.

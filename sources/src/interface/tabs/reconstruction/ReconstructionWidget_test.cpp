@@ -39,6 +39,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "runs/ScatterMerge.h"
+#include "common/image/MadeFrom.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "world/ResultFiles.h"
@@ -122,6 +123,10 @@ TEST_F(ReconstructionTab, TheProgressPageNumbersTheStepsAndShowsNoFiguresOfTheEa
   HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
   QLineEdit* readout = part<QLineEdit>("valueLineEdit");
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
+  // An earlier run's, its record naming this project's images: the run replaces it unasked.
+  kvr::MadeFrom made;
+  made.input("radiographs", world.projectionsDirectory + "/proj_0000.tif");
+  kvr::writeRecord(kvr::recordPathOf(result("rec_16x16x16.raw")), made.output(result("rec_16x16x16.raw")));
   tab->refresh();
   tab->showImage("Volume", 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
@@ -1052,6 +1057,35 @@ TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
       fake.asked()[0].text.mid(QString("Error while computing the reconstruction:\n").size()).toStdString();
   EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while computing reconstruction : "), 1) << message;
   EXPECT_EQ(panelPage(), 0);
+}
+
+// A file of the user's at the volume's name before the run, no record
+// beside it: the run asks before it writes, naming the file by its end and
+// its folder. No keeps every byte and ends the run as stopped, without a
+// record; Yes writes the volume over it, with its record.
+TEST_F(ReconstructionTab, AUsersFileAtTheVolumesNameIsAskedAboutAndReplacedOnlyOnYes) {
+  writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 7.0f));
+  const std::string volume = result("rec_16x16x16.raw");
+  const std::string users = kvr::test::readFile(volume);
+  const struct {
+    QMessageBox::StandardButton answer;
+    bool kept;
+  } cases[] = {{QMessageBox::No, true}, {QMessageBox::Yes, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept ? "No" : "Yes");
+    finished->clear();
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(c.answer, "Replace files at the reconstruction's names?");
+    button("startVolumeReconstructionButton")->click();
+    ASSERT_TRUE(runEnded());
+    ASSERT_EQ(fake.asked().size(), 1u);
+    const QString text = fake.asked()[0].text;
+    EXPECT_TRUE(text.contains("1 file(s) in " + QString::fromStdString(world.reconstructionDirectory) +
+                              " (rec_16x16x16.raw)"))
+        << text.toStdString();
+    EXPECT_EQ(kvr::test::readFile(volume) == users, c.kept);
+    EXPECT_EQ(fs::exists(kvr::recordPathOf(volume)), !c.kept);
+  }
 }
 
 TEST_F(ReconstructionTab, ResultsOfTheCurrentSizeAreListedInByteOrder) {
