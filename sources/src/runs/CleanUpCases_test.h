@@ -131,6 +131,17 @@ inline std::vector<CleanUpCase> cleanUpCases() {
         "P/meanFlat_8x8.raw.key", "T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
        {},
        {}},
+      // A Monte Carlo stage whose merge never came: its record vouches for its images.
+      {"TheScatterImagesOfAnEarlierRun",
+       [](const World& w) {
+         userFile(w, "P/MCS_scatter_filtered_0000.tif");
+         kvr::MadeFrom made = scatterRecordOf(w);
+         made.output(projectPath(w, "P/MCS_scatter_filtered_0000.tif"));
+         kvr::writeRecord(projectPath(w, "P/MCS_scatter.key"), made);
+       },
+       {"P/MCS_scatter_filtered_0000.tif", "P/MCS_scatter.key"},
+       {},
+       {}},
       {"AReconstructionOfTheOldSeries", [](const World& w) { madeFile(w, "R/rec_4x4x4.raw", {"P/proj_0000.tif"}); },
        {},
        {},

@@ -13,6 +13,7 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "runs/ScatterMerge.h"
 #include "world/SetUpLooks.h"
 
@@ -56,6 +57,7 @@ public:
     for (int i = 0; i < 2; ++i) writeImage(numbered(folder, "ref_", i), 2.0f);
     writeImage(numbered(folder, "dark_", 0), 0.0f);
     for (int i : {0, 2, 3}) writeImage(numbered(folder, "MCS_scatter_filtered_", i), 0.1f);
+    runs::test::recordScatter(world);
     runs::ScatterMerge(world, control).run();
     volume = runs::ReconstructionSetup(world).run(-1, control);
     ASSERT_FALSE(volume.empty());

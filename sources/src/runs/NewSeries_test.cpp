@@ -328,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlannedNameCase{"LastScatterImage", "MCS_scatter_filtered_0003.tif", true, {"MCS_scatter_filtered_0003.tif"}},
         PlannedNameCase{"MergedImage", "proj_00018x8x1.raw", true, {"proj_00018x8x1.raw"}},
         PlannedNameCase{"MergeRecord", "scatterMerge_8x8.key", true, {"scatterMerge_8x8.key"}},
+        PlannedNameCase{"ScatterRecord", "MCS_scatter.key", true, {"MCS_scatter.key"}},
+        PlannedNameCase{"AScatterRecordOfARunWithoutScatter", "MCS_scatter.key", false, {}},
         // Not a sampled angle, and without scatter none is: no name of the run.
         PlannedNameCase{"AScatterImageAtNoSampledAngle", "MCS_scatter_filtered_0001.tif", true, {}},
         PlannedNameCase{"AScatterImageOfARunWithoutScatter", "MCS_scatter_filtered_0002.tif", false, {}}),

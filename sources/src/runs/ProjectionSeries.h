@@ -47,8 +47,8 @@ struct ProjectionSeries {
   // its record does not match the folder now. Empty otherwise.
   std::string staleMerge;
   // Taken: the Monte Carlo settings its record says the scatter was
-  // computed with (ScatterMerge's kMonteCarloSetting); empty when the record,
-  // of an earlier version, does not say.
+  // computed with (kMonteCarloSetting, as the scatter images' record gave
+  // it); empty when the record, of an earlier version, does not say.
   std::string monteCarlo;
 
   // For the user and the log: which series, and why the one without scatter

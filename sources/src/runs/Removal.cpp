@@ -5,6 +5,7 @@
 #include "common/image/AtomicFile.h"
 #include "common/image/InputKinds.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/ScatterRecord.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesRecorder.h"
 #include "world/MeshAccount.h"
@@ -34,7 +35,11 @@ bool hasInputOfKind(const kvr::MadeFrom& made, const std::string& kind) {
   return std::any_of(inputs.begin(), inputs.end(), [&kind](const kvr::MadeFrom::Input& in) { return in.kind == kind; });
 }
 
-bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::MergedSeries; }
+// What the Monte Carlo settings make stale: a merge, and the scatter images' own record.
+bool isOfTheScatter(const kvr::MadeFrom& made) {
+  const MadeKind kind = madeKindOf(made);
+  return kind == MadeKind::MergedSeries || kind == MadeKind::ScatterImages;
+}
 
 }  // namespace
 
@@ -64,6 +69,7 @@ MadeKind madeKindOf(const kvr::MadeFrom& record) {
   if (record.settingValue("renderMode")) return MadeKind::Preview;
   if (record.settingValue("rampFilter")) return MadeKind::PreprocessedStack;
   if (hasInputOfKind(record, kvr::inputs::kScatterImages)) return MadeKind::MergedSeries;
+  if (record.settingValue(kMonteCarloSetting)) return MadeKind::ScatterImages;
   if (record.settingValue("state")) return MadeKind::SeriesImages;
   const auto& inputs = record.inputList();
   const bool means = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const kvr::MadeFrom::Input& in) {
@@ -131,11 +137,15 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
     if (endsWith(name, ".key") && path != series && isResultFileName(name, names_)) records.push_back(path);
   }
   std::sort(records.begin(), records.end());
-  // Previews are made from the set-up alone, never from the projections.
+  // Previews are made from the set-up alone, never from the projections; so
+  // are the scatter images, whose record is the user's own in the
+  // projections folder as the series' is.
   const bool fromProjections = names_ != ResultKind::Preview;
+  const std::string scatter = scatterRecordPath(projections_.path);
   for (const std::string& record : records) {
     const std::optional<kvr::MadeFrom> made = ownRecord(record);
-    if (!made || (fromProjections && !isThisProjectsRecord(*made, projections_, OwnRecord::EveryInputHereUnchanged)) ||
+    const bool ofTheSetUp = !fromProjections || record == scatter;
+    if (!made || (!ofTheSetUp && !isThisProjectsRecord(*made, projections_, OwnRecord::EveryInputHereUnchanged)) ||
         (take && !take(*made)))
       continue;
     this->take(record, *made, out);
@@ -241,7 +251,7 @@ std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, 
   const RecordSweep sweep(folders.of(kind), kind, folders.projections, kept);
   std::vector<Vouched> out;
   if (kind == ResultKind::Projections) out = sweep.seriesImages();
-  const std::vector<Vouched> made = sweep.madeFiles(kind == ResultKind::Scatter ? &isMerge : nullptr);
+  const std::vector<Vouched> made = sweep.madeFiles(kind == ResultKind::Scatter ? &isOfTheScatter : nullptr);
   out.insert(out.end(), made.begin(), made.end());
   return out;
 }
@@ -278,7 +288,8 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
   std::vector<Vouched> out;
   for (const kvr::FileIdentity& file : written) {
     const std::string name = nameOf(file.path), path = folders.projections.file(name);
-    const bool record = path == seriesRecordPath(folders.projections.path);
+    const bool record =
+        path == seriesRecordPath(folders.projections.path) || path == scatterRecordPath(folders.projections.path);
     const bool image = isSeriesRunImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
     if (!folders.projections.holds(file.path) || !(record || image || merged) || !isPlainFile(path)) continue;
     const MadeKind kind = record                ? MadeKind::Record

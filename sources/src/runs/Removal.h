@@ -37,7 +37,7 @@ enum class MadeKind {
   BandImages,         // the band images of those, by the same record
   ReplacedImages,     // an earlier series' images that the run of that record was writing over
   MergedSeries,       // the radiographs with scatter, by the record of their merge
-  ScatterImages,      // the scatter images a merge was made from
+  ScatterImages,      // the Monte Carlo scatter images, by their own record or a merge's
   MeanImages,         // mean flat and dark images
   PreprocessedStack,  // the preprocessed projections of a reconstruction
   Reconstruction,     // volumes and slices
@@ -71,7 +71,9 @@ public:
 
   // The made files of this project's records here (only those `take`
   // accepts, when given), each with the scatter images a merge was made
-  // from, then the records themselves.
+  // from, then the records themselves. The scatter images' own record,
+  // made from the set-up and no file, is this project's as the series' is:
+  // the user's own, in the projections folder.
   std::vector<Vouched> madeFiles(bool (*take)(const kvr::MadeFrom&) = nullptr) const;
   // The images the series' record (series.key) vouches for, with their band
   // images, the images of the run that its record does not list yet, each

@@ -56,14 +56,19 @@ TEST_F(RemovalRule, AStaleTemporaryFolderLosesOnlyThisProjectsCaches) {
 }
 
 // The merge made stale by the Monte Carlo settings goes with its scatter
-// images; the radiographs, their record and the mean images stay.
+// images and their record; the radiographs, their record and the mean images
+// stay.
 TEST_F(RemovalRule, AStaleMergeTakesItsScatterImagesAndNothingElse) {
   runs::test::userFile(world, "P/MCS_scatter_filtered_0000.tif");
+  kvr::MadeFrom scatter = runs::scatterRecordOf(world);
+  kvr::writeRecord(projectPath(world, "P/MCS_scatter.key"),
+                   scatter.output(projectPath(world, "P/MCS_scatter_filtered_0000.tif")));
   runs::test::madeFile(world, "P/proj_00008x8x1.raw", {"P/MCS_scatter_filtered_0000.tif"}, "scatter images",
                        "P/scatterMerge_8x8.key");
   runs::test::madeFile(world, "P/meanFlat_8x8.raw", {"P/ref_0000.tif"});
   goneAfter(ResultKind::Scatter);
-  for (const char* gone : {"P/proj_00008x8x1.raw", "P/MCS_scatter_filtered_0000.tif", "P/scatterMerge_8x8.key"})
+  for (const char* gone :
+       {"P/proj_00008x8x1.raw", "P/MCS_scatter_filtered_0000.tif", "P/scatterMerge_8x8.key", "P/MCS_scatter.key"})
     EXPECT_FALSE(exists(gone)) << gone;
   for (const char* kept : {"P/proj_0000.tif", "P/series.key", "P/meanFlat_8x8.raw", "P/meanFlat_8x8.raw.key"})
     EXPECT_TRUE(exists(kept)) << kept;
@@ -170,6 +175,8 @@ TEST(MadeKind, IsWhatTheRecordSaysItMade) {
       {made().setting("rampFilter", 1).input("radiographs", kvr::FileIdentity()), runs::MadeKind::PreprocessedStack},
       {made().input("scatter images", kvr::FileIdentity()).input("radiographs", kvr::FileIdentity()),
        runs::MadeKind::MergedSeries},
+      {made().setting("monteCarlo", "d").input("scatter images", kvr::FileIdentity()), runs::MadeKind::MergedSeries},
+      {made().setting("monteCarlo", "d").setting("projections", 4), runs::MadeKind::ScatterImages},
       {made().setting("size", "8 8").input("reference images", kvr::FileIdentity()), runs::MadeKind::MeanImages},
       {made().setting("renderMode", "proj"), runs::MadeKind::Preview},
       {made().input("radiographs", kvr::FileIdentity()), runs::MadeKind::OtherMade},

@@ -3,6 +3,8 @@
 #include "common/core/UserMessage.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ScatterMerge.h"
+#include "runs/ScatterRecord.h"
+#include "common/core/Errors.h"
 #include "runs/SeriesRecorder.h"
 #include "world/ResultFiles.h"
 #include "world/World.h"
@@ -107,6 +109,7 @@ std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
     return *merged < c.projections ? std::optional<PlannedKind>(PlannedKind::MergedImage) : std::nullopt;
   if (name == fs::path(ScatterMerge::recordPath(".", c.width, c.height)).filename().string())
     return PlannedKind::MergeRecord;
+  if (name == fs::path(scatterRecordPath(".")).filename().string()) return PlannedKind::ScatterRecord;
   return std::nullopt;
 }
 
@@ -181,7 +184,23 @@ std::optional<kvr::NameAtCommit> RunPlan::atCommit(const std::string& file) cons
   return it == expected_->byName.end() ? kvr::NameAtCommit::free() : it->second;
 }
 
+void RunPlan::refuseAChangedName(const std::string& file, const std::string& writer) const {
+  const std::optional<kvr::NameAtCommit> expected = atCommit(file);
+  if (!expected) return;
+  const kvr::NameAtCommit there = kvr::whatStandsAt(file, kvr::LinkAtTarget::replace);
+  if (there.kind != expected->kind || there.device != expected->device || there.inode != expected->inode)
+    throw kvr::NameChangedError(file, writer + ": cannot replace " + kvr::excerpt(file) +
+                                          ": another program put a file at its name during the run, and it was "
+                                          "left as it is");
+  hold(file, kvr::NameAtCommit::free());
+}
+
 void namesOffThePlanFail(bool fail) { offThePlanFails = fail; }
+
+void removeRecordBeforeWrites(const RunPlan* plan, const std::string& record, const std::string& writer) {
+  if (plan) plan->refuseAChangedName(record, writer);
+  if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, writer + ": cannot remove " + kvr::excerpt(record));
+}
 
 ScopedRunPlan::ScopedRunPlan(const RunPlan& plan)
     : scoped_(

@@ -37,6 +37,7 @@ enum class PlannedKind {
   BandImage,     // "proj_<i>_component_<b>.tif", "ref_<i>_component_<b>.tif"
   SeriesRecord,  // "series.key"
   ScatterImage,  // the Monte Carlo stage's "MCS_scatter_filtered_<i>.tif"
+  ScatterRecord,  // their record "MCS_scatter.key"
   MergedImage,   // the merge's "proj_<i><W>x<H>x1.raw"
   MergeRecord,   // the merge's "scatterMerge_<W>x<H>.key"
   // A reconstruction's: its volume "rec_<X>x<Y>x<Z>.raw", its preprocessed
@@ -50,8 +51,8 @@ public:
   // An acquisition of `world` into `projectionsFolder` (an absolute folder,
   // resolved already against its base): the series' images, their band
   // images when the World saves them, and the series' record; with
-  // `scatterChain`, the Monte Carlo stage's images at its sampled angles,
-  // and the merged images and the merge's record. Throws
+  // `scatterChain`, the Monte Carlo stage's images at its sampled angles and
+  // their record, and the merged images and the merge's record. Throws
   // std::runtime_error naming a folder whose link leads nowhere.
   static RunPlan ofAcquisition(const World& world, const std::string& projectionsFolder, bool scatterChain);
   // A reconstruction of the series in `projectionsFolder` into
@@ -86,6 +87,11 @@ public:
   void holdWhatIsThere();
   // What a commit onto `file` is held to; none when the name is off the plan.
   std::optional<kvr::NameAtCommit> atCommit(const std::string& file) const;
+  // A writer's record at `file` is still what the plan found there (or what
+  // the run put there), else kvr::NameChangedError naming it, `writer`
+  // heading the message; the name is free afterwards, as far as the plan
+  // knows: its caller removes what stood there.
+  void refuseAChangedName(const std::string& file, const std::string& writer) const;
 
 private:
   friend class ScopedRunPlan;
@@ -133,5 +139,13 @@ private:
 };
 
 void namesOffThePlanFail(bool fail);
+
+// Before a writer's first image: the record at `record`, of the images it is
+// about to write again, goes, so that no record stands beside images it does
+// not describe. With a plan, a file at that name that the plan did not find
+// there (another program's) stays, and kvr::NameChangedError names it; the
+// writer's own record later takes the name while it is still free. Throws
+// std::runtime_error naming the record when it cannot be removed.
+void removeRecordBeforeWrites(const RunPlan* plan, const std::string& record, const std::string& writer);
 
 }  // namespace runs

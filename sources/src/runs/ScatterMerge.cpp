@@ -5,7 +5,6 @@
 #include "common/core/UserMessage.h"
 #include "common/image/ImageFileUtils.h"
 #include "world/ResultFiles.h"
-#include "world/SetUpLooks.h"
 #include "world/World.h"
 #include "runs/RunFiles.h"
 #include "common/image/AtomicFile.h"
@@ -65,7 +64,6 @@ struct ScatterSlot {
 
 ScatterMerge::ScatterMerge(const World& world, RunControl& control)
     : folder_(world.projectionsDirectory),
-      monteCarlo_(setup::monteCarloDigest(world)),
       count_(world.n),
       step_(std::max(1, world.angularSubsampling)),
       threads_(world.getNcpu()),
@@ -77,19 +75,6 @@ std::string ScatterMerge::mergedName(const std::string& folder, int index, int w
 
 std::string ScatterMerge::recordPath(const std::string& folder, int width, int height) {
   return folder + "/scatterMerge_" + std::to_string(width) + "x" + std::to_string(height) + ".key";
-}
-
-// A record at the merge's name that the run's plan did not find there is
-// another program's: it stays, and the merge ends naming it.
-void ScatterMerge::refuseAChangedName(const std::string& record) const {
-  if (!runPlan_) return;
-  const std::optional<kvr::NameAtCommit> expected = runPlan_->atCommit(record);
-  if (!expected) return;
-  const kvr::NameAtCommit there = kvr::whatStandsAt(record, kvr::LinkAtTarget::replace);
-  if (there.kind == expected->kind && there.device == expected->device && there.inode == expected->inode) return;
-  throw kvr::NameChangedError(record, "ScatterMerge: cannot replace " + kvr::excerpt(record) +
-                                          ": another program put a file at its name during the run, and it was "
-                                          "left as it is");
 }
 
 namespace {
@@ -126,10 +111,10 @@ void ScatterMerge::run() {
   ScatterSlot lowerSlot, upperSlot;
   // What the merged images are made from, each file as it was read.
   kvr::MadeFrom sources;
-  sources.setting("projections", count_).setting("angularSubsampling", step_).setting(kMonteCarloSetting, monteCarlo_);
+  sources.setting("projections", count_).setting("angularSubsampling", step_);
   std::set<std::string> scatterRead;
   const auto scatter = [&](ScatterSlot& slot, int index, const MemoryImage& projection, const std::string& from) {
-    const std::string path = numbered(folder_, "MCS_scatter_filtered_", index) + ".tif";
+    const std::string path = scatterImagePath(folder_, index);
     if (scatterRead.insert(path).second) sources.input(kvr::inputs::kScatterImages, path);
     return slot.load(path, projection, from);
   };
@@ -144,10 +129,10 @@ void ScatterMerge::run() {
     // Gone before the first merged image changes: a record never stands beside images it does not describe.
     if (record.empty()) {
       seriesSize = {projection->sizeX, projection->sizeY, true, "the size of " + kvr::excerpt(projectionPath)};
-      record = recordPath(folder_, int(projection->sizeX), int(projection->sizeY));
-      refuseAChangedName(record);
-      if (!kvr::removeRecord(record))
-        KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + kvr::excerpt(record));
+      const int width = int(projection->sizeX), height = int(projection->sizeY);
+      sources.setting(kMonteCarloSetting, vouchedMonteCarlo(folder_, count_, step_, width, height));
+      record = recordPath(folder_, width, height);
+      removeRecordBeforeWrites(runPlan_.get(), record, "ScatterMerge");
     }
     const int lower = (i / step_) * step_;
     const int upper = std::min(count_ - 1, lower + step_);
@@ -174,9 +159,9 @@ void ScatterMerge::run() {
     const std::string merged = mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY));
     refuseNonFinite(merged, p, std::size_t(pixels), std::size_t(projection->sizeX),
                     {{projectionPath, projectionBad},
-                     {numbered(folder_, "MCS_scatter_filtered_", lower) + ".tif",
+                     {scatterImagePath(folder_, lower),
                       kvr::nonFinitePixels(low, std::size_t(pixels), std::size_t(projection->sizeX))},
-                     {numbered(folder_, "MCS_scatter_filtered_", upper) + ".tif",
+                     {scatterImagePath(folder_, upper),
                       kvr::nonFinitePixels(high, std::size_t(pixels), std::size_t(projection->sizeX))}});
     kvr::writeBytesAtomically(merged, "ScatterMerge", p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
     sources.output(merged);

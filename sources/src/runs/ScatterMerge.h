@@ -11,14 +11,18 @@
 // appears complete or not at all; those merged before a failure stay. A
 // cancel skips the projections not begun.
 //
-// Its record ("scatterMerge_<W>x<H>.key") names the projections and scatter
-// images read and the merged images written, and keeps the Monte Carlo
-// settings the scatter images were computed with (setup::monteCarloDigest of
-// the World given, which must be the scatter run's): merged images of other
+// Only scatter images that their record (ScatterRecord.h) vouches for are
+// merged: every one of the sampled angles, each still the file the Monte
+// Carlo run wrote, of the projections' size; otherwise the merge stops before
+// it writes anything, naming the record. Its own record
+// ("scatterMerge_<W>x<H>.key") names the projections and scatter images read
+// and the merged images written, and keeps the Monte Carlo settings the
+// scatter images' record says they were computed with: merged images of other
 // settings are told so, as a series of another set-up is.
 
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "runs/ScatterRecord.h"
 
 #include <memory>
 #include <string>
@@ -29,10 +33,6 @@ class World;
 namespace runs {
 
 class RunPlan;
-
-// The setting of a merge's record that holds setup::monteCarloDigest; a
-// record of an earlier version has none.
-inline constexpr char kMonteCarloSetting[] = "monteCarlo";
 
 class ScatterMerge {
 public:
@@ -54,10 +54,7 @@ public:
   static std::string recordPath(const std::string& folder, int width, int height);
 
 private:
-  void refuseAChangedName(const std::string& record) const;
-
   std::string folder_;
-  std::string monteCarlo_;
   int count_;
   int step_;
   int threads_;

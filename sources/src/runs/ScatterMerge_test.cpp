@@ -6,6 +6,7 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 #include "common/core/RunControl.h"
 #include "common/testsupport/TempDir.h"
@@ -15,6 +16,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -35,7 +37,8 @@ std::string name(const char* stem, int index) {
 }
 
 // n projections of value 100 i + pixel index and scatter images of value
-// 1000 k + pixel index at the sampled angles, in one projections folder.
+// 1000 k + pixel index at the sampled angles, in one projections folder,
+// with the record the Monte Carlo stage writes of them.
 class ScatterMergeTest : public ::testing::Test {
 protected:
   void prepare(int n, int step, const std::string& subfolder = "projections") {
@@ -43,11 +46,14 @@ protected:
     fs::create_directories(dir);
     world.n = n;
     world.angularSubsampling = step;
+    world.width = W;
+    world.height = H;
     world.projectionsDirectory = dir;
     world.setNcpu(2, false);
     for (int i = 0; i < n; ++i) writeImage(name("proj_", i), 100.0f * i);
     for (int k = 0; k < n; k += step) writeImage(name("MCS_scatter_filtered_", k), 1000.0f * k);
     writeImage(name("MCS_scatter_filtered_", n - 1), 1000.0f * (n - 1));
+    runs::test::recordScatter(world);
   }
   void writeImage(const std::string& stem, float base, int width = W) {
     std::vector<float> pixels(size_t(width) * H);
@@ -130,6 +136,7 @@ TEST_F(ScatterMergeTest, AMergedImageThatWouldHoldNonFiniteValuesIsNeverWritten)
     std::vector<float> pixels(size_t(W) * H, 1.0f);
     pixels[3] = c.value;
     recon::test::writeFloatTiff(dir + "/" + c.file + ".tif", pixels, W, H);
+    runs::test::recordScatter(world);
     const std::string said = errorOfRun();
     EXPECT_NE(said.find(fs::path(merged(1)).filename().string() + " was not written"), std::string::npos) << said;
     EXPECT_NE(said.find(c.named), std::string::npos) << said;
@@ -148,11 +155,13 @@ TEST_F(ScatterMergeTest, ProgressReachesTheWholeRun) {
   EXPECT_EQ(fractions.back(), 1.0);
 }
 
-// A missing scatter image stops the merge at the first projection that needs
-// it; the projections merged before it keep their files.
+// A scatter image its record vouches for that is no image stops the merge at
+// the first projection that needs it; the projections merged before it keep
+// their files.
 TEST_F(ScatterMergeTest, UnreadableScatterImageStopsTheMergeNamingIt) {
   prepare(10, 4);
-  fs::remove(scatterFile(8));
+  kvr::test::writeFile(scatterFile(8), "no image");
+  runs::test::recordScatter(world);
   const std::string error = errorOfRun();
   EXPECT_NE(error.find("Cannot read the scatter image " + scatterFile(8)), std::string::npos) << error;
   EXPECT_TRUE(fs::exists(merged(4)));
@@ -175,6 +184,7 @@ TEST_F(ScatterMergeTest, AnImageOfAnotherSizeIsRefused) {
     SCOPED_TRACE(c.stem);
     prepare(3, 1, c.folder);
     writeImage(name(c.stem, 1), 0.0f, W + 1);
+    runs::test::recordScatter(world);
     const std::string error = errorOfRun();
     EXPECT_NE(error.find(c.said + dir + "/" + name(c.stem, 1) + ".tif"), std::string::npos) << error;
     EXPECT_NE(error.find("5 x 2 pixels, not the 4 x 2 expected (the size of "), std::string::npos) << error;
@@ -312,3 +322,89 @@ TEST_F(ScatterMergeTest, MergedImagesAreJudgedByTheMonteCarloSettingsTheyWereMad
     EXPECT_EQ(runs::scatterSettingsOf(runs::projectionSeries(dir, false), shown), Settings::Same);
   }
 }
+
+namespace {
+
+// Only scatter images their record vouches for are merged, and the merge
+// stops before it writes anything, naming the record and what does not
+// match, whatever the images hold; they stay as they are.
+TEST_F(ScatterMergeTest, ScatterImagesNoRecordVouchesForAreRefused) {
+  const struct {
+    const char* name;
+    std::function<void()> edit;  // after a whole Monte Carlo stage
+    const char* said;
+  } cases[] = {
+      {"no record", [this] { fs::remove(runs::scatterRecordPath(dir)); },
+       "no record vouches for them"},
+      {"the user's text at the record's name",
+       [this] { kvr::test::writeFile(runs::scatterRecordPath(dir), "notes"); }, "cannot be read"},
+      {"an image missing", [this] { fs::remove(scatterFile(2)); },
+       "MCS_scatter_filtered_0002.tif is gone"},
+      {"an image changed", [this] { writeImage(name("MCS_scatter_filtered_", 2), 7.0f); },
+       "MCS_scatter_filtered_0002.tif has changed"},
+      {"images of another size",
+       [this] {
+         World wider = world;
+         wider.width = W + 1;
+         runs::test::recordScatter(wider);
+       },
+       "width 5, now 4"},
+      {"other sampled angles",
+       [this] {
+         World every = world;
+         every.angularSubsampling = 1;
+         runs::test::recordScatter(every);
+       },
+       "angularSubsampling"},
+      {"a record without the Monte Carlo settings",
+       [this] {
+         runs::test::rewriteRecord(runs::scatterRecordPath(dir), [](runs::test::RecordParts& parts) {
+           auto& settings = parts.settings;
+           settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                         [](const auto& s) { return s.first == runs::kMonteCarloSetting; }),
+                          settings.end());
+         });
+       },
+       "does not say which Monte Carlo settings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(4, 2, c.name);
+    c.edit();
+    std::vector<std::string> scatter;
+    for (const int k : {0, 2, 3})
+      scatter.push_back(fs::exists(scatterFile(k)) ? kvr::test::readFile(scatterFile(k)) : std::string());
+    const std::string said = errorOfRun();
+    EXPECT_NE(said.find("MCS_scatter.key"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("Run the simulation with scatter again"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(merged(0)));
+    EXPECT_FALSE(fs::exists(runs::ScatterMerge::recordPath(dir, W, H)));
+    for (std::size_t i = 0; i < scatter.size(); ++i) {
+      const int k = std::vector<int>{0, 2, 3}[i];
+      EXPECT_EQ(fs::exists(scatterFile(k)) ? kvr::test::readFile(scatterFile(k)) : std::string(), scatter[i]) << k;
+    }
+  }
+}
+
+// The merge's record keeps the Monte Carlo settings the scatter images'
+// record says they were computed with, whatever the World it is given: a
+// merge after the settings changed is of the scatter's settings, and the
+// panel calls it of other settings than those shown.
+TEST_F(ScatterMergeTest, AMergeAfterTheMonteCarloSettingsChangedKeepsTheScattersOwn) {
+  prepare(3, 2);
+  World changed = world;
+  changed.Nparticles *= 2;
+  changed.maxScatter += 1;
+  ASSERT_NE(setup::monteCarloDigest(changed), setup::monteCarloDigest(world));
+  runs::ScatterMerge(changed, control).run();
+  const std::optional<kvr::MadeFrom> record = kvr::readRecord(runs::ScatterMerge::recordPath(dir, W, H));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->settingValue(runs::kMonteCarloSetting), setup::monteCarloDigest(world));
+  const runs::ProjectionSeries series = runs::projectionSeries(dir, true);
+  ASSERT_TRUE(series.withScatter) << series.description();
+  EXPECT_EQ(runs::scatterSettingsOf(series, changed), runs::ScatterSettings::Other);
+  EXPECT_EQ(runs::scatterSettingsOf(series, world), runs::ScatterSettings::Same);
+}
+
+}  // namespace

@@ -78,14 +78,6 @@ void startPhaseSpaceFile(const std::string& path) {
 
 }  // namespace
 
-std::vector<int> sampledAngles(int n, int step) {
-  step = std::max(step, 1);
-  std::vector<int> angles;
-  for (int p = 0; p < n; p += step) angles.push_back(p);
-  if (n > 0 && angles.back() != n - 1) angles.push_back(n - 1);
-  return angles;
-}
-
 ScatterRun::ScatterRun(const World& world, ScatterRequest request, RunControl& control)
     : world_(world), request_(request), control_(control) {
   engine_.nbThreads = world_.getNcpu();
@@ -142,6 +134,9 @@ void ScatterRun::run() {
   mcs::EngineReleases<mcs::SimulationBuilder> releases(engine_);
   buildScene(gpu, plan, progress);
   progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
+  // The earlier run's record goes before its images change.
+  if (request_ == ScatterRequest::tomography)
+    removeRecordBeforeWrites(runPlan_.get(), scatterRecordPath(world_.projectionsDirectory), "Monte Carlo run");
   for (int p : angles) {
     if (control_.isCancelled()) break;
     runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
@@ -150,6 +145,20 @@ void ScatterRun::run() {
   engine_.waitForSavedImages();  // the detector's own files, written in the background
   // Images of this set-up, also after a cancel once a batch has written them.
   if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
+  // A stopped tomography's images are removed: no record vouches for them.
+  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recordImages();
+}
+
+void ScatterRun::recordImages() {
+  const std::string record = scatterRecordPath(world_.projectionsDirectory);
+  kvr::MadeFrom made = scatterRecordOf(world_);
+  {
+    const std::lock_guard<std::mutex> lock(writtenMutex_);
+    for (const auto& entry : written_) made.output(entry.second);
+  }
+  kvr::writeRecord(record, made);
+  const std::lock_guard<std::mutex> lock(writtenMutex_);
+  written_[record] = kvr::FileIdentity::of(record);
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {

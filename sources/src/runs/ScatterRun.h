@@ -7,7 +7,8 @@
 //   preview       the preview angle; "direct_", "scatter_", "scatter_filtered_"
 //                 and "total_" images under "<project>/preview_MCS_";
 //   tomography    every angularSubsampling-th angle and the last; one
-//                 "scatter_filtered_" image each under "<projections>/MCS_";
+//                 "scatter_filtered_" image each under "<projections>/MCS_",
+//                 and once they are all whole their record (ScatterRecord.h);
 //   photonTracks  a few photons at the preview angle on the CPU, every point
 //                 and segment of their tracks handed to the draw functions;
 //                 no detector, no image.
@@ -23,6 +24,7 @@
 #include "world/MonteCarloBatches.h"
 #include "world/World.h"
 #include "runs/RunPlan.h"
+#include "runs/ScatterRecord.h"
 #include "runs/StepProgress.h"
 #include "common/image/MadeFrom.h"
 
@@ -45,10 +47,6 @@ enum class ScatterRequest { preview, tomography, photonTracks };
 // The batches of a run (world/MonteCarloBatches.h).
 using montecarlo::BatchPlan;
 using montecarlo::batchPlan;
-
-// 0, s, 2s, ... below n, then n - 1 unless it is already the last; a step
-// below 1 counts as 1.
-std::vector<int> sampledAngles(int n, int step);
 
 class ScatterRun {
 public:
@@ -73,8 +71,9 @@ public:
   std::string outputPrefix() const;
   // The engine, for a look at its state after the run.
   const mcs::SimulationBuilder& engine() const { return engine_; }
-  // Each image file the run has written, as its last write left it: what a
-  // stopped run removes, and nothing else. Whole once run() has returned.
+  // Each file the run has written (its images, as their last write left
+  // them, and a tomography's record of them): what a stopped or failed run
+  // removes, and nothing else. Whole once run() has returned.
   std::vector<kvr::FileIdentity> written() const;
 
 private:
@@ -90,6 +89,7 @@ private:
                 StepProgress& progress);
   void placeObjects(const glm::dmat4& scene);
   void writeImages(int projection, float factor);
+  void recordImages();
   void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
 

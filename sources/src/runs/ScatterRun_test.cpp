@@ -10,10 +10,14 @@
 #include "common/testsupport/ReadOnlyPath.h"
 #include "common/testsupport/Watchdog.h"
 #include "world/PreviewFolder.h"
+#include "world/SetUpLooks.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -66,6 +70,18 @@ protected:
   std::vector<float> image(const std::string& path) const {
     EXPECT_TRUE(fs::exists(path)) << path;
     return fs::exists(path) ? render::test::readImage(path) : std::vector<float>();
+  }
+  // A tomography held to `plan`, as the scatter stage of a full run is, a
+  // name off the plan failing; what it threw, or "<no exception>". The seam
+  // at the commits is reset after it.
+  std::string runHeldTo(const std::shared_ptr<runs::RunPlan>& plan) {
+    runs::namesOffThePlanFail(true);
+    ScatterRun run(world, ScatterRequest::tomography, control);
+    run.setPlan(plan);
+    const std::string said = kvr::test::messageOf([&] { run.run(); });
+    kvr::onCommitting({});
+    runs::namesOffThePlanFail(false);
+    return said;
   }
   // The releases of the run leave no objects, tables or parameters.
   static void expectReleased(const ScatterRun& run) {
@@ -169,6 +185,90 @@ TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {
     EXPECT_FALSE(fs::exists(prefix + name)) << name;
 }
 
+// Once its images are whole, a tomography records them beside them with the
+// Monte Carlo settings, angles and size they were computed for: what a merge
+// reads back, and what a stop of the chain removes with them. A set-up of
+// other photons is another.
+TEST_F(ScatterRunTest, TomographyRecordsItsImagesWithTheMonteCarloSettings) {
+  world.n = 5;
+  world.angularSubsampling = 10;
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  run.run();
+  const std::string folder = world.projectionsDirectory, record = runs::scatterRecordPath(folder);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->settingValue(runs::kMonteCarloSetting), setup::monteCarloDigest(world));
+  std::vector<std::string> listed;
+  for (const kvr::FileIdentity& file : made->outputs()) listed.push_back(file.path);
+  EXPECT_EQ(listed, (std::vector<std::string>{kvr::normalPath(runs::scatterImagePath(folder, 0)),
+                                              kvr::normalPath(runs::scatterImagePath(folder, 4))}));
+  EXPECT_EQ(runs::vouchedMonteCarlo(folder, 5, 10, 16, 16), setup::monteCarloDigest(world));
+  World otherPhotons = world;
+  otherPhotons.Nparticles *= 2;
+  EXPECT_NE(runs::vouchedMonteCarlo(folder, 5, 10, 16, 16), setup::monteCarloDigest(otherPhotons));
+  std::vector<std::string> written;
+  for (const kvr::FileIdentity& file : run.written()) written.push_back(kvr::normalPath(file.path));
+  EXPECT_NE(std::find(written.begin(), written.end(), kvr::normalPath(record)), written.end());
+  EXPECT_EQ(written.size(), 3u);
+}
+
+// The record's name is held to the run's plan as the images' are: a file of
+// the user's put there after the run's look at the folder, or at the
+// record's commit, stays byte for byte and the stage ends naming it; one the
+// user agreed to replace (the plan found it there) is replaced.
+struct ScatterRecordNameCase {
+  const char* name;
+  enum When { afterTheLook, atItsCommit, agreedBeforeTheRun } when;
+  bool kept;
+};
+
+void PrintTo(const ScatterRecordNameCase& c, std::ostream* os) { *os << c.name; }
+
+class ScatterRecordName : public ScatterRunTest, public ::testing::WithParamInterface<ScatterRecordNameCase> {};
+
+TEST_P(ScatterRecordName, IsTakenOnlyAsThePlanFoundIt) {
+  const ScatterRecordNameCase& c = GetParam();
+  world.n = 3;
+  world.angularSubsampling = 10;
+  const std::string record = runs::scatterRecordPath(world.projectionsDirectory), content = "the user's own file";
+  const auto plant = [&] {
+    kvr::test::writeFile(record + ".mine", content);
+    fs::rename(record + ".mine", record);
+  };
+  if (c.when == ScatterRecordNameCase::agreedBeforeTheRun) plant();
+  auto plan = std::make_shared<runs::RunPlan>(runs::RunPlan::ofAcquisition(world, world.projectionsDirectory, true));
+  if (c.when == ScatterRecordNameCase::agreedBeforeTheRun) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(record.c_str(), &status), 0);
+    plan->expectHolding(record, status.st_dev, status.st_ino);
+  }
+  if (c.when == ScatterRecordNameCase::afterTheLook) plant();
+  bool planted = c.when != ScatterRecordNameCase::atItsCommit;
+  if (!planted)
+    kvr::onCommitting([&](const fs::path& temporary) {
+      if (!planted && kvr::temporaryFileTarget(temporary.filename().string()) == "MCS_scatter.key") {
+        planted = true;
+        plant();
+      }
+    });
+  const std::string said = runHeldTo(plan);
+  EXPECT_TRUE(planted);
+  if (c.kept) {
+    EXPECT_NE(said.find("MCS_scatter.key"), std::string::npos) << said;
+    EXPECT_EQ(kvr::test::readFile(record), content);
+  } else {
+    EXPECT_EQ(said, "<no exception>");
+    EXPECT_EQ(runs::vouchedMonteCarlo(world.projectionsDirectory, 3, 10, 16, 16), setup::monteCarloDigest(world));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScatterRecordName,
+    ::testing::Values(ScatterRecordNameCase{"AfterTheRunsLook", ScatterRecordNameCase::afterTheLook, true},
+                      ScatterRecordNameCase{"AtItsCommit", ScatterRecordNameCase::atItsCommit, true},
+                      ScatterRecordNameCase{"AgreedToBeforeTheRun", ScatterRecordNameCase::agreedBeforeTheRun, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The scatter stage of a full run holds its commits to the run's plan: every
 // image it writes is on it, and a file of the user's put at a sampled
 // angle's image name during the stage stays as it is, the stage ending
@@ -179,18 +279,13 @@ TEST_F(ScatterRunTest, TomographyTakesOnlyTheNamesItsRunsPlanFoundFree) {
   auto plan = std::make_shared<runs::RunPlan>(runs::RunPlan::ofAcquisition(world, world.projectionsDirectory, true));
   const std::string users = world.projectionsDirectory + "/MCS_scatter_filtered_0004.tif";
   bool planted = false;
-  runs::namesOffThePlanFail(true);
   kvr::onCommitting([&](const fs::path& temporary) {
     if (planted || temporary.filename().string().rfind("MCS_scatter_filtered_0004.tif.", 0) != 0) return;
     planted = true;
     kvr::test::writeFile(users + ".mine", "the user's own file");
     fs::rename(users + ".mine", users);
   });
-  ScatterRun run(world, ScatterRequest::tomography, control);
-  run.setPlan(plan);
-  const std::string said = kvr::test::messageOf([&] { run.run(); });
-  kvr::onCommitting({});
-  runs::namesOffThePlanFail(false);
+  const std::string said = runHeldTo(plan);
   EXPECT_TRUE(planted);
   EXPECT_NE(said.find("MCS_scatter_filtered_0004.tif"), std::string::npos) << said;
   EXPECT_EQ(kvr::test::readFile(users), "the user's own file");
@@ -235,6 +330,8 @@ TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
   EXPECT_TRUE(fs::exists(prefix + "0000.tif"));
   EXPECT_FALSE(fs::exists(prefix + "0004.tif"));
   EXPECT_FALSE(fs::exists(prefix + "0008.tif"));
+  // No record vouches for the images of a stopped stage.
+  EXPECT_FALSE(fs::exists(runs::scatterRecordPath(world.projectionsDirectory)));
   EXPECT_EQ(canceller.unitsDone("Monte Carlo Simulation (CPU)"), 1);
   expectReleased(run);
 }

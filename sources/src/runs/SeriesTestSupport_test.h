@@ -120,13 +120,24 @@ inline void setRecordSetting(const std::string& record, const std::string& name,
   });
 }
 
+// The record the Monte Carlo stage of a full run of `world` writes once its
+// scatter images are whole, of the images now at the sampled angles of its
+// projections folder.
+inline void recordScatter(const World& world) {
+  kvr::MadeFrom made = scatterRecordOf(world);
+  for (const int angle : sampledAngles(world.n, world.angularSubsampling))
+    made.output(scatterImagePath(world.projectionsDirectory, angle));
+  kvr::writeRecord(scatterRecordPath(world.projectionsDirectory), made);
+}
+
 // The scatter stage of a full run of `world` after its radiographs: scatter
-// images of `value` at the sampled angles in its projections folder, merged
-// into every radiograph (ScatterMerge, its record beside them).
+// images of `value` at the sampled angles in its projections folder with
+// their record, merged into every radiograph (ScatterMerge, its record
+// beside them).
 inline void fakeMerge(const World& world, float value) {
   for (const int angle : sampledAngles(world.n, world.angularSubsampling))
-    writeFakeImage(world, world.projectionsDirectory + "/" + seriesFileName("MCS_scatter_filtered_", angle, ".tif"),
-                   value);
+    writeFakeImage(world, scatterImagePath(world.projectionsDirectory, angle), value);
+  recordScatter(world);
   RunControl control;
   ScatterMerge(world, control).run();
 }

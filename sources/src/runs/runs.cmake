@@ -15,6 +15,7 @@ add_library(pelorix_runs STATIC
   RunPlan.cpp
   ScatterBlur.cpp
   ScatterMerge.cpp
+  ScatterRecord.cpp
   ScatterRun.cpp
   SeriesFolder.cpp
   SeriesJudge.cpp

@@ -17,8 +17,8 @@ class World;
 
 // Projections: every image of the projections folder (the series, the
 // merged series and the scatter images). Scatter: only the merged series and
-// the scatter images it is made from, which the Monte Carlo settings make
-// stale while the radiographs stay right.
+// the scatter images it is made from, with their records, which the Monte
+// Carlo settings make stale while the radiographs stay right.
 // Preview: the preview images in the project folder (or the folder that
 // stands in for a read-only one, PreviewFolder.h), of the renderer and of
 // the Monte Carlo.
@@ -92,7 +92,8 @@ std::string resultFolder(const World& world, ResultKind kind);
 // and that a user would miss: the images and volumes, not the caches beside
 // them (mean flat and dark images, preprocessed stacks, cut writes), and only
 // beside the record the removal goes by (the series' "series.key", a merge's
-// "scatterMerge_<W>x<H>.key", a volume's "<name>.key"): an image no record
+// "scatterMerge_<W>x<H>.key", the scatter images' "MCS_scatter.key", a
+// volume's "<name>.key"): an image no record
 // vouches for is never removed. Reads the folder's names only, so that it can
 // be asked on the GUI thread at the moment a change is made, before the
 // records are read off it; a folder that cannot be read counts as holding

@@ -22,13 +22,16 @@ namespace {
 // to the user. A made file's record ("<name>.key", kvr::MadeFrom) goes with it.
 // Projections folder: the series with their band images, the merged
 // projections with the record of their merge, the Monte Carlo scatter images
-// the merge reads, and the mean flat and dark images cached beside the series.
+// the merge reads with their record, and the mean flat and dark images cached
+// beside the series.
 const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|)"
-    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?)|(series\.key))");
+    R"((MCS_scatter_filtered_\d{4,}\.tif)|(MCS_scatter\.key)|)"
+    R"((mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?)|(series\.key))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf)(\.key)?)");
 const std::regex kScatterFiles(
-    R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif))");
+    R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif)|)"
+    R"((MCS_scatter\.key))");
 const std::regex kPreviewFiles(R"(preview_[A-Za-z_]+_\d{4,}(_component_\d{3,})?\.(tif|edf|raw)(\.key)?)");
 const std::regex kTemporaryFiles(
     R"((processedProjs_\d+x\d+x\d+\.raw(\.key)?(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?))");
@@ -207,7 +210,7 @@ bool endsWithKey(const std::string& name) { return name.size() > 4 && name.compa
 // The results of a folder's names that a removal of that kind would take,
 // beside the record it goes by: a series image (its band images too) beside
 // the series' record, a merged series or its scatter images beside a merge's
-// record, a volume beside its own. Told as the names come, so that a folder
+// record or the scatter images' own, a volume beside its own. Told as the names come, so that a folder
 // of a whole series answers at its first image.
 class RecordedResults {
 public:

@@ -189,6 +189,7 @@ TEST_F(ResultFiles, StoredResultsAreTheImagesARemovalWouldDelete) {
       {"proj_0000_component_002.tif", "series.key", true, false, false},
       {"proj_0003512x256x1.raw", "scatterMerge_512x256.key", true, true, false},
       {"MCS_scatter_filtered_0010.tif", "scatterMerge_512x256.key", true, true, false},
+      {"MCS_scatter_filtered_0010.tif", "MCS_scatter.key", true, true, false},
       {"rec_512x512x512.raw", "rec_512x512x512.raw.key", false, false, true},
       {"slice_7_512x512x1.raw", "slice_7_512x512x1.raw.key", false, false, true},
       // images and volumes no record vouches for (copied in, of an earlier version)

@@ -20,6 +20,7 @@
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/WorkerTestSupport_test.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/SeriesTestSupport_test.h"
 
 namespace {
 
@@ -47,11 +48,14 @@ public:  // the failure table spoils the set-up through the fixture
     fs::create_directories(dir);
     world.n = n;
     world.angularSubsampling = step;
+    world.width = W;
+    world.height = H;
     world.projectionsDirectory = dir;
     world.setNcpu(2, false);
     for (int i = 0; i < n; ++i) writeConstant(numbered(dir, "proj_", i) + ".tif", 1000.0f * float(i));
     for (int k = 0; k < n; k += std::max(step, 1)) writeConstant(scatterFile(k), float(k));
     writeConstant(scatterFile(n - 1), float(n - 1));
+    runs::test::recordScatter(world);
   }
   std::string scatterFile(int k) const { return numbered(dir, "MCS_scatter_filtered_", k) + ".tif"; }
   std::string merged(int i) const { return numbered(dir, "proj_", i) + "4x3x1.raw"; }
@@ -127,13 +131,15 @@ TEST_F(MergeWorkerTest, FailuresAreErrorsNamingTheFileThenFinishedFalse) {
   struct Case {
     const char* label;
     std::function<std::string(MergeWorkerTest&)> spoil;  // returns the file the error names
+    bool mergesBefore = true;  // the projections before the failing one are merged
   };
   const Case cases[] = {
-      {"missing scatter",
+      {"scatter no record vouches for",
        [](MergeWorkerTest& t) {
-         fs::remove(t.scatterFile(2));
-         return t.scatterFile(2);
-       }},
+         fs::remove(runs::scatterRecordPath(t.dir));
+         return runs::scatterRecordPath(t.dir);
+       },
+       false},
       {"float64 projection",
        [](MergeWorkerTest& t) {
          const std::string path = numbered(t.dir, "proj_", 2) + ".tif";
@@ -143,6 +149,7 @@ TEST_F(MergeWorkerTest, FailuresAreErrorsNamingTheFileThenFinishedFalse) {
       {"scatter of another size",
        [](MergeWorkerTest& t) {
          writeConstant(t.scatterFile(2), 2.0f, W + 1);
+         runs::test::recordScatter(t.world);
          return t.scatterFile(2);
        }},
       {"unwritable output",
@@ -162,7 +169,7 @@ TEST_F(MergeWorkerTest, FailuresAreErrorsNamingTheFileThenFinishedFalse) {
         << owner.received[0].toStdString();
     EXPECT_TRUE(owner.received[0].contains(QString::fromStdString(named))) << owner.received[0].toStdString();
     EXPECT_EQ(owner.received[1], "finished(false)");
-    EXPECT_TRUE(fs::exists(merged(1)));
+    EXPECT_EQ(fs::exists(merged(1)), c.mergesBefore);
     EXPECT_FALSE(fs::exists(merged(3)));
   }
 }

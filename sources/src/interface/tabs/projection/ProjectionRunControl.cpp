@@ -775,7 +775,8 @@ void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons
 void ProjectionRunControl::startMerge(const World& scatter) {
   mergeFailed_ = false;
   // The scatter run's own copy of the set-up: the World shown may have
-  // changed while it ran, and the merge's record says what the scatter is of.
+  // changed while it ran. What the scatter is of, the merge takes from the
+  // scatter images' record.
   mergeWorker_ = new MergeWorker(scatter);
   if (runWorld_) mergeWorker_->setPlan(runPlan_);
   emit mergeWorkerCreated(mergeWorker_);
@@ -793,6 +794,12 @@ void ProjectionRunControl::startMerge(const World& scatter) {
 void ProjectionRunControl::onMonteCarloError(const QString& message) {
   if (!monteCarloWorker_ || !monteCarloWorker_->errorLogged())
     KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
+  // A failed scatter stage's images go, as a stopped one's do: no record
+  // vouches for them. The analytical projections stay.
+  if (monteCarloChained_ && monteCarloWorker_ && !monteCarloWorker_->written().empty()) {
+    runWritten_ = monteCarloWorker_->written();
+    removeRunsImages();
+  }
   workers::finish(monteCarloWorker_);
   // A preview asked while a full run renders leaves that run going, and its images on show.
   if (monteCarloChained_ || !runWorld_)

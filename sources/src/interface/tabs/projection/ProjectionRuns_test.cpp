@@ -425,8 +425,8 @@ TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProj
   EXPECT_EQ(computed->count(), 1);
   EXPECT_EQ(linesContaining(log, "Simulation done"), 1);
   // Every tenth angle and the last one.
-  EXPECT_EQ(filesMatching("MCS_*"), (QStringList{"MCS_scatter_filtered_0000.tif", "MCS_scatter_filtered_0010.tif",
-                                                 "MCS_scatter_filtered_0011.tif"}));
+  EXPECT_EQ(filesMatching("MCS_*"), (QStringList{"MCS_scatter.key", "MCS_scatter_filtered_0000.tif",
+                                                 "MCS_scatter_filtered_0010.tif", "MCS_scatter_filtered_0011.tif"}));
   EXPECT_EQ(filesMatching("*.raw").size(), 12);
   EXPECT_EQ(filesMatching("*.raw").first(), "proj_000016x16x1.raw");
   EXPECT_EQ(activeStages, (std::vector<QString>{"render", "scatter"}));
@@ -608,6 +608,23 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   EXPECT_EQ(world.renderMode, World::MCS_total);
 }
 
+// A scatter stage that fails once some of its images are written removes
+// them, as a stopped one does: no record vouches for them. The analytical
+// projections stay.
+TEST_F(ProjectionRunTest, ScatterFailureAfterItsFirstImagesRemovesThem) {
+  world.scatterSimulationEnabled = true;
+  blockOutput("MCS_scatter_filtered_0011.tif");
+  expectMcsErrorBox();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return filesMatching("MCS_*.tif").isEmpty(); }, kvr::test::kPatientMs))
+      << files().join(" ").toStdString();
+  EXPECT_FALSE(fs::exists(world.projectionsDirectory + "/MCS_scatter.key"));
+  EXPECT_TRUE(fs::is_directory(world.projectionsDirectory + "/MCS_scatter_filtered_0011.tif"));
+}
+
 TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
   world.scatterSimulationEnabled = true;
   blockOutput("proj_000516x16x1.raw");
@@ -735,7 +752,7 @@ TEST_F(ProjectionRunTest, TheRunCopyDrivesTheChainWhateverTheUserEdits) {
   EXPECT_EQ(computed->count(), 1);
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
   EXPECT_EQ(filesMatching("*.raw").size(), 12);
-  EXPECT_EQ(filesMatching("MCS_*").size(), 3);
+  EXPECT_EQ(filesMatching("MCS_*").size(), 4);
 }
 
 TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
