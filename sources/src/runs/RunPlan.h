@@ -43,6 +43,11 @@ enum class PlannedKind {
   // stack in "tmp", its mean reference and dark images, and their records.
   ReconstructionFile,
   ReconstructionRecord,
+  // A preview's: its image "preview_<mode>_0000.tif" (the Monte Carlo
+  // preview's four), its band images, and the record beside each image.
+  PreviewImage,
+  PreviewBandImage,
+  PreviewRecord,
 };
 
 class RunPlan {
@@ -62,6 +67,15 @@ public:
   static RunPlan ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
                                   const std::vector<std::string>& made);
 
+  // The preview of `world` (one projection at its preview angle,
+  // previewJob) under `prefix`, "<previews folder>/preview_": the image of
+  // its render mode in `format`, its band images when the World saves them,
+  // and its record; with `monteCarlo`, the Monte Carlo preview's four images
+  // (MCS_direct, MCS_scatter, MCS_scatter_filtered, MCS_total) and their
+  // records. It writes nothing else of the previews' names there.
+  static RunPlan ofPreview(const World& world, const std::string& prefix, bool monteCarlo,
+                           const std::string& format = "tif");
+
   const ProjectFolders& folders() const { return folders_; }
   // What `file` (any spelling of it) is on the plan; none when it is off it.
   std::optional<PlannedKind> kindOf(const std::string& file) const;
@@ -80,6 +94,9 @@ public:
   void expectHolding(const std::string& file, unsigned long long device, unsigned long long inode);
   // The expectations are the run's shared state, learned on any thread.
   void committed(const std::string& file) const;
+  // The run removed what `file` held (a record it writes again later): the
+  // name is free for its commit.
+  void removed(const std::string& file) const;
   // Every name as it stands now (a reconstruction's, once the earlier
   // volume's project was checked): a run whose guard looked before (the
   // desktop program's question, its clean-up done) holds its commits to
@@ -112,8 +129,12 @@ private:
   ProjectFolders folders_;
   Counts counts_;
   // Names listed one by one (absolute and lexically normal), with their
-  // kinds: a reconstruction's. A plan of such names has no rule.
+  // kinds: a reconstruction's, a preview's. A plan of such names has no rule.
   std::map<std::string, PlannedKind> listed_;
+  // A preview's plan speaks for the previews' names of its folder alone:
+  // the project file, its autosave and the Monte Carlo engine's own files
+  // share that folder.
+  bool previewsOnly_ = false;
   // Shared by the threads of the run that commit.
   std::unique_ptr<Expectations> expected_;
 };

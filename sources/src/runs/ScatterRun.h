@@ -30,6 +30,7 @@
 #include "MCS/detector/BackgroundSaver.h"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,7 +60,10 @@ public:
 
   // The plan of the full run this tomography belongs to: its commits are
   // held to it (ScopedRunPlan), and it learns what each image's name holds
-  // once written. Before run().
+  // once written. Before run(), which refuses a tomography without one
+  // (std::logic_error). A preview makes its own (RunPlan::ofPreview): a
+  // file at one of its names that no preview's record vouches for refuses
+  // it (RunRefused) before anything is written.
   void setPlan(std::shared_ptr<RunPlan> plan) { runPlan_ = std::move(plan); }
 
   // Called from the engine's tracking threads during a photonTracks run.
@@ -92,6 +96,15 @@ private:
   void writeImages(int projection, float factor);
   void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
+
+  // A preview that fails takes back the images it wrote (takeBackPreview):
+  // their records went before the first, and an image no record vouches
+  // for would refuse the next preview.
+  struct PreviewTakenBackOnFailure {
+    ScatterRun* run;
+    int uncaught = std::uncaught_exceptions();
+    ~PreviewTakenBackOnFailure();
+  };
 
   World world_;
   ScatterRequest request_;

@@ -62,7 +62,10 @@ protected:
     world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 3.0f, 16, 32));
     world.Nparticles = 20000;
     fs::create_directories(world.projectionsDirectory);
+    // A writer of the run asked for a name its plan does not list fails.
+    runs::namesOffThePlanFail(true);
   }
+  void TearDown() override { runs::namesOffThePlanFail(false); }
   std::vector<float> image(const std::string& path) const {
     EXPECT_TRUE(fs::exists(path)) << path;
     return fs::exists(path) ? render::test::readImage(path) : std::vector<float>();
@@ -149,24 +152,43 @@ TEST_F(ScatterRunTest, ThePreviewsImagesAreRecordedAsTheSetUps) {
   shown.sampleComponents[0].objectSample.density = 2000.0;
   EXPECT_FALSE(runs::previewCheck(shown).current);
 
+  // A preview stopped before its first image leaves the earlier one whole,
+  // its records with it: nothing there passes for the user's next time.
+  shown = world;
+  shown.renderMode = World::MCS_total;
+  const std::string record = kvr::recordPathOf(runs::previewImagePath(shown)).string();
+  const std::string before = kvr::test::readFile(record);
   RunControl cancelled;
   cancelled.cancel();
   ScatterRun(world, ScatterRequest::preview, cancelled).run();
-  shown = world;
-  shown.renderMode = World::MCS_total;
-  EXPECT_EQ(runs::previewCheck(shown).reason, "no record of what it was made from");
+  EXPECT_EQ(kvr::test::readFile(record), before);
+  EXPECT_TRUE(runs::previewCheck(shown).current) << runs::previewCheck(shown).reason;
 }
 
 TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {
   world.n = 5;
   world.angularSubsampling = 10;
   ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(runs::test::scatterChainPlan(world));
   run.run();
   const std::string prefix = world.projectionsDirectory + "/MCS_";
   EXPECT_EQ(run.outputPrefix(), prefix);
   for (const char* index : {"0000", "0004"}) EXPECT_TRUE(fs::exists(prefix + "scatter_filtered_" + index + ".tif"));
   for (const char* name : {"scatter_filtered_0001.tif", "direct_0000.tif", "total_0004.tif"})
     EXPECT_FALSE(fs::exists(prefix + name)) << name;
+}
+
+// A Monte Carlo tomography adds to a full run's series: without that run's
+// plan of names it is refused, naming it, before anything is written.
+TEST_F(ScatterRunTest, ATomographyWithoutItsRunsPlanIsRefused) {
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  try {
+    run.run();
+    ADD_FAILURE() << "ran without a plan";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Monte Carlo tomography"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(world.projectionsDirectory));
 }
 
 // The scatter stage of a full run holds its commits to the run's plan: every
@@ -229,6 +251,7 @@ TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
   runs::test::CancelFromAnotherThread canceller(
       control, [](const RunProgress& p) { return p.step == "Monte Carlo Simulation (CPU)" && p.done == 1; });
   ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(runs::test::scatterChainPlan(world));
   run.run();
   EXPECT_TRUE(canceller.cancelled());
   const std::string prefix = world.projectionsDirectory + "/MCS_scatter_filtered_";

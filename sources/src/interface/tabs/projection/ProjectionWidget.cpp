@@ -171,16 +171,11 @@ bool copyPreview(const std::string& image, const std::string& target) {
 
 // The record of a preview of `job`, for its renderer's thread: the status
 // of the files the job reads is taken now, the set-up and the files
-// digested there.
-std::function<void()> previewRecorder(const World& job) {
-  return [image = runs::previewImagePath(job), sources = runs::previewSourcesDigestedLater(job)] {
-    try {
-      runs::recordPreview(image, sources());
-    } catch (const std::exception& e) {
-      // Without its record the preview is computed again when next needed.
-      KVR_LOG(warning) << kvr::messageForUser(e.what());
-    }
-  };
+// digested there. A record that cannot be written fails the preview, whose
+// images go with it: an image no record vouches for would refuse the next.
+std::function<void(const std::vector<std::string>&)> previewRecorder(const World& job) {
+  return [image = runs::previewImagePath(job), sources = runs::previewSourcesDigestedLater(job)](
+             const std::vector<std::string>& bands) { runs::recordPreview(image, sources(), bands); };
 }
 
 }  // namespace
@@ -481,7 +476,7 @@ void ProjectionWidget::makePreview() {
   }
   projectionInfoWidget_->setPreviewRunning(true);
   World job = runs::previewJob(*world_);
-  const std::function<void()> record = previewRecorder(job);
+  const auto record = previewRecorder(job);
   sayInViewer([] { return tr("Loading..."); });
   radioViewer_->saturationLevel = deliveredSaturation(job);
   previewWorker_ = new RendererWorker(std::move(job));
