@@ -147,25 +147,27 @@ std::optional<std::pair<double, double>> finiteRange(const MemoryImage& image) {
 
 // The preview `image` and its record copied as `target` and its record:
 // regular files only (never a pipe or a device, which would hold the copy),
-// never over a file there. True when the target's image is there now.
+// never over a file there. The two go together or not at all: an image
+// without its record is a file no record vouches for, which the next
+// preview there would refuse to write over. The record goes first, so that
+// a copy that fails halfway leaves a record, which the next preview
+// replaces. True when the target's image is there now.
 bool copyPreview(const std::string& image, const std::string& target) {
   namespace fs = boost::filesystem;
   boost::system::error_code error;
   const auto regular = [&error](const fs::path& path) { return fs::is_regular_file(fs::status(path, error)); };
-  if (fs::exists(fs::symlink_status(target, error))) return true;
-  if (!regular(image)) return false;
-  fs::copy_file(image, target, error);
-  if (error) {
-    KVR_LOG(warning) << "The preview " << kvr::quotedPath(image) << " could not be copied to "
-                     << kvr::quotedPath(target) << ": " << error.message();
-    return false;
-  }
+  const auto taken = [&error](const fs::path& path) { return fs::exists(fs::symlink_status(path, error)); };
+  if (taken(target)) return true;
   const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
-  // Without its record the copy reads as another set-up's preview, and is computed again.
-  if (regular(record) && !fs::exists(fs::symlink_status(targetRecord, error))) fs::copy_file(record, targetRecord, error);
-  if (error)
-    KVR_LOG(warning) << "The record " << kvr::quotedPath(record) << " could not be copied to "
-                     << kvr::quotedPath(targetRecord) << ": " << error.message();
+  if (!regular(image) || !regular(record) || taken(targetRecord)) return false;
+  for (const auto& [from, to] : {std::pair{fs::path(record), targetRecord}, std::pair{fs::path(image), fs::path(target)}}) {
+    fs::copy_file(from, to, error);
+    if (error) {
+      KVR_LOG(warning) << "The preview " << kvr::quotedPath(from.string()) << " could not be copied to "
+                       << kvr::quotedPath(to.string()) << ": " << error.message();
+      return false;
+    }
+  }
   return true;
 }
 
