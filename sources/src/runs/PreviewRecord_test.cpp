@@ -176,6 +176,21 @@ TEST_F(PreviewRun, ReplacesTheFilesOfTheEarlierPreviewItsRecordsVouchFor) {
             std::string::npos);
 }
 
+// A link at a preview's name (to a file of the user's elsewhere) is
+// replaced by the preview's own file: nothing is written where it leads.
+TEST_F(PreviewRun, ALinkAtAPreviewsNameIsReplacedAndWhereItLeadsKeepsItsBytes) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("precious"), "keep");
+  for (const auto& [monteCarlo, name] : {std::pair{false, "preview_proj_0000.tif"},
+                                         std::pair{true, "preview_MCS_scatter_0000.tif.key"}}) {
+    SCOPED_TRACE(name);
+    fs::create_symlink(outside.file("precious"), project.file(name));
+    EXPECT_EQ(kvr::test::messageOf([&] { preview(monteCarlo); }), "<no exception>");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(project.file(name))));
+    EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
+  }
+}
+
 // A file of the user's at any name a preview writes, there before it or put
 // there in the instant before the preview's commit of that name (free, or
 // holding the earlier preview's file): the preview fails naming it, before

@@ -12,7 +12,6 @@
 #include <malloc.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
 

@@ -80,7 +80,8 @@ public:
   // What `file` (any spelling of it) is on the plan; none when it is off it.
   std::optional<PlannedKind> kindOf(const std::string& file) const;
   bool has(const std::string& file) const { return kindOf(file).has_value(); }
-  // Whether `file` lies in a folder the run writes into, on the plan or not.
+  // Whether `file` lies in a folder the run writes into, on the plan or not
+  // (for a preview, whether it has a preview's name in the previews folder).
   bool writesInto(const boost::filesystem::path& file) const;
   // The names on the plan that hold something now (a file, a link, a
   // folder), in the projections folder by the name the project gives it,
@@ -141,7 +142,7 @@ private:
 
 // For as long as it lives, every commit in this process is held to `plan`
 // where the plan names the target (kvr::ScopedCommitPlan); a commit into
-// the plan's projections folder under a name off the plan is let through,
+// a folder the run writes into (writesInto) under a name off the plan is let through,
 // or, once namesOffThePlanFail(true), refused with std::logic_error naming
 // it (the tests' way to find a writer the plan does not know). Each commit
 // onto a name on the plan teaches it what the name holds now (committed):
