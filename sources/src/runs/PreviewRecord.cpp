@@ -116,20 +116,20 @@ World inMode(const World& world, World::RenderMode mode) {
 
 }  // namespace
 
-void forgetMonteCarloPreview(const World& world, const RunPlan* plan) {
-  for (const World::RenderMode mode : monteCarloPreviewModes()) {
-    const boost::filesystem::path record = kvr::recordPathOf(previewImagePath(inMode(world, mode)));
-    if (!kvr::removeRecord(record)) throw std::runtime_error("Cannot remove " + kvr::excerpt(record.string()));
-    if (plan) plan->removed(record.string());
-  }
-}
-
-void recordMonteCarloPreview(const World& world) {
+std::vector<MadePreview> monteCarloPreviewSources(const World& world) {
+  std::vector<MadePreview> previews;
   for (const World::RenderMode mode : monteCarloPreviewModes()) {
     const World shown = inMode(world, mode);
-    recordPreview(previewImagePath(shown), previewSources(shown));
+    previews.push_back({previewImagePath(shown), previewSources(shown)});
   }
+  return previews;
 }
+
+void recordMonteCarloPreview(const std::vector<MadePreview>& previews) {
+  for (const MadePreview& preview : previews) recordPreview(preview.image, preview.sources);
+}
+
+void recordMonteCarloPreview(const World& world) { recordMonteCarloPreview(monteCarloPreviewSources(world)); }
 
 PreviewQuestion previewQuestion(const World& world) {
   const std::string image = previewImagePath(world);

@@ -58,11 +58,20 @@ void holdPreviewNames(RunPlan& plan);
 void takeBackPreview(const std::vector<kvr::FileIdentity>& written);
 
 // The four images of a Monte Carlo preview (MCS_direct, MCS_scatter,
-// MCS_scatter_filtered, MCS_total): their records go before the images are
-// rewritten, and come back, from the World as it is, once they are whole.
-// Throws std::runtime_error naming a record that cannot be removed or written.
-// The preview's plan, when given, takes each record's name as free.
-void forgetMonteCarloPreview(const World& world, const RunPlan* plan = nullptr);
+// MCS_scatter_filtered, MCS_total), each with what it is made from, taken
+// from the World once, as the preview starts. The preview writes the four
+// records again each time it has written the four images (the estimate so
+// far), so that whatever ends it (a stop, a failure, a kill) the images on
+// disk are those their records vouch for, but for the instant between the
+// two; the next preview takes them for its own.
+struct MadePreview {
+  std::string image;
+  kvr::MadeFrom sources;
+};
+std::vector<MadePreview> monteCarloPreviewSources(const World& world);
+// Their records, listing the images as they are now. Throws
+// std::runtime_error naming a record that cannot be written.
+void recordMonteCarloPreview(const std::vector<MadePreview>& previews);
 void recordMonteCarloPreview(const World& world);
 
 // Whether the stored preview of the World's render mode was made from the World as it is now.

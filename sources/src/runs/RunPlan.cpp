@@ -195,8 +195,6 @@ void RunPlan::committed(const std::string& file) const {
                                         static_cast<unsigned long long>(status.st_ino)));
 }
 
-void RunPlan::removed(const std::string& file) const { hold(file, kvr::NameAtCommit::free()); }
-
 void RunPlan::holdWhatIsThere() {
   for (const std::string& file : namesTaken()) committed(file);
 }

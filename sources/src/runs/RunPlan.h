@@ -95,9 +95,6 @@ public:
   void expectHolding(const std::string& file, unsigned long long device, unsigned long long inode);
   // The expectations are the run's shared state, learned on any thread.
   void committed(const std::string& file) const;
-  // The run removed what `file` held (a record it writes again later): the
-  // name is free for its commit.
-  void removed(const std::string& file) const;
   // Every name as it stands now (a reconstruction's, once the earlier
   // volume's project was checked): a run whose guard looked before (the
   // desktop program's question, its clean-up done) holds its commits to

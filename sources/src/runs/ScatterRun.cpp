@@ -120,6 +120,7 @@ void ScatterRun::run() {
   if (request_ == ScatterRequest::preview) {
     runPlan_ = std::make_shared<RunPlan>(RunPlan::ofPreview(world_, previewPrefix(world_.projectDirectory), true));
     holdPreviewNames(*runPlan_);
+    previewSources_ = monteCarloPreviewSources(world_);
   }
   const PreviewTakenBackOnFailure takenBack{request_ == ScatterRequest::preview ? this : nullptr};
   const std::optional<ScopedRunPlan> planned =
@@ -250,9 +251,6 @@ void ScatterRun::writeImages(int projection, float factor) {
   std::vector<float> total(filtered.size());
   for (size_t k = 0; k < total.size(); ++k) total[k] = filtered[k] + direct[k];
   refuseNonFinite(projection, direct, scatter, filtered, total);
-  // The earlier preview's records go as its first image is replaced: a stop
-  // before that leaves it whole, and vouched for.
-  if (request_ == ScatterRequest::preview && !imagesWritten_) forgetMonteCarloPreview(world_, runPlan_.get());
   imagesWritten_ = true;
 
   // The blur above runs here, on the device of this thread where there is
@@ -288,7 +286,10 @@ void ScatterRun::writeImages(int projection, float factor) {
       save("scatter_", i.scatter);
     }
     save("scatter_filtered_", i.filtered);
-    if (i.preview) save("total_", i.total);
+    if (!i.preview) return;
+    save("total_", i.total);
+    // A preview stopped or killed from now on leaves these images, vouched for.
+    recordMonteCarloPreview(previewSources_);
   });
 }
 

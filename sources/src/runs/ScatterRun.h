@@ -15,13 +15,16 @@
 // thread of its own while the next batch runs (a write not yet started when
 // the next batch ends gives way to that batch's); every image is whole on
 // disk when run() returns. A cancel lets the running batch finish and write
-// its images, then skips the rest. On every way out the engine's objects, material tables and
+// its images, then skips the rest. A preview writes its four records again
+// with each batch's images (PreviewRecord.h), and one that fails takes back
+// the images it wrote. On every way out the engine's objects, material tables and
 // parameters are released, in that order.
 
 #include "common/core/RunControl.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/MonteCarloBatches.h"
 #include "world/World.h"
+#include "runs/PreviewRecord.h"
 #include "runs/RunPlan.h"
 #include "runs/StepProgress.h"
 #include "common/image/MadeFrom.h"
@@ -98,8 +101,8 @@ private:
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
 
   // A preview that fails takes back the images it wrote (takeBackPreview):
-  // their records went before the first, and an image no record vouches
-  // for would refuse the next preview.
+  // an image its record does not vouch for (one written after the last
+  // records) would refuse the next preview.
   struct PreviewTakenBackOnFailure {
     ScatterRun* run;
     int uncaught = std::uncaught_exceptions();
@@ -125,6 +128,8 @@ private:
   bool ran_ = false;
   bool imagesWritten_ = false;
   std::shared_ptr<RunPlan> runPlan_;
+  // A preview's images with what they are made from: their records.
+  std::vector<MadePreview> previewSources_;
 };
 
 }  // namespace runs
