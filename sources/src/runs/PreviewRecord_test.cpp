@@ -12,6 +12,9 @@
 #include "runs/RunsTestSupport_test.h"
 #include "runs/ScatterRun.h"
 #include "common/mesh/StlTestFiles_test.h"
+#include "common/testsupport/ReadOnlyPath.h"
+#include "renderer/RenderNames.h"
+#include "world/PreviewFolder.h"
 #include "common/testsupport/TempDir.h"
 #include "world/SetUpLooks.h"
 #include "world/World.h"
@@ -134,9 +137,10 @@ protected:
       return;
     }
     World job = runs::previewJob(world);
-    runs::RenderRun(job, control).preview(project.file("preview_"), [&job](const std::vector<std::string>& bands) {
+    const auto record = [&job](const std::vector<std::string>& bands) {
       runs::recordPreview(runs::previewImagePath(job), runs::previewSources(job), bands);
-    });
+    };
+    runs::RenderRun(job, control).preview(previewPrefix(world.projectDirectory), record);
   }
   // The names of the previews' kind in the project folder.
   std::set<std::string> previewFiles() const {
@@ -189,6 +193,27 @@ TEST_F(PreviewRun, ALinkAtAPreviewsNameIsReplacedAndWhereItLeadsKeepsItsBytes) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(project.file(name))));
     EXPECT_EQ(kvr::test::readFile(outside.file("precious")), "keep");
   }
+}
+
+// A read-only project's previews go to the cache folder that stands in for
+// it, on the same plan: a file of the user's there is refused and kept.
+TEST_F(PreviewRun, AUsersFileInTheCacheFolderOfAReadOnlyProjectIsKept) {
+  const kvr::test::ReadOnlyPath readOnly(project.path().string());
+  if (!readOnly.held()) GTEST_SKIP() << "this file system makes no folder read-only for this user";
+  const std::optional<std::string> cache = previewFolder(world.projectDirectory);
+  ASSERT_TRUE(cache);
+  ASSERT_NE(*cache, world.projectDirectory);
+  for (const auto& [monteCarlo, name] :
+       {std::pair{false, "preview_proj_0000.tif"}, std::pair{true, "preview_MCS_scatter_filtered_0000.tif"}}) {
+    SCOPED_TRACE(name);
+    const std::string users = *cache + "/" + name;
+    kvr::test::writeFile(users, "the user's own file");
+    const std::string said = kvr::test::messageOf([&] { preview(monteCarlo); });
+    EXPECT_NE(said.find(std::string("(") + name + ")"), std::string::npos) << said;
+    EXPECT_EQ(kvr::test::readFile(users), "the user's own file");
+    fs::remove(users);
+  }
+  fs::remove_all(*cache);
 }
 
 // A file of the user's at any name a preview writes, there before it or put

@@ -139,7 +139,7 @@ TEST_F(ScatterRunTest, APreviewOfAReadOnlyProjectGoesToItsCacheFolder) {
 
 // Each image of a scatter preview is the set-up's only while the set-up is
 // the one it was computed for; a preview cancelled before any image leaves
-// no record of images it did not write.
+// the earlier one as it was.
 TEST_F(ScatterRunTest, ThePreviewsImagesAreRecordedAsTheSetUps) {
   ScatterRun(world, ScatterRequest::preview, control).run();
   World shown = world;

@@ -160,7 +160,8 @@ bool copyPreview(const std::string& image, const std::string& target) {
   if (taken(target)) return true;
   const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
   if (!regular(image) || !regular(record) || taken(targetRecord)) return false;
-  for (const auto& [from, to] : {std::pair{fs::path(record), targetRecord}, std::pair{fs::path(image), fs::path(target)}}) {
+  const std::pair<fs::path, fs::path> copies[] = {{record, targetRecord}, {image, target}};
+  for (const auto& [from, to] : copies) {
     fs::copy_file(from, to, error);
     if (error) {
       KVR_LOG(warning) << "The preview " << kvr::quotedPath(from.string()) << " could not be copied to "
