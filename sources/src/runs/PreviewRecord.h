@@ -61,9 +61,9 @@ void takeBackPreview(const std::vector<kvr::FileIdentity>& written);
 // MCS_scatter_filtered, MCS_total), each with what it is made from, taken
 // from the World once, as the preview starts. The preview writes the four
 // records again each time it has written the four images (the estimate so
-// far), so that whatever ends it (a stop, a failure, a kill) the images on
-// disk are those their records vouch for, but for the instant between the
-// two; the next preview takes them for its own.
+// far), so that whatever stops it (a Stop, a kill) the images on disk are
+// those their records vouch for, but for the instant between the two: the
+// next preview takes them for its own.
 struct MadePreview {
   std::string image;
   kvr::MadeFrom sources;

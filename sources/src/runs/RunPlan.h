@@ -72,7 +72,8 @@ public:
   // its render mode in `format`, its band images when the World saves them,
   // and its record; with `monteCarlo`, the Monte Carlo preview's four images
   // (MCS_direct, MCS_scatter, MCS_scatter_filtered, MCS_total) and their
-  // records. It writes nothing else of the previews' names there.
+  // records. It writes nothing else of the previews' names there. Throws
+  // std::runtime_error naming a previews folder whose link leads nowhere.
   static RunPlan ofPreview(const World& world, const std::string& prefix, bool monteCarlo,
                            const std::string& format = "tif");
 
