@@ -94,7 +94,7 @@ EXCEPTIONS = {
     'sources/src/interface/shell/MeshCopies.cpp':
         (1, "copies a project's meshes at Save as, regular files only, each already read by the mesh reader"),
     'sources/src/interface/tabs/projection/ProjectionWidget.cpp':
-        (2, 'copies the preview and its record, regular files only, as they are'),
+        (1, 'copies the preview and its record, regular files only, as they are, together or not at all'),
     'sources/src/interface/logs/LogListing.cpp': (1, "the program's own log files"),
     'sources/src/interface/logs/LogTail.cpp': (2, "the program's own log files"),
     'sources/src/interface/logs/LogSendingDialog.cpp': (1, "copies the program's own log files"),

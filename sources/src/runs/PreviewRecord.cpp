@@ -2,10 +2,16 @@
 
 #include "common/image/InputKinds.h"
 #include "renderer/RenderNames.h"
+#include "runs/NewSeries.h"
+#include "runs/Removal.h"
 #include "runs/RunFiles.h"
+#include "runs/RunPlan.h"
 #include "world/SetUpLooks.h"
 #include "common/core/UserMessage.h"
 
+#include <sys/stat.h>
+
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -56,14 +62,51 @@ std::string previewImagePath(const World& world) {
   return previewImageStem(world.projectDirectory, world.renderMode) + ".tif";
 }
 
-void recordPreview(const std::string& image, kvr::MadeFrom sources) {
+void recordPreview(const std::string& image, kvr::MadeFrom sources, const std::vector<std::string>& bands) {
+  for (const std::string& band : bands) sources.output(band);
   kvr::writeRecord(kvr::recordPathOf(image), sources.output(image));
 }
 
-namespace {
+const std::vector<World::RenderMode>& monteCarloPreviewModes() {
+  static const std::vector<World::RenderMode> modes{World::MCS_direct, World::MCS_scatter,
+                                                    World::MCS_scatter_filtered, World::MCS_total};
+  return modes;
+}
 
-constexpr World::RenderMode kMonteCarloModes[] = {World::MCS_direct, World::MCS_scatter, World::MCS_scatter_filtered,
-                                                  World::MCS_total};
+void holdPreviewNames(RunPlan& plan) {
+  const std::vector<std::string> taken = plan.namesTaken();
+  if (taken.empty()) return;
+  // Why a file is not vouched for is the refusal's to say: the notes go.
+  std::vector<std::string> notes;
+  std::set<std::string> vouched;
+  for (const Vouched& file : vouchedFor(plan.folders(), ResultKind::Preview, notes))
+    vouched.insert(kvr::normalPath(file.file));
+  std::vector<std::string> users;
+  for (const std::string& file : taken) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) continue;  // gone since: a free name
+    if (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && vouched.count(kvr::normalPath(file))))
+      plan.expectHolding(file, static_cast<unsigned long long>(status.st_dev),
+                         static_cast<unsigned long long>(status.st_ino));
+    else
+      users.push_back(file);
+  }
+  if (users.empty()) return;
+  throw RunRefused("The preview is not computed: it would write over " + std::to_string(users.size()) +
+                   " file(s) in " + kvr::excerpt(plan.folders().previews.path) +
+                   " that no record vouches for as an earlier preview's files (" + someNames(users) +
+                   "): changed since their preview recorded them, copied in, or left by an earlier version. "
+                   "Nothing was written or deleted. Move these files elsewhere or delete them, then compute the "
+                   "preview again.");
+}
+
+void takeBackPreview(const std::vector<kvr::FileIdentity>& written) {
+  std::vector<Vouched> files;
+  for (const kvr::FileIdentity& file : written) files.push_back(Vouched{file.path, MadeKind::Preview, file});
+  removeVouched(files);
+}
+
+namespace {
 
 World inMode(const World& world, World::RenderMode mode) {
   World copy = world;
@@ -73,19 +116,20 @@ World inMode(const World& world, World::RenderMode mode) {
 
 }  // namespace
 
-void forgetMonteCarloPreview(const World& world) {
-  for (const World::RenderMode mode : kMonteCarloModes) {
-    const boost::filesystem::path record = kvr::recordPathOf(previewImagePath(inMode(world, mode)));
-    if (!kvr::removeRecord(record)) throw std::runtime_error("Cannot remove " + kvr::excerpt(record.string()));
+std::vector<MadePreview> monteCarloPreviewSources(const World& world) {
+  std::vector<MadePreview> previews;
+  for (const World::RenderMode mode : monteCarloPreviewModes()) {
+    const World shown = inMode(world, mode);
+    previews.push_back({previewImagePath(shown), previewSources(shown)});
   }
+  return previews;
 }
 
-void recordMonteCarloPreview(const World& world) {
-  for (const World::RenderMode mode : kMonteCarloModes) {
-    const World shown = inMode(world, mode);
-    recordPreview(previewImagePath(shown), previewSources(shown));
-  }
+void recordMonteCarloPreview(const std::vector<MadePreview>& previews) {
+  for (const MadePreview& preview : previews) recordPreview(preview.image, preview.sources);
 }
+
+void recordMonteCarloPreview(const World& world) { recordMonteCarloPreview(monteCarloPreviewSources(world)); }
 
 PreviewQuestion previewQuestion(const World& world) {
   const std::string image = previewImagePath(world);

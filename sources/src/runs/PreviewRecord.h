@@ -11,8 +11,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace runs {
+
+class RunPlan;
 
 // The one-image job of a preview: the World at its preview angle, without
 // references and darks.
@@ -33,15 +36,42 @@ std::function<kvr::MadeFrom()> previewSourcesDigestedLater(const World& world);
 std::string previewImagePath(const World& world);
 
 // After the preview `image` (previewImagePath) has been written, from the
-// sources taken when it started: its record beside it. Throws
-// std::runtime_error naming the record when it cannot be written.
-void recordPreview(const std::string& image, kvr::MadeFrom sources);
+// sources taken when it started: its record beside it, listing the image
+// and the band images written with it (`bands`). Throws std::runtime_error
+// naming the record when it cannot be written.
+void recordPreview(const std::string& image, kvr::MadeFrom sources, const std::vector<std::string>& bands = {});
+
+// The render modes of the Monte Carlo preview's four images.
+const std::vector<World::RenderMode>& monteCarloPreviewModes();
+
+// Before a preview's first write, what stands at each name of its plan
+// (RunPlan::ofPreview): an image or a record that a preview's record
+// vouches for, or a link (replaced, never written through), is what the
+// commit at that name replaces, and only while it still stands there.
+// Anything else is the user's: the preview is refused (RunRefused) naming
+// it, before anything is written, and it stays as it is.
+void holdPreviewNames(RunPlan& plan);
+
+// What a preview that did not end whole wrote (as it wrote it) goes, where
+// its name still holds that file: no image stays that its record does not
+// vouch for, which the next preview would take for the user's.
+void takeBackPreview(const std::vector<kvr::FileIdentity>& written);
 
 // The four images of a Monte Carlo preview (MCS_direct, MCS_scatter,
-// MCS_scatter_filtered, MCS_total): their records go before the images are
-// rewritten, and come back, from the World as it is, once they are whole.
-// Throws std::runtime_error naming a record that cannot be removed or written.
-void forgetMonteCarloPreview(const World& world);
+// MCS_scatter_filtered, MCS_total), each with what it is made from, taken
+// from the World once, as the preview starts. The preview writes the four
+// records again each time it has written the four images (the estimate so
+// far), so that whatever stops it (a Stop, a kill) the images on disk are
+// those their records vouch for, but for the instant between the two: the
+// next preview takes them for its own.
+struct MadePreview {
+  std::string image;
+  kvr::MadeFrom sources;
+};
+std::vector<MadePreview> monteCarloPreviewSources(const World& world);
+// Their records, listing the images as they are now. Throws
+// std::runtime_error naming a record that cannot be written.
+void recordMonteCarloPreview(const std::vector<MadePreview>& previews);
 void recordMonteCarloPreview(const World& world);
 
 // Whether the stored preview of the World's render mode was made from the World as it is now.

@@ -242,7 +242,9 @@ TEST_F(ScatterScaleTest, DirectBeamOfTheMonteCarloRunMatchesTheFlatField) {
 
 TEST_F(ScatterScaleTest, MergedAcquisitionOfAirIsFlatFieldCorrectedToOne) {
   runs::RenderRun(world, control).acquire(world.projectionsDirectory);
-  runs::ScatterRun(world, runs::ScatterRequest::tomography, control).run();
+  runs::ScatterRun scatter(world, runs::ScatterRequest::tomography, control);
+  scatter.setPlan(runs::test::scatterChainPlan(world));
+  scatter.run();
   runs::ScatterMerge(world, control).run();
   const runs::ProjectionSeries series = runs::projectionSeries(world.projectionsDirectory, true);
   ASSERT_TRUE(series.withScatter) << series.description();

@@ -1,7 +1,9 @@
 #include "runs/RenderRun.h"
 
+#include "renderer/RenderNames.h"
 #include "renderer/Renderer.h"
 #include "runs/NewSeries.h"
+#include "runs/PreviewRecord.h"
 #include "runs/RunFiles.h"
 #include "runs/RunPlan.h"
 #include "runs/SeriesRecord.h"
@@ -137,6 +139,43 @@ void RenderRun::acquire(const std::string& folder) {
 
 void RenderRun::render(const std::string& prefix) { render(prefix, nullptr); }
 
+void RenderRun::preview(const std::string& prefix,
+                        const std::function<void(const std::vector<std::string>&)>& whole) {
+  RunPlan plan = RunPlan::ofPreview(world_, prefix, false, format_);
+  holdPreviewNames(plan);
+  const ScopedRunPlan planned(plan);
+  // The files of the preview as it wrote them: what the record lists, or
+  // what goes when the preview does not end whole.
+  const std::string image = seriesImageName(previewSeriesPrefix(prefix, world_.renderMode), 0, format_);
+  std::mutex mutex;
+  std::vector<kvr::FileIdentity> written;
+  std::vector<std::string> bands;
+  bool imageWritten = false;
+  savedCallback_ = [&](const std::string& file) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    written.push_back(kvr::FileIdentity::of(file));
+    if (file == image)
+      imageWritten = true;
+    else
+      bands.push_back(file);
+  };
+  struct Unsaid {
+    std::function<void(const std::string&)>& callback;
+    ~Unsaid() { callback = nullptr; }
+  } unsaid{savedCallback_};
+  try {
+    render(prefix, nullptr);
+    if (imageWritten && !control_.isCancelled()) {
+      if (whole) whole(bands);
+      return;
+    }
+  } catch (...) {
+    takeBackPreview(written);
+    throw;
+  }
+  takeBackPreview(written);
+}
+
 void RenderRun::render(const std::string& prefix, SeriesRecorder* record) {
   const FreedMemoryGivenBack givenBack;
   Renderer renderer(world_);
@@ -152,6 +191,8 @@ void RenderRun::render(const std::string& prefix, SeriesRecorder* record) {
     renderer.setImageMarkRun(record->run());
     renderer.setAboutToSaveCallback([record](const std::string&) { record->aboutToWrite(); });
     renderer.setSavedCallback([record](const std::string& image) { record->written(image); });
+  } else if (savedCallback_) {
+    renderer.setSavedCallback(savedCallback_);
   }
   renderer.setProgressCallback([clock, &control](int current, int sum, int total, double runTime, int step) {
     RunProgress p;

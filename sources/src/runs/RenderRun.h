@@ -77,6 +77,16 @@ public:
   void acquire(const std::string& folder);
   // `prefix`: a folder followed by "/", or a file-name stem.
   void render(const std::string& prefix);
+  // The World's preview (a one-projection job, previewJob) under `prefix`,
+  // "<previews folder>/preview_", on the plan of its names
+  // (RunPlan::ofPreview): a file at one of them that no preview's record
+  // vouches for refuses it (RunRefused) before anything is written, and one
+  // put there during it fails it, naming it; that file stays as it is.
+  // Once whole and not cancelled, `whole` is called with the files it wrote
+  // (the image first, then its band images), still on the plan: the record
+  // goes there. A preview that ends otherwise takes back what it wrote
+  // (takeBackPreview).
+  void preview(const std::string& prefix, const std::function<void(const std::vector<std::string>&)>& whole);
 
   // What the last acquire wrote, as its series record took it
   // (SeriesRecorder::files), however it ended: what its Stop removes.
@@ -100,6 +110,8 @@ private:
   std::shared_ptr<SeriesRecorder> record_;
   std::shared_ptr<RunPlan> plan_;
   std::vector<kvr::FileIdentity> written_;
+  // Told of each file a preview saved, from the thread that saved it.
+  std::function<void(const std::string&)> savedCallback_;
 };
 
 // "Computing projections", "Computing reference images", "Computing dark

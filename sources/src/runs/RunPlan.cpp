@@ -2,6 +2,8 @@
 
 #include "common/core/UserMessage.h"
 #include "common/image/MadeFrom.h"
+#include "renderer/RenderNames.h"
+#include "runs/PreviewRecord.h"
 #include "runs/ScatterMerge.h"
 #include "runs/ScatterRecord.h"
 #include "common/core/Errors.h"
@@ -75,6 +77,27 @@ RunPlan RunPlan::ofReconstruction(const std::string& projectionsFolder, const st
   return plan;
 }
 
+RunPlan RunPlan::ofPreview(const World& world, const std::string& prefix, bool monteCarlo, const std::string& format) {
+  RunPlan plan(ProjectFolders::previewsIn(fs::path(prefix).parent_path().string()));
+  plan.previewsOnly_ = true;
+  // The image of `mode` and its record; its series' stem.
+  const auto image = [&plan, &prefix, &format](World::RenderMode mode) {
+    const std::string stem = previewSeriesPrefix(prefix, mode), file = seriesImageName(stem, 0, format);
+    plan.listed_[kvr::normalPath(file)] = PlannedKind::PreviewImage;
+    plan.listed_[kvr::normalPath(kvr::recordPathOf(file))] = PlannedKind::PreviewRecord;
+    return stem;
+  };
+  if (monteCarlo) {
+    for (const World::RenderMode mode : monteCarloPreviewModes()) image(mode);
+    return plan;
+  }
+  const std::string stem = image(world.renderMode);
+  const int bands = world.saveImageComponentsSeparately ? world.components : 0;
+  for (int band = 0; band < bands; ++band)
+    plan.listed_[kvr::normalPath(componentImageName(stem, 0, band, format))] = PlannedKind::PreviewBandImage;
+  return plan;
+}
+
 std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
   const Counts& c = counts_;
   if (name == fs::path(seriesRecordPath(".")).filename().string()) return PlannedKind::SeriesRecord;
@@ -123,6 +146,8 @@ std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
 }
 
 bool RunPlan::writesInto(const fs::path& file) const {
+  if (previewsOnly_)
+    return folders_.previews.holds(file) && isResultFileName(file.filename().string(), ResultKind::Preview);
   if (listed_.empty()) return folders_.projections.holds(file);
   if (folders_.projections.holds(file) || folders_.reconstructions.holds(file)) return true;
   for (const auto& [name, kind] : listed_)

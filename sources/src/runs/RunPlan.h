@@ -44,6 +44,11 @@ enum class PlannedKind {
   // stack in "tmp", its mean reference and dark images, and their records.
   ReconstructionFile,
   ReconstructionRecord,
+  // A preview's: its image "preview_<mode>_0000.tif" (the Monte Carlo
+  // preview's four), its band images, and the record beside each image.
+  PreviewImage,
+  PreviewBandImage,
+  PreviewRecord,
 };
 
 class RunPlan {
@@ -63,11 +68,22 @@ public:
   static RunPlan ofReconstruction(const std::string& projectionsFolder, const std::string& reconstructionsFolder,
                                   const std::vector<std::string>& made);
 
+  // The preview of `world` (one projection at its preview angle,
+  // previewJob) under `prefix`, "<previews folder>/preview_": the image of
+  // its render mode in `format`, its band images when the World saves them,
+  // and its record; with `monteCarlo`, the Monte Carlo preview's four images
+  // (MCS_direct, MCS_scatter, MCS_scatter_filtered, MCS_total) and their
+  // records. It writes nothing else of the previews' names there. Throws
+  // std::runtime_error naming a previews folder whose link leads nowhere.
+  static RunPlan ofPreview(const World& world, const std::string& prefix, bool monteCarlo,
+                           const std::string& format = "tif");
+
   const ProjectFolders& folders() const { return folders_; }
   // What `file` (any spelling of it) is on the plan; none when it is off it.
   std::optional<PlannedKind> kindOf(const std::string& file) const;
   bool has(const std::string& file) const { return kindOf(file).has_value(); }
-  // Whether `file` lies in a folder the run writes into, on the plan or not.
+  // Whether `file` lies in a folder the run writes into, on the plan or not
+  // (for a preview, whether it has a preview's name in the previews folder).
   bool writesInto(const boost::filesystem::path& file) const;
   // The names on the plan that hold something now (a file, a link, a
   // folder), in the projections folder by the name the project gives it,
@@ -117,15 +133,19 @@ private:
   ProjectFolders folders_;
   Counts counts_;
   // Names listed one by one (absolute and lexically normal), with their
-  // kinds: a reconstruction's. A plan of such names has no rule.
+  // kinds: a reconstruction's, a preview's. A plan of such names has no rule.
   std::map<std::string, PlannedKind> listed_;
+  // A preview's plan speaks for the previews' names of its folder alone:
+  // the project file, its autosave and the Monte Carlo engine's own files
+  // share that folder.
+  bool previewsOnly_ = false;
   // Shared by the threads of the run that commit.
   std::unique_ptr<Expectations> expected_;
 };
 
 // For as long as it lives, every commit in this process is held to `plan`
 // where the plan names the target (kvr::ScopedCommitPlan); a commit into
-// the plan's projections folder under a name off the plan is let through,
+// a folder the run writes into (writesInto) under a name off the plan is let through,
 // or, once namesOffThePlanFail(true), refused with std::logic_error naming
 // it (the tests' way to find a writer the plan does not know). Each commit
 // onto a name on the plan teaches it what the name holds now (committed):

@@ -5,6 +5,7 @@
 #include "renderer/RendererTestSupport_test.h"
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
+#include "runs/RunPlan.h"
 #include "runs/ScatterMerge.h"
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +66,12 @@ inline void recordMerge(const std::string& folder, int n, int width, int height)
   }
   for (int i = 0; i < n; ++i) made.output(runs::ScatterMerge::mergedName(folder, i, width, height));
   kvr::writeRecord(runs::ScatterMerge::recordPath(folder, width, height), made);
+}
+
+// The plan of a full run of `world` into its projections folder with its
+// scatter chain: what a Monte Carlo tomography runs on.
+inline std::shared_ptr<RunPlan> scatterChainPlan(const World& world) {
+  return std::make_shared<RunPlan>(RunPlan::ofAcquisition(world, world.projectionsDirectory, true));
 }
 
 // Cancels a RunControl from a thread of its own at the first progress report

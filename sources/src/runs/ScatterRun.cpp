@@ -101,7 +101,20 @@ bool ScatterRun::useGpu() const { return request_ != ScatterRequest::photonTrack
 void ScatterRun::run() {
   // The releases at the end leave the engine without its parameters.
   if (ran_) KVR_THROW(std::logic_error, "ScatterRun.run: a scatter run object serves one run only");
+  // Its images join a full run's series: only that run's plan says which
+  // names are free or the earlier run's.
+  if (request_ == ScatterRequest::tomography && !runPlan_)
+    KVR_THROW(std::logic_error, "ScatterRun.run: a Monte Carlo tomography runs only on the plan of its full run's "
+                                "files (setPlan), and none was given");
   ran_ = true;
+  // A preview is a run of its own names: a file of the user's at one of
+  // them refuses it before anything is written.
+  if (request_ == ScatterRequest::preview) {
+    runPlan_ = std::make_shared<RunPlan>(RunPlan::ofPreview(world_, previewPrefix(world_.projectDirectory), true));
+    holdPreviewNames(*runPlan_);
+    previewSources_ = monteCarloPreviewSources(world_);
+  }
+  const PreviewTakenBackOnFailure takenBack{request_ == ScatterRequest::preview ? this : nullptr};
   const std::optional<ScopedRunPlan> planned =
       runPlan_ ? std::optional<ScopedRunPlan>(std::in_place, *runPlan_) : std::nullopt;
   StepProgress progress(control_);
@@ -119,7 +132,6 @@ void ScatterRun::run() {
     world_.startingAngle = double(world_.previewAngle);
     world_.n = 1;
   }
-  if (request_ == ScatterRequest::preview) forgetMonteCarloPreview(world_);
   const World::MatrixList scenes = std::get<1>(world_.getMatrices());
   // Scaled for the photons really launched: whole batches.
   const float scaling = float(world_.getMonteCarloScaling(plan.launched()));
@@ -241,7 +253,6 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
 }
 
 void ScatterRun::writeImages(int projection, float factor) {
-  imagesWritten_ = true;
   std::vector<float> direct = panel_->get_directImage(), scatter = panel_->get_scatterImage();
   for (float& v : direct) v *= factor;
   for (float& v : scatter) v *= factor;
@@ -249,6 +260,7 @@ void ScatterRun::writeImages(int projection, float factor) {
   std::vector<float> total(filtered.size());
   for (size_t k = 0; k < total.size(); ++k) total[k] = filtered[k] + direct[k];
   refuseNonFinite(projection, direct, scatter, filtered, total);
+  imagesWritten_ = true;
 
   // The blur above runs here, on the device of this thread where there is
   // one; only the files go to the saver's thread.
@@ -283,7 +295,10 @@ void ScatterRun::writeImages(int projection, float factor) {
       save("scatter_", i.scatter);
     }
     save("scatter_filtered_", i.filtered);
-    if (i.preview) save("total_", i.total);
+    if (!i.preview) return;
+    save("total_", i.total);
+    // A preview stopped or killed from now on leaves these images, vouched for.
+    recordMonteCarloPreview(previewSources_);
   });
 }
 
@@ -309,6 +324,16 @@ void ScatterRun::refuseNonFinite(int projection, const std::vector<float>& direc
     KVR_THROW(std::runtime_error, "Image " + kvr::excerpt(name) + " was not written: " + bad + "; they come from " +
                                       image.cause + " at projection " + std::to_string(projection) + ".");
   }
+}
+
+ScatterRun::PreviewTakenBackOnFailure::~PreviewTakenBackOnFailure() {
+  if (!run || std::uncaught_exceptions() <= uncaught) return;
+  try {
+    run->imageSaver_.wait();
+  } catch (...) {
+    // The run's own failure is what is said; what the saver wrote is listed all the same.
+  }
+  takeBackPreview(run->written());
 }
 
 std::vector<kvr::FileIdentity> ScatterRun::written() const {

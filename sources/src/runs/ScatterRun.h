@@ -16,13 +16,16 @@
 // thread of its own while the next batch runs (a write not yet started when
 // the next batch ends gives way to that batch's); every image is whole on
 // disk when run() returns. A cancel lets the running batch finish and write
-// its images, then skips the rest. On every way out the engine's objects, material tables and
+// its images, then skips the rest. A preview writes its four records again
+// with each batch's images (PreviewRecord.h), and one that fails takes back
+// the images it wrote. On every way out the engine's objects, material tables and
 // parameters are released, in that order.
 
 #include "common/core/RunControl.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/MonteCarloBatches.h"
 #include "world/World.h"
+#include "runs/PreviewRecord.h"
 #include "runs/RunPlan.h"
 #include "runs/ScatterRecord.h"
 #include "runs/StepProgress.h"
@@ -32,6 +35,7 @@
 #include "MCS/detector/BackgroundSaver.h"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,7 +61,10 @@ public:
 
   // The plan of the full run this tomography belongs to: its commits are
   // held to it (ScopedRunPlan), and it learns what each image's name holds
-  // once written. Before run().
+  // once written. Before run(), which refuses a tomography without one
+  // (std::logic_error). A preview makes its own (RunPlan::ofPreview): a
+  // file at one of its names that no preview's record vouches for refuses
+  // it (RunRefused) before anything is written.
   void setPlan(std::shared_ptr<RunPlan> plan) { runPlan_ = std::move(plan); }
 
   // Called from the engine's tracking threads during a photonTracks run.
@@ -93,6 +100,15 @@ private:
   void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
 
+  // A preview that fails takes back the images it wrote (takeBackPreview):
+  // an image its record does not vouch for (one written after the last
+  // records) would refuse the next preview.
+  struct PreviewTakenBackOnFailure {
+    ScatterRun* run;
+    int uncaught = std::uncaught_exceptions();
+    ~PreviewTakenBackOnFailure();
+  };
+
   World world_;
   ScatterRequest request_;
   RunControl& control_;
@@ -112,6 +128,8 @@ private:
   bool ran_ = false;
   bool imagesWritten_ = false;
   std::shared_ptr<RunPlan> runPlan_;
+  // A preview's images with what they are made from: their records.
+  std::vector<MadePreview> previewSources_;
 };
 
 }  // namespace runs

@@ -66,7 +66,10 @@ protected:
     world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 3.0f, 16, 32));
     world.Nparticles = 20000;
     fs::create_directories(world.projectionsDirectory);
+    // A writer of the run asked for a name its plan does not list fails.
+    runs::namesOffThePlanFail(true);
   }
+  void TearDown() override { runs::namesOffThePlanFail(false); }
   std::vector<float> image(const std::string& path) const {
     EXPECT_TRUE(fs::exists(path)) << path;
     return fs::exists(path) ? render::test::readImage(path) : std::vector<float>();
@@ -152,7 +155,7 @@ TEST_F(ScatterRunTest, APreviewOfAReadOnlyProjectGoesToItsCacheFolder) {
 
 // Each image of a scatter preview is the set-up's only while the set-up is
 // the one it was computed for; a preview cancelled before any image leaves
-// no record of images it did not write.
+// the earlier one as it was.
 TEST_F(ScatterRunTest, ThePreviewsImagesAreRecordedAsTheSetUps) {
   ScatterRun(world, ScatterRequest::preview, control).run();
   World shown = world;
@@ -165,18 +168,24 @@ TEST_F(ScatterRunTest, ThePreviewsImagesAreRecordedAsTheSetUps) {
   shown.sampleComponents[0].objectSample.density = 2000.0;
   EXPECT_FALSE(runs::previewCheck(shown).current);
 
+  // A preview stopped before its first image leaves the earlier one whole,
+  // its records with it: nothing there passes for the user's next time.
+  shown = world;
+  shown.renderMode = World::MCS_total;
+  const std::string record = kvr::recordPathOf(runs::previewImagePath(shown)).string();
+  const std::string before = kvr::test::readFile(record);
   RunControl cancelled;
   cancelled.cancel();
   ScatterRun(world, ScatterRequest::preview, cancelled).run();
-  shown = world;
-  shown.renderMode = World::MCS_total;
-  EXPECT_EQ(runs::previewCheck(shown).reason, "no record of what it was made from");
+  EXPECT_EQ(kvr::test::readFile(record), before);
+  EXPECT_TRUE(runs::previewCheck(shown).current) << runs::previewCheck(shown).reason;
 }
 
 TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {
   world.n = 5;
   world.angularSubsampling = 10;
   ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(runs::test::scatterChainPlan(world));
   run.run();
   const std::string prefix = world.projectionsDirectory + "/MCS_";
   EXPECT_EQ(run.outputPrefix(), prefix);
@@ -193,6 +202,7 @@ TEST_F(ScatterRunTest, TomographyRecordsItsImagesWithTheMonteCarloSettings) {
   world.n = 5;
   world.angularSubsampling = 10;
   ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(runs::test::scatterChainPlan(world));
   run.run();
   const std::string folder = world.projectionsDirectory, record = runs::scatterRecordPath(folder);
   const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
@@ -269,6 +279,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ScatterRecordNameCase{"AgreedToBeforeTheRun", ScatterRecordNameCase::agreedBeforeTheRun, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A Monte Carlo tomography adds to a full run's series: without that run's
+// plan of names it is refused, naming it, before anything is written.
+TEST_F(ScatterRunTest, ATomographyWithoutItsRunsPlanIsRefused) {
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  try {
+    run.run();
+    ADD_FAILURE() << "ran without a plan";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Monte Carlo tomography"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(world.projectionsDirectory));
+}
+
 // The scatter stage of a full run holds its commits to the run's plan: every
 // image it writes is on it, and a file of the user's put at a sampled
 // angle's image name during the stage stays as it is, the stage ending
@@ -324,6 +347,7 @@ TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
   runs::test::CancelFromAnotherThread canceller(
       control, [](const RunProgress& p) { return p.step == "Monte Carlo Simulation (CPU)" && p.done == 1; });
   ScatterRun run(world, ScatterRequest::tomography, control);
+  run.setPlan(runs::test::scatterChainPlan(world));
   run.run();
   EXPECT_TRUE(canceller.cancelled());
   const std::string prefix = world.projectionsDirectory + "/MCS_scatter_filtered_";

@@ -44,12 +44,17 @@ protected:
     world.sampleComponents.push_back(cube);
     world.Nparticles = 5000;
     fs::create_directories(world.projectionsDirectory);
+    // A writer of the run asked for a name its plan does not list fails.
+    runs::namesOffThePlanFail(true);
   }
+  void TearDown() override { runs::namesOffThePlanFail(false); }
 
   MonteCarloWorker* makeWorker(bool drawPhotons, bool fullTomography) {
     auto* w = new MonteCarloWorker(world);
     w->drawPhotons = drawPhotons;
     w->fullTomography = fullTomography;
+    // A tomography is the scatter stage of a full run, on that run's plan.
+    if (fullTomography) w->plan = runs::test::scatterChainPlan(world);
     worker = w;
     return w;
   }

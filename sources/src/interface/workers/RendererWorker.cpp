@@ -41,13 +41,14 @@ void RendererWorker::start() {
         throw;
       }
       written_ = run.written();
-    } else
+    } else if (world_.n == 1) {
+      run.preview(outputPrefix_, whenWhole_);
+    } else {
       run.render(outputPrefix_);
+    }
   });
   if (!ran) return;
-  const bool cancelled = control_.isCancelled();
-  if (!cancelled && whenWhole_) whenWhole_();
-  emit finished(cancelled);
+  emit finished(control_.isCancelled());
 }
 
 void RendererWorker::cancel() {

@@ -40,7 +40,8 @@ public:
   ~RendererWorker() override;
 
   // A file-name stem (the project folder followed by "/preview_") for a
-  // preview.
+  // preview (a World of one projection, runs::RenderRun::preview); a World
+  // of more is rendered under it as it stands.
   void setOutputDirectory(const std::string& prefix);
   // The projections folder of a full run, which keeps its series record
   // (the caller holds the folder's lock and has cleaned it up).
@@ -60,11 +61,15 @@ public:
   void setSpectrum(const Spectrum& spectrum) { spectrum_ = spectrum; }
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
-  // Runs on the worker's thread after a job that returned uncancelled, before
-  // finished: what is kept beside the images (a preview's record, which
-  // digests the files it names) is written where they were computed, never on
-  // the owner's thread. It must not throw.
-  void setWhenWhole(std::function<void()> whenWhole) { whenWhole_ = std::move(whenWhole); }
+  // Runs on the worker's thread once a preview is whole and uncancelled,
+  // before finished, with its band images (runs::RenderRun::preview): what
+  // is kept beside the image (its record, which digests the files it names)
+  // is written where they were computed, on the preview's plan, never on the
+  // owner's thread. What it throws fails the preview, which takes back its
+  // images.
+  void setWhenWhole(std::function<void(const std::vector<std::string>&)> whenWhole) {
+    whenWhole_ = std::move(whenWhole);
+  }
   // What a full run wrote (runs::RenderRun::written), once it has ended:
   // what its Stop or failure removes.
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
@@ -89,7 +94,7 @@ private:
   std::string outputPrefix_;
   std::string acquisitionFolder_;
   std::function<void()> hold_;
-  std::function<void()> whenWhole_;
+  std::function<void(const std::vector<std::string>&)> whenWhole_;
   std::vector<kvr::FileIdentity> written_;
   std::vector<kvr::FileIdentity> replacing_;
   std::shared_ptr<runs::SeriesRecorder> record_;

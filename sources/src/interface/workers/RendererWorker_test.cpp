@@ -17,6 +17,7 @@
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerTestSupport_test.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/RunPlan.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ namespace fs = boost::filesystem;
 
 class RendererWorkerTest : public ::testing::Test {
 protected:
-  void SetUp() override { world = workers::test::smallWorld(project); }
+  void SetUp() override {
+    world = workers::test::smallWorld(project);
+    // A writer of a preview asked for a name its plan does not list fails.
+    runs::namesOffThePlanFail(true);
+  }
+  void TearDown() override { runs::namesOffThePlanFail(false); }
 
   // The worker for a full run into `folder`, not yet started.
   RendererWorker* makeWorker(const std::string& prefix) {
@@ -94,7 +100,7 @@ TEST_F(RendererWorkerTest, PreviewOfTheRenderModeUnderItsStem) {
   const std::string image = project.file("preview_attenuation_0000.tif");
   std::optional<QStringList> heardWhenWhole;
   bool onTheOwnersThread = true, imageThere = false;
-  w->setWhenWhole([&] {
+  w->setWhenWhole([&](const std::vector<std::string>&) {
     onTheOwnersThread = QThread::currentThread() == owner.context.thread();
     imageThere = fs::exists(image);
     heardWhenWhole = owner.received;
@@ -110,10 +116,10 @@ TEST_F(RendererWorkerTest, PreviewOfTheRenderModeUnderItsStem) {
 }
 
 TEST_F(RendererWorkerTest, CancelledBeforeRenderingEndsWithOneFinishedTrue) {
-  fs::create_directories(project.file("out"));
-  RendererWorker* w = makeWorker(project.file("out") + "/");
+  world.n = 1;
+  RendererWorker* w = makeWorker(project.file("preview_"));
   bool keptAnything = false;
-  w->setWhenWhole([&keptAnything] { keptAnything = true; });
+  w->setWhenWhole([&keptAnything](const std::vector<std::string>&) { keptAnything = true; });
   w->cancel();
   start(w);
   ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
@@ -121,7 +127,7 @@ TEST_F(RendererWorkerTest, CancelledBeforeRenderingEndsWithOneFinishedTrue) {
   EXPECT_EQ(owner.received, QStringList{"finished(true)"});
   EXPECT_FALSE(keptAnything) << "a cancelled run keeps nothing beside its images";
   EXPECT_TRUE(progress.empty());
-  EXPECT_FALSE(written("proj_0000"));
+  EXPECT_FALSE(fs::exists(project.file("preview_proj_0000.tif")));
 }
 
 // The rendering thread waits at its first saved image until the GUI thread has

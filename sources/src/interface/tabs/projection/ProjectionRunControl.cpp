@@ -700,6 +700,13 @@ void ProjectionRunControl::runMonteCarlo(bool drawPhotons, bool fullTomography) 
         tr("Photon trajectories can't be drawn in the 3D view while running a full tomography simulation."));
     return;
   }
+  // A Monte Carlo tomography adds the scatter to the series of the full run
+  // under way, on that run's plan of names: it never starts alone.
+  if (fullTomography && !chained) {
+    KVR_LOG(error) << "A Monte Carlo tomography was asked for outside a full run: it runs only as the scatter "
+                      "stage of a full run with the scatter simulation on; nothing was started";
+    return;
+  }
   if (monteCarloWorker_ || mergeWorker_) {
     KVR_LOG(warning) << "MCS already running";
     if (chained) {

@@ -725,9 +725,15 @@ TEST_F(ProjectionRunTest, MonteCarloRequestsThatAreRefused) {
   EXPECT_EQ(dialogs.asked()[0].text,
             "Photon trajectories can't be drawn in the 3D view while running a full tomography simulation.");
 
+  kvr::log::CaptureSink log;
+  // A tomography without the full run it belongs to starts nothing, and says so.
+  WorldAccessor::notifyRunMonteCarlo(false, true);
+  EXPECT_EQ(tab->monteCarloRunsStarted(), 0);
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_TRUE(log.contains("A Monte Carlo tomography was asked for outside a full run"));
+
   // A request while the merge of a full run works only logs.
   world.scatterSimulationEnabled = true;
-  kvr::log::CaptureSink log;
   StageHolds holds(*tab, {"merge"});
   Watcher request([this] { return tab->mergeWorker() != nullptr; }, [&] {
     WorldAccessor::notifyRunMonteCarlo(false, false);

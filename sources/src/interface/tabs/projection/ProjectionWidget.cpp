@@ -147,40 +147,38 @@ std::optional<std::pair<double, double>> finiteRange(const MemoryImage& image) {
 
 // The preview `image` and its record copied as `target` and its record:
 // regular files only (never a pipe or a device, which would hold the copy),
-// never over a file there. True when the target's image is there now.
+// never over a file there. The two go together or not at all: an image
+// without its record is a file no record vouches for, which the next
+// preview there would refuse to write over. The record goes first, so that
+// a copy that fails halfway leaves a record, which the next preview
+// replaces. True when the target's image is there now.
 bool copyPreview(const std::string& image, const std::string& target) {
   namespace fs = boost::filesystem;
   boost::system::error_code error;
   const auto regular = [&error](const fs::path& path) { return fs::is_regular_file(fs::status(path, error)); };
-  if (fs::exists(fs::symlink_status(target, error))) return true;
-  if (!regular(image)) return false;
-  fs::copy_file(image, target, error);
-  if (error) {
-    KVR_LOG(warning) << "The preview " << kvr::quotedPath(image) << " could not be copied to "
-                     << kvr::quotedPath(target) << ": " << error.message();
-    return false;
-  }
+  const auto taken = [&error](const fs::path& path) { return fs::exists(fs::symlink_status(path, error)); };
+  if (taken(target)) return true;
   const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
-  // Without its record the copy reads as another set-up's preview, and is computed again.
-  if (regular(record) && !fs::exists(fs::symlink_status(targetRecord, error))) fs::copy_file(record, targetRecord, error);
-  if (error)
-    KVR_LOG(warning) << "The record " << kvr::quotedPath(record) << " could not be copied to "
-                     << kvr::quotedPath(targetRecord) << ": " << error.message();
+  if (!regular(image) || !regular(record) || taken(targetRecord)) return false;
+  const std::pair<fs::path, fs::path> copies[] = {{record, targetRecord}, {image, target}};
+  for (const auto& [from, to] : copies) {
+    fs::copy_file(from, to, error);
+    if (error) {
+      KVR_LOG(warning) << "The preview " << kvr::quotedPath(from.string()) << " could not be copied to "
+                       << kvr::quotedPath(to.string()) << ": " << error.message();
+      return false;
+    }
+  }
   return true;
 }
 
 // The record of a preview of `job`, for its renderer's thread: the status
 // of the files the job reads is taken now, the set-up and the files
-// digested there.
-std::function<void()> previewRecorder(const World& job) {
-  return [image = runs::previewImagePath(job), sources = runs::previewSourcesDigestedLater(job)] {
-    try {
-      runs::recordPreview(image, sources());
-    } catch (const std::exception& e) {
-      // Without its record the preview is computed again when next needed.
-      KVR_LOG(warning) << kvr::messageForUser(e.what());
-    }
-  };
+// digested there. A record that cannot be written fails the preview, whose
+// images go with it: an image no record vouches for would refuse the next.
+std::function<void(const std::vector<std::string>&)> previewRecorder(const World& job) {
+  return [image = runs::previewImagePath(job), sources = runs::previewSourcesDigestedLater(job)](
+             const std::vector<std::string>& bands) { runs::recordPreview(image, sources(), bands); };
 }
 
 }  // namespace
@@ -481,7 +479,7 @@ void ProjectionWidget::makePreview() {
   }
   projectionInfoWidget_->setPreviewRunning(true);
   World job = runs::previewJob(*world_);
-  const std::function<void()> record = previewRecorder(job);
+  const auto record = previewRecorder(job);
   sayInViewer([] { return tr("Loading..."); });
   radioViewer_->saturationLevel = deliveredSaturation(job);
   previewWorker_ = new RendererWorker(std::move(job));

@@ -611,6 +611,21 @@ TEST_F(ProjectionTabTest, FailedPreviewSaysSoInTheViewerTheLogAndABox) {
   EXPECT_EQ(kvr::test::errorLinesSaying(log, message, "Error while computing the preview : "), 1) << message;
 }
 
+// A file of the user's at the preview's name, which no preview's record
+// vouches for: the preview fails as any failed preview shows, naming the
+// file, and the file keeps every byte.
+TEST_F(ProjectionTabTest, AUsersFileAtThePreviewsNameFailsThePreviewAndIsKept) {
+  const std::string users = inProject("preview_proj_0000.tif");
+  kvr::test::writeFile(users, "the user's own file");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Preview computation error");
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(tab->viewer()->message(), "Error while computing preview image, please check the log file.");
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.contains("preview_proj_0000.tif")) << dialogs.asked()[0].text.toStdString();
+  EXPECT_EQ(kvr::test::readFile(users), "the user's own file");
+}
+
 TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {
   const std::vector<std::string> stems = writeImageSeries(project, "image_", 10);
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
