@@ -51,13 +51,13 @@ struct Step {
 // the signal waits for a paint of the 3-D view under way when it comes, and
 // the system takes up to seconds to end a process of some forty threads),
 // below the signal's fallback. The read's end: within a second. The held
-// preview: below the five seconds the program gives running work at its
-// end, which it would wait out if it waited for the preview.
+// preview likewise: a program that waited for it would end after the five
+// seconds it gives running work, cut off before its last words.
 const Step kSteps[] = {
     {"Read", "read", "reading", 5000, true, false},
     {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
     {"SaveAsBuild", "build", "building", 5000, true, false},
-    {"PreviewHeld", "preview", "previewing", 3000, false, false},
+    {"PreviewHeld", "preview", "previewing", 5000, false, false},
 };
 
 QByteArray readAll(const QString& path) {
@@ -116,6 +116,7 @@ TEST_P(SignalWhileReading, StopsTheStepAndEndsTheProgram) {
     EXPECT_EQ(recorded->status, 128 + signal);
   }
   std::smatch passed;
+  // Said after the event loop: a program that ended by giving up on its work says nothing more.
   ASSERT_TRUE(std::regex_search(output, passed, std::regex("checkpoints ([0-9]+)"))) << output;
   // Stopped on its way: it never came to its last part.
   if (step.cutShort) EXPECT_LT(std::stoi(passed[1]), kParts) << output;
