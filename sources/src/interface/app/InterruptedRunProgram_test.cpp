@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
       tab.runSimulation();
     });
     start.start(20);
-    return runMainWindow(window, QString::fromLocal8Bit(argv[1]));
+    const int status = runMainWindow(window, QString::fromLocal8Bit(argv[1]));
+    endAfterStopSignal(window, status);
+    return status;
   });
 }

@@ -68,5 +68,7 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
-  return runMainWindow(*window, QString::fromUtf8(options.projectFilePath.c_str()));
+  const int status = runMainWindow(*window, QString::fromUtf8(options.projectFilePath.c_str()));
+  endAfterStopSignal(*window, status);
+  return status;
 }

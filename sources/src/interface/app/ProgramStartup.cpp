@@ -115,10 +115,14 @@ int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, i
       return status;
     }
   }
+  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now";
+  endProcessNow(status);
+}
+
+void endProcessNow(int status) {
   // The images being written and the folder's lock would stay half-made.
   const int removed = kvr::removeFilesOnAbruptEnd();
-  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now"
-                   << (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : std::string());
+  if (removed > 0) KVR_LOG(warning) << removed << " unfinished file(s) removed";
   boost::log::core::get()->flush();
   std::cout.flush();
   std::cerr.flush();

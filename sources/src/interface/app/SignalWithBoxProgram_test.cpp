@@ -38,6 +38,7 @@ int previewErrorBox(MainWindow& window) {
   });
   const int status = runMainWindow(window, QString());
   dialogs::warning(&window, title, "Error while computing the preview:\nlate");
+  endAfterStopSignal(window, status);
   return status;
 }
 
@@ -58,7 +59,9 @@ int largeImageBox(MainWindow& window, const QString& project) {
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
   });
   look.start(5);
-  return runMainWindow(window, project);
+  const int status = runMainWindow(window, project);
+  endAfterStopSignal(window, status);
+  return status;
 }
 
 }  // namespace

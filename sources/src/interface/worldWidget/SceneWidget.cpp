@@ -56,7 +56,9 @@ void SceneWidget::fitPaneWidth() {
   setMinimumWidth(std::max(kNarrowest, area.minimumWidth() + margins.left() + margins.right()));
 }
 
-SceneWidget::~SceneWidget() { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
+SceneWidget::~SceneWidget() { keepSplitter(); }
+
+void SceneWidget::keepSplitter() const { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
 
 void SceneWidget::restoreSplitter() {
   const QSettings settings = programSettings();
