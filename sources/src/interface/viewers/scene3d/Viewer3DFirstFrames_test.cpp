@@ -1,7 +1,8 @@
 // The view's first frames over a large scene: what is drawn beside the
 // objects comes a kind at a time, one kind a frame, the frames following by
 // themselves, and the overlay's glow is drawn once after them; a scene drawn
-// whole at once draws every kind in its first frame.
+// whole at once draws every kind in its first frame. Before a large scene's
+// first frame a paint draws the background alone, and the frame follows.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <vtkCommand.h>
 #include <vtkCubeAxesActor.h>
 #include <vtkNew.h>
+#include <vtkRenderWindow.h>
 
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "interface/testing/EventWait.h"
@@ -95,6 +99,47 @@ TEST_F(Viewer3DFirstFrames, AScenesFirstFrameDrawnWholeDrawsEveryKind) {
   ASSERT_TRUE(kvr::test::waitFor([&kinds] { return !kinds.frames.empty(); }));
   EXPECT_EQ(kinds.frames.front(), (Drawn{true, true, true, true}));
   EXPECT_EQ(viewer->laterKindsLetIn(), Viewer3D_V2::kLaterKinds);
+}
+
+// The first paint of a view not yet shown (its picture grabbed), before any
+// frame: a large scene's draws the gradient of the background and no frame,
+// which follows once the view shows; a scene drawn whole at once is drawn
+// in that paint.
+TEST_F(Viewer3DFirstFrames, ALargeScenesFirstPaintDrawsTheBackgroundAloneAndTheFrameFollows) {
+  const QColor top(250, 40, 10);
+  const QColor bottom(10, 60, 240);
+  struct Case {
+    int cubes;
+    bool framed;
+  };
+  for (const Case c : {Case{20, true}, Case{static_cast<int>(Viewer3D_V2::kObjectsAtOnce) + 50, false}}) {
+    SCOPED_TRACE(c.cubes);
+    viewer = std::make_unique<Viewer3D_V2>();
+    viewer->setBackgroundColors(top, bottom);
+    viewer->resize(480, 360);
+    addCubes(*viewer, c.cubes);
+    const RenderCounter frames(viewer->renderWindow());
+    const QImage painted = frame(*viewer);
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_EQ(frames.count(), c.framed ? 1 : 0);
+    if (!c.framed) {
+      // Nothing but the background is drawn: any column shows the gradient.
+      const int x = painted.width() / 2;
+      const QColor middle((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2,
+                          (top.blue() + bottom.blue()) / 2);
+      const std::array<std::pair<int, QColor>, 3> rows{
+          {{0, top}, {painted.height() / 2, middle}, {painted.height() - 1, bottom}}};
+      for (const auto& [y, colour] : rows) {
+        const QColor drawn = painted.pixelColor(x, y);
+        EXPECT_LE(std::abs(drawn.red() - colour.red()) + std::abs(drawn.green() - colour.green()) +
+                      std::abs(drawn.blue() - colour.blue()),
+                  12)
+            << "row " << y << ": " << qPrintable(drawn.name()) << " for " << qPrintable(colour.name());
+      }
+    }
+    ASSERT_TRUE(showViewer(*viewer));
+    EXPECT_TRUE(kvr::test::waitFor([&frames] { return frames.count() > 0; })) << "the frame follows by itself";
+  }
 }
 
 }  // namespace

@@ -280,6 +280,13 @@ void Viewer3D_V2::buildNextObjects() {
     buildLater();
     return;
   }
+  // The view's first frame draws the part built with the scene, and nothing
+  // else comes in with it (Viewer3DFirstFrames.cpp).
+  if (framesEnded_ == 0) {
+    refresh();
+    buildLater();
+    return;
+  }
   QElapsedTimer frame;
   frame.start();
   const std::size_t count = objectsPerFrame_;
