@@ -51,6 +51,20 @@ void Viewer3D_V2::paintGL() {
   });
 }
 
+// The window composes its GL widgets the first time one of them is in its
+// paint: a large scene's view comes into the window a pause after the page
+// that holds it, so that the work that turned the page (an open's last steps)
+// and the paint that follows it are one stretch, Qt's first composition
+// another. A view that is a window of its own shows at once.
+bool Viewer3D_V2::joinsWindowLater() {
+  if (joinedWindow_) return false;
+  joinedWindow_ = true;
+  if (isWindow() || framesEnded_ > 0 || objectsToBuild() == 0) return false;
+  hide();
+  QTimer::singleShot(kPauseAfterFrameMs, this, [this] { show(); });
+  return true;
+}
+
 // The gradient from the bottom colour at the lower edge to the top colour at
 // the upper one, as the renderer draws it, in the framebuffer bound for the paint.
 void Viewer3D_V2::paintBackgroundBands() {

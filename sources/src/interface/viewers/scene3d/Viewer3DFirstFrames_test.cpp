@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkCubeAxesActor.h>
@@ -139,6 +144,32 @@ TEST_F(Viewer3DFirstFrames, ALargeScenesFirstPaintDrawsTheBackgroundAloneAndTheF
     }
     ASSERT_TRUE(showViewer(*viewer));
     EXPECT_TRUE(kvr::test::waitFor([&frames] { return frames.count() > 0; })) << "the frame follows by itself";
+  }
+}
+
+// In a window of other widgets, a large scene's view stays out of the
+// window's first paint and comes into it by itself, its first frame after;
+// a scene drawn whole at once shows with its page.
+TEST_F(Viewer3DFirstFrames, ALargeScenesViewJoinsItsWindowAfterAPause) {
+  struct Case {
+    int cubes;
+    bool later;
+  };
+  for (const Case c : {Case{20, false}, Case{static_cast<int>(Viewer3D_V2::kObjectsAtOnce) + 50, true}}) {
+    SCOPED_TRACE(c.cubes);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel("page"));
+    auto* view = new Viewer3D_V2(&window);
+    layout->addWidget(view);
+    addCubes(*view, c.cubes);
+    const RenderCounter frames(view->renderWindow());
+    window.resize(480, 360);
+    window.show();
+    EXPECT_EQ(view->isHidden(), c.later);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kvr::test::kPatientMs));
+    EXPECT_TRUE(kvr::test::waitFor([&] { return view->isVisible() && frames.count() > 0; }))
+        << "the view and its first frame come by themselves";
   }
 }
 

@@ -430,6 +430,7 @@ void Viewer3D_V2::frameAgainAtNewSize() {
 
 void Viewer3D_V2::showEvent(QShowEvent* event) {
   QVTKOpenGLNativeWidget::showEvent(event);
+  if (joinsWindowLater()) return;
   frameAgainAtNewSize();
   if (refreshPending_) requestRefresh();
   buildLater();

@@ -526,6 +526,10 @@ private:
   bool firstFrameAsked_ = false;
   bool firstFrameDue_ = false;
   void paintBackgroundBands();
+  // Whether the view, showing for the first time with a large scene, stays
+  // out of the window until a pause has passed.
+  bool joinsWindowLater();
+  bool joinedWindow_ = false;
   std::vector<vtkWeakPointer<vtkProp>> heldBack_;
   vtkSmartPointer<vtkTextActor> simplifiedNote_;
   bool noteShown_ = false;
