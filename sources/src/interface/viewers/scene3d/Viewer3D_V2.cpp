@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
@@ -281,8 +282,9 @@ void Viewer3D_V2::buildNextObjects() {
     return;
   }
   // The view's first frame draws the part built with the scene, and nothing
-  // else comes in with it (Viewer3DFirstFrames.cpp).
-  if (framesEnded_ == 0) {
+  // else comes in with it (Viewer3DFirstFrames.cpp); asked once, so that a
+  // view whose frames never end still builds its objects.
+  if (framesEnded_ == 0 && !std::exchange(firstPartAsked_, true)) {
     refresh();
     buildLater();
     return;

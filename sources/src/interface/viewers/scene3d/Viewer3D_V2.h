@@ -525,6 +525,8 @@ private:
   // The paints before the first frame have asked for it, and its time has come.
   bool firstFrameAsked_ = false;
   bool firstFrameDue_ = false;
+  // The build's first step has asked for the first frame instead of building.
+  bool firstPartAsked_ = false;
   void paintBackgroundBands();
   // Whether the view, showing for the first time with a large scene, stays
   // out of the window until a pause has passed.
