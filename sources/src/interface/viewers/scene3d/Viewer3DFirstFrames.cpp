@@ -25,8 +25,8 @@
 #include <QOpenGLFunctions>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
