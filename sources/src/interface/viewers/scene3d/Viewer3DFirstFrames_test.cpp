@@ -1,16 +1,25 @@
 // The view's first frames over a large scene: what is drawn beside the
 // objects comes a kind at a time, one kind a frame, the frames following by
 // themselves, and the overlay's glow is drawn once after them; a scene drawn
-// whole at once draws every kind in its first frame.
+// whole at once draws every kind in its first frame. Before a large scene's
+// first frame a paint draws the background alone, and the frame follows.
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkCubeAxesActor.h>
 #include <vtkNew.h>
+#include <vtkRenderWindow.h>
 
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "interface/testing/EventWait.h"
@@ -95,6 +104,73 @@ TEST_F(Viewer3DFirstFrames, AScenesFirstFrameDrawnWholeDrawsEveryKind) {
   ASSERT_TRUE(kvr::test::waitFor([&kinds] { return !kinds.frames.empty(); }));
   EXPECT_EQ(kinds.frames.front(), (Drawn{true, true, true, true}));
   EXPECT_EQ(viewer->laterKindsLetIn(), Viewer3D_V2::kLaterKinds);
+}
+
+// The first paint of a view not yet shown (its picture grabbed), before any
+// frame: a large scene's draws the gradient of the background and no frame,
+// which follows once the view shows; a scene drawn whole at once is drawn
+// in that paint.
+TEST_F(Viewer3DFirstFrames, ALargeScenesFirstPaintDrawsTheBackgroundAloneAndTheFrameFollows) {
+  const QColor top(250, 40, 10);
+  const QColor bottom(10, 60, 240);
+  struct Case {
+    int cubes;
+    bool framed;
+  };
+  for (const Case c : {Case{20, true}, Case{static_cast<int>(Viewer3D_V2::kObjectsAtOnce) + 50, false}}) {
+    SCOPED_TRACE(c.cubes);
+    viewer = std::make_unique<Viewer3D_V2>();
+    viewer->setBackgroundColors(top, bottom);
+    viewer->resize(480, 360);
+    addCubes(*viewer, c.cubes);
+    const RenderCounter frames(viewer->renderWindow());
+    const QImage painted = frame(*viewer);
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_EQ(frames.count(), c.framed ? 1 : 0);
+    if (!c.framed) {
+      // Nothing but the background is drawn: any column shows the gradient.
+      const int x = painted.width() / 2;
+      const QColor middle((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2,
+                          (top.blue() + bottom.blue()) / 2);
+      const std::array<std::pair<int, QColor>, 3> rows{
+          {{0, top}, {painted.height() / 2, middle}, {painted.height() - 1, bottom}}};
+      for (const auto& [y, colour] : rows) {
+        const QColor drawn = painted.pixelColor(x, y);
+        EXPECT_LE(std::abs(drawn.red() - colour.red()) + std::abs(drawn.green() - colour.green()) +
+                      std::abs(drawn.blue() - colour.blue()),
+                  12)
+            << "row " << y << ": " << qPrintable(drawn.name()) << " for " << qPrintable(colour.name());
+      }
+    }
+    ASSERT_TRUE(showViewer(*viewer));
+    EXPECT_TRUE(kvr::test::waitFor([&frames] { return frames.count() > 0; })) << "the frame follows by itself";
+  }
+}
+
+// In a window of other widgets, a large scene's view stays out of the
+// window's first paint and comes into it by itself, its first frame after;
+// a scene drawn whole at once shows with its page.
+TEST_F(Viewer3DFirstFrames, ALargeScenesViewJoinsItsWindowAfterAPause) {
+  struct Case {
+    int cubes;
+    bool later;
+  };
+  for (const Case c : {Case{20, false}, Case{static_cast<int>(Viewer3D_V2::kObjectsAtOnce) + 50, true}}) {
+    SCOPED_TRACE(c.cubes);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel("page"));
+    auto* view = new Viewer3D_V2(&window);
+    layout->addWidget(view);
+    addCubes(*view, c.cubes);
+    const RenderCounter frames(view->renderWindow());
+    window.resize(480, 360);
+    window.show();
+    EXPECT_EQ(view->isHidden(), c.later);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kvr::test::kPatientMs));
+    EXPECT_TRUE(kvr::test::waitFor([&] { return view->isVisible() && frames.count() > 0; }))
+        << "the view and its first frame come by themselves";
+  }
 }
 
 }  // namespace

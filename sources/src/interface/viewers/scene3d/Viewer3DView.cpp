@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "interface/viewers/scene3d/CameraFit.h"
 #include "interface/viewers/scene3d/GlmToVtk.h"
@@ -406,27 +407,30 @@ void Viewer3D_V2::matchRenderWindowSize() {
 
 // While the camera is where the last view change put it, the view is framed
 // again at each new size: a view set while hidden, or before the widget had
-// its size, is framed at the size it shows at. Queued, so that a burst of
-// resizes frames once, after the widget has finished showing.
+// its size, is framed at the size it shows at. The frame comes after a pause,
+// so that a burst of resizes draws once, after the widget has finished
+// showing, and the window takes its events first (its paint of the view
+// among them); whatever frame comes first draws the camera framed already.
 void Viewer3D_V2::frameAgainAtNewSize() {
-  if (!framingFollowsSize_ || reframeQueued_ || !isVisible() || width() <= 0 || height() <= 0) return;
-  reframeQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
+  if (!framingFollowsSize_ || !isVisible() || width() <= 0 || height() <= 0) return;
+  if (!(cameraPose(sceneRenderer_->GetActiveCamera()) == fittedCamera_)) {
+    // The user has moved the camera: it stays where it is from now on.
+    framingFollowsSize_ = false;
+    return;
+  }
+  matchRenderWindowSize();
+  frameCamera();
+  refreshPending_ = true;
+  if (std::exchange(reframeQueued_, true)) return;
+  QTimer::singleShot(kPauseAfterFrameMs, this, [this] {
     reframeQueued_ = false;
-    if (!framingFollowsSize_ || !isVisible() || width() <= 0 || height() <= 0) return;
-    if (!(cameraPose(sceneRenderer_->GetActiveCamera()) == fittedCamera_)) {
-      // The user has moved the camera: it stays where it is from now on.
-      framingFollowsSize_ = false;
-      return;
-    }
-    matchRenderWindowSize();
-    frameCamera();
-    refresh();
+    refreshIfPending();
   });
 }
 
 void Viewer3D_V2::showEvent(QShowEvent* event) {
   QVTKOpenGLNativeWidget::showEvent(event);
+  if (joinsWindowLater()) return;
   frameAgainAtNewSize();
   if (refreshPending_) requestRefresh();
   buildLater();

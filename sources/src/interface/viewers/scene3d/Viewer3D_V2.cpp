@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
@@ -277,6 +278,14 @@ void Viewer3D_V2::buildNextObjects() {
   // A frame drawn during the pause (the widget's paint, a refresh) may have
   // ended just now: the pause starts again.
   if (framesEnded_ != framesBeforePause_) {
+    buildLater();
+    return;
+  }
+  // The view's first frame draws the part built with the scene, and nothing
+  // else comes in with it (Viewer3DFirstFrames.cpp); asked once, so that a
+  // view whose frames never end still builds its objects.
+  if (framesEnded_ == 0 && !std::exchange(firstPartAsked_, true)) {
+    refresh();
     buildLater();
     return;
   }

@@ -324,6 +324,9 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Until a large scene's first frame, a paint draws the background alone
+  // and the frame follows after a pause (Viewer3DFirstFrames.cpp).
+  void paintGL() override;
 
 private:
   void buildRenderers();
@@ -519,6 +522,16 @@ private:
   int kindsLetIn_ = 0;
   bool holdingBack_ = false;
   bool glowOnce_ = false;
+  // The paints before the first frame have asked for it, and its time has come.
+  bool firstFrameAsked_ = false;
+  bool firstFrameDue_ = false;
+  // The build's first step has asked for the first frame instead of building.
+  bool firstPartAsked_ = false;
+  void paintBackgroundBands();
+  // Whether the view, showing for the first time with a large scene, stays
+  // out of the window until a pause has passed.
+  bool joinsWindowLater();
+  bool joinedWindow_ = false;
   std::vector<vtkWeakPointer<vtkProp>> heldBack_;
   vtkSmartPointer<vtkTextActor> simplifiedNote_;
   bool noteShown_ = false;
