@@ -31,8 +31,6 @@ int main(int argc, char** argv) {
       tab.runSimulation();
     });
     start.start(20);
-    const int status = runMainWindow(window, QString::fromLocal8Bit(argv[1]));
-    endAfterStopSignal(window, status);
-    return status;
+    return runMainWindow(window, QString::fromLocal8Bit(argv[1]));
   });
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The signal that ended the event loop; 0 before one has.
-int g_stopSignal = 0;
-
 void reportStartupFailure(const QString& problem) {
   KVR_LOG(fatal) << "The main window could not be built: " << problem.toStdString();
   dialogs::critical(nullptr, QObject::tr("Pelorix cannot start"),
@@ -52,29 +49,14 @@ void showWindowAndOpenProject(MainWindow& window, const QString& projectFile) {
 
 int runMainWindow(MainWindow& window, const QString& projectFile) {
   const StopSignals stopSignals(window, [&window](int signal) {
-    g_stopSignal = signal;
     // Nothing is asked any more, from the stop of the work on: a box a late
     // error would open while the program waits for its work answers at once.
     dialogs::endAsking();
-    // Nor drawn: a paint of a large scene, which a busy machine may take a
-    // second over, would hold the end of every event loop.
-    window.setUpdatesEnabled(false);
     window.interruptRunningWork();
     // Every event loop running ends, a box's included.
     QCoreApplication::exit(kvr::signalExitCode(signal));
   });
   const int status = runGuardedProgram([&window, &projectFile] { showWindowAndOpenProject(window, projectFile); },
                                        [] { return QCoreApplication::exec(); });
-  if (g_stopSignal == 0) return finishAfterEventLoop(status, [&window] { return window.isWorkRunning(); });
-  // After a stop signal the program waits only for the work that writes the
-  // user's files; a preview still computing is left to the end.
-  window.waitForSaveThread();
-  return finishAfterEventLoop(status, [&window] { return window.isFileWorkRunning(); });
-}
-
-void endAfterStopSignal(MainWindow& window, int status) {
-  if (g_stopSignal == 0) return;
-  window.keepLayout();
-  KVR_LOG(info) << "Ending after " << kvr::signalName(g_stopSignal) << " without closing the window";
-  endProcessNow(status);
+  return finishAfterEventLoop(status, [&window] { return window.isWorkRunning(); });
 }

@@ -25,10 +25,3 @@ void showWindowAndOpenProject(MainWindow& window, const QString& projectFile);
 // stop the running work as interrupted (MainWindow::interruptRunningWork) and
 // end the event loop, the status then that of a program the signal ended.
 int runMainWindow(MainWindow& window, const QString& projectFile);
-// After runMainWindow, when a stop signal ended it: the process ends at once
-// with `status` (endProcessNow), its layout kept. The window and the
-// program's static objects are not torn down (on a busy machine that takes
-// longer than the second a signal's end may), nor is a preview still
-// computing waited for: nothing of the user's is at stake by then, the work
-// that writes their files having ended. Returns when no signal came.
-void endAfterStopSignal(MainWindow& window, int status);

@@ -68,7 +68,5 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
-  const int status = runMainWindow(*window, QString::fromUtf8(options.projectFilePath.c_str()));
-  endAfterStopSignal(*window, status);
-  return status;
+  return runMainWindow(*window, QString::fromUtf8(options.projectFilePath.c_str()));
 }

@@ -115,14 +115,10 @@ int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, i
       return status;
     }
   }
-  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now";
-  endProcessNow(status);
-}
-
-void endProcessNow(int status) {
   // The images being written and the folder's lock would stay half-made.
   const int removed = kvr::removeFilesOnAbruptEnd();
-  if (removed > 0) KVR_LOG(warning) << removed << " unfinished file(s) removed";
+  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now"
+                   << (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : std::string());
   boost::log::core::get()->flush();
   std::cout.flush();
   std::cerr.flush();

@@ -81,9 +81,3 @@ int runGuardedProgram(const std::function<void()>& start, const std::function<in
 // the program's static objects, which an ordinary return would destroy under
 // them.
 int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, int timeoutMs = 5000);
-
-// Ends the process at once with status: the files listed for an abrupt end
-// removed (how many is logged), the log and the standard streams flushed, the
-// run's crash dump removed. Neither the window nor the program's static
-// objects are torn down.
-[[noreturn]] void endProcessNow(int status);

@@ -9,10 +9,7 @@
 //          stop has come (at most kHoldMs): a signal landing as the read ends;
 //   build  once the project is open, Save as, whose build of the text waits
 //          kCheckpointMs at each of its checkpoints (a part); "building" once
-//          the build is under way;
-//   preview the open at its pace, then the open's preview held before its
-//          first step for kHoldMs, deaf to its cancel (a casting that does not
-//          look at it); "previewing" once it is held there.
+//          the build is under way.
 // At the end, "checkpoints <n>": how far the step held went, and
 // "renderers <n>": the previews and runs started.
 
@@ -21,7 +18,6 @@
 #include "interface/shell/LoadingDialog.h"
 #include "interface/shell/MainWindowTestSupport.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
-#include "interface/workers/RendererWorker.h"
 #include "interface/widgets/DialogSeam.h"
 
 #include <QApplication>
@@ -81,20 +77,11 @@ int main(int argc, char** argv) {
         slow = true;
         window.saveAs();
       });
-    if (step == "preview")
-      QObject::connect(window.findChild<ProjectionWidget*>(), &ProjectionWidget::rendererCreated, &window,
-                       [](RendererWorker* worker) {
-                         worker->setHold([] {
-                           std::cout << "previewing" << std::endl;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
-                         });
-                       });
     look.start(5);
     const int ended = runMainWindow(window, project);
     renderers = window.findChild<ProjectionWidget*>()->renderersStarted();
-    std::cout << "checkpoints " << passed << "\nrenderers " << renderers << std::endl;
-    endAfterStopSignal(window, ended);
     return ended;
   });
+  std::cout << "checkpoints " << passed << "\nrenderers " << renderers << std::endl;
   return status;
 }

@@ -1,7 +1,5 @@
 // SIGINT or SIGTERM while the desktop program opens a project or saves it:
-// during the read, as the read ends, during Save as's build of the text, and
-// while the open's preview computes deaf to its cancel (it is not waited for:
-// it writes nothing of the user's).
+// during the read, as the read ends, and during Save as's build of the text.
 // The step under way stops at its next checkpoint, nothing new starts after
 // it (no preview, no save), and the program ends with the status of a program
 // the signal ended, long before the step would have ended and before the
@@ -48,16 +46,12 @@ struct Step {
 };
 // The read and the save's build: well above the second the program takes
 // on a quiet machine (a step stopped on a slow disk; beside busy programs
-// the signal waits for a paint of the 3-D view under way when it comes, and
-// the system takes up to seconds to end a process of some forty threads),
-// below the signal's fallback. The read's end: within a second. The held
-// preview likewise: a program that waited for it would end after the five
-// seconds it gives running work, cut off before its last words.
+// the build's end, with the open's preview stopping beside it, took up to
+// 3 s), below the signal's fallback. The read's end: within a second.
 const Step kSteps[] = {
     {"Read", "read", "reading", 5000, true, false},
     {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
     {"SaveAsBuild", "build", "building", 5000, true, false},
-    {"PreviewHeld", "preview", "previewing", 5000, false, false},
 };
 
 QByteArray readAll(const QString& path) {
@@ -116,7 +110,6 @@ TEST_P(SignalWhileReading, StopsTheStepAndEndsTheProgram) {
     EXPECT_EQ(recorded->status, 128 + signal);
   }
   std::smatch passed;
-  // Said after the event loop: a program that ended by giving up on its work says nothing more.
   ASSERT_TRUE(std::regex_search(output, passed, std::regex("checkpoints ([0-9]+)"))) << output;
   // Stopped on its way: it never came to its last part.
   if (step.cutShort) EXPECT_LT(std::stoi(passed[1]), kParts) << output;

@@ -38,7 +38,6 @@ int previewErrorBox(MainWindow& window) {
   });
   const int status = runMainWindow(window, QString());
   dialogs::warning(&window, title, "Error while computing the preview:\nlate");
-  endAfterStopSignal(window, status);
   return status;
 }
 
@@ -59,9 +58,7 @@ int largeImageBox(MainWindow& window, const QString& project) {
                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
   });
   look.start(5);
-  const int status = runMainWindow(window, project);
-  endAfterStopSignal(window, status);
-  return status;
+  return runMainWindow(window, project);
 }
 
 }  // namespace

@@ -73,16 +73,11 @@ MainWindow::MainWindow(QString resources, QWidget* parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() {
-  keepLayout();
+  shellSettings().setValue("leftPanelSplitter", ui.splitter->saveState());
   // Every widget that holds a pointer to the World goes before the World.
   delete centralWidget();
   // A translator removes itself from the application when deleted.
   qDeleteAll(translators);
-}
-
-void MainWindow::keepLayout() {
-  shellSettings().setValue("leftPanelSplitter", ui.splitter->saveState());
-  ui.sceneWidget->keepSplitter();
 }
 
 // The constructor's steps after the form, in their order.

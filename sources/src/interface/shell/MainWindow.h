@@ -76,17 +76,6 @@ public:
   bool closeProject();
   // Whether a run of the World or of a tab is in progress.
   bool isWorkRunning() const;
-  // Whether work runs that writes the user's files: a run, a reconstruction,
-  // a removal of results. A preview writes only what it computes again when
-  // next needed, through temporary names: an end may cut it.
-  bool isFileWorkRunning() const;
-  // Until a save's thread has ended, without a turn of the event loop: after
-  // interruptRunningWork, its build stops at the next step and a commit under
-  // way ends whole.
-  void waitForSaveThread();
-  // The window's layout kept in the settings now, as its destruction keeps it:
-  // an end after a stop signal does not tear the window down.
-  void keepLayout();
   // The program ends by a signal: the running work stops as Stop stops it,
   // without a question, but a projection run keeps the images it finished,
   // its record saying it was interrupted.

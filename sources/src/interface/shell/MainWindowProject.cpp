@@ -324,12 +324,6 @@ bool MainWindow::isWorkRunning() const {
   return document.runState().busy() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning();
 }
 
-bool MainWindow::isFileWorkRunning() const {
-  return document.runState().busy() || ui.projectionTab->runActive() || ui.reconstructionTab->isRunning();
-}
-
-void MainWindow::waitForSaveThread() { projectSave.waitForThread(); }
-
 void MainWindow::interruptRunningWork() {
   interrupted = true;
   // Save as's copy of the meshes ends within a megabyte.

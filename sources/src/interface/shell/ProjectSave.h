@@ -104,10 +104,6 @@ public:
   // not called; every wait ends now, and no job starts from now on.
   void stop();
   bool stopped() const { return stopped_; }
-  // Until the job's thread has left it (a stopped build at its next step, a
-  // commit whole), without a turn of the event loop and without its `done`:
-  // the program's end after stop(), which events could hold.
-  void waitForThread() { watcher_.waitForFinished(); }
 
 signals:
   // A job's `done` has returned.

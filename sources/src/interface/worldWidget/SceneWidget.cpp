@@ -56,9 +56,7 @@ void SceneWidget::fitPaneWidth() {
   setMinimumWidth(std::max(kNarrowest, area.minimumWidth() + margins.left() + margins.right()));
 }
 
-SceneWidget::~SceneWidget() { keepSplitter(); }
-
-void SceneWidget::keepSplitter() const { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
+SceneWidget::~SceneWidget() { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
 
 void SceneWidget::restoreSplitter() {
   const QSettings settings = programSettings();

@@ -52,8 +52,6 @@ class SceneWidget : public QWidget {
 public:
   explicit SceneWidget(QWidget* parent = nullptr);
   ~SceneWidget() override;
-  // The splitter's place kept in the settings (as the destructor keeps it).
-  void keepSplitter() const;
 
   // The World this editor works on, owned by the project document, which outlives
   // the editor. Throws std::runtime_error on a second call and keeps the first.

@@ -190,8 +190,6 @@ public slots:
   // True while a renderer, a Monte Carlo worker or a merge runs, or a run's
   // start waits for its folder to be cleaned.
   bool _isActive();
-  // The same without the tab's preview: the work whose files a program's end must not cut.
-  bool runActive() const { return runControl_->isActive(); }
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
