@@ -1,15 +1,18 @@
 #include "runs/RenderRun.h"
 
+#include "common/core/UserMessage.h"
 #include "renderer/RenderNames.h"
 #include "renderer/Renderer.h"
 #include "runs/NewSeries.h"
 #include "runs/PreviewRecord.h"
+#include "runs/Removal.h"
 #include "runs/RunFiles.h"
 #include "runs/RunPlan.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,40 @@
 namespace runs {
 
 namespace {
+
+// The image a one-projection run writes into an output folder, its band
+// images and the record beside it: vouched for by that record (the user's
+// own, listing the very file or a copy of it). Anything else standing at
+// these names is the user's: the run does not start over it (RunRefused),
+// and each commit takes a name only while it holds what was found here.
+void holdOneImage(RunPlan& plan, const std::string& image, const std::string& folder) {
+  const std::vector<std::string> taken = plan.namesTaken();
+  if (taken.empty()) return;
+  const std::string record = kvr::normalPath(kvr::recordPathOf(image));
+  std::vector<std::string> notes;
+  const std::optional<kvr::MadeFrom> made = ownRecordAt(record, notes);
+  const auto listed = [&made](const std::string& file) {
+    const kvr::FileIdentity now = kvr::FileIdentity::of(file);
+    for (const kvr::FileIdentity& output : made->outputs())
+      if (output.path == now.path && kvr::sameFile(output, now)) return true;
+    return false;
+  };
+  std::vector<std::string> users;
+  for (const std::string& file : taken) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) continue;  // gone since: a free name
+    const bool vouched = S_ISLNK(status.st_mode) ||
+                         (S_ISREG(status.st_mode) && made && (kvr::normalPath(file) == record || listed(file)));
+    if (vouched)
+      plan.expectHolding(file, static_cast<unsigned long long>(status.st_dev),
+                         static_cast<unsigned long long>(status.st_ino));
+    else
+      users.push_back(file);
+  }
+  if (users.empty()) return;
+  throw RunRefused(refusalOverUnvouched("The run", users, "in " + kvr::excerpt(folder),
+                                        "Nothing was written or deleted.", "or choose another output folder, then run again."));
+}
 
 // Images of the whole run and time spent so far, summed over the series as
 // the renderer reports them.
@@ -87,8 +124,17 @@ void RenderRun::setRecorder(std::shared_ptr<SeriesRecorder> record, const std::s
 void RenderRun::acquire(const std::string& folder) {
   written_.clear();
   createFolder(folder, "Cannot create the output folder");
-  // A World of one projection is rendered as the preview of its mode, no series.
-  if (world_.n == 1) return render(folder + "/");
+  // A World of one projection is rendered as the preview of its mode, no
+  // series: on the plan of its names, vouched for by the record beside it,
+  // so that the next such run replaces its image and a user's file there stays.
+  if (world_.n == 1) {
+    const std::string prefix = folder + "/";
+    const std::string image = seriesImageName(previewSeriesPrefix(prefix, world_.renderMode), 0, format_);
+    return preview(
+        RunPlan::ofPreview(world_, prefix, false, format_),
+        [&image, &folder](RunPlan& plan) { holdOneImage(plan, image, folder); }, prefix,
+        [this, &image](const std::vector<std::string>& bands) { recordPreview(image, previewSources(world_), bands); });
+  }
   if (!record_ || preparedFolder_ != folder) prepare(folder);
   const std::shared_ptr<SeriesRecorder> taken = std::move(record_);
   SeriesRecorder& record = *taken;
@@ -141,8 +187,12 @@ void RenderRun::render(const std::string& prefix) { render(prefix, nullptr); }
 
 void RenderRun::preview(const std::string& prefix,
                         const std::function<void(const std::vector<std::string>&)>& whole) {
-  RunPlan plan = RunPlan::ofPreview(world_, prefix, false, format_);
-  holdPreviewNames(plan);
+  preview(RunPlan::ofPreview(world_, prefix, false, format_), holdPreviewNames, prefix, whole);
+}
+
+void RenderRun::preview(RunPlan plan, const std::function<void(RunPlan&)>& hold, const std::string& prefix,
+                        const std::function<void(const std::vector<std::string>&)>& whole) {
+  hold(plan);
   const ScopedRunPlan planned(plan);
   // The files of the preview as it wrote them: what the record lists, or
   // what goes when the preview does not end whole.

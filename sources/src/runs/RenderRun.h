@@ -93,6 +93,9 @@ public:
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 private:
+  // The preview's rendering on `plan`, once `hold` has looked at its names.
+  void preview(RunPlan plan, const std::function<void(RunPlan&)>& hold, const std::string& prefix,
+               const std::function<void(const std::vector<std::string>&)>& whole);
   // `record`, when given, is told of each file before and once written
   // whole (the images and their band images), which carry its run's mark.
   void render(const std::string& prefix, SeriesRecorder* record);

@@ -101,6 +101,38 @@ TEST_F(RenderRunTest, OutputFolderThatIsAFileIsAClearError) {
   EXPECT_EQ(kvr::test::readFile(taken), "not a folder");
 }
 
+// A World of one projection writes its mode's image alone, as a preview, on
+// a plan of its names and recorded: the next run replaces it, while a file
+// of the user's at that name, or an image changed since its record, refuses
+// the run and keeps every byte.
+TEST_F(RenderRunTest, AOneProjectionRunReplacesOnlyTheImageItsRecordVouchesFor) {
+  world.n = 1;
+  const std::string folder = project.file("out"), image = folder + "/proj_0000.tif";
+  runs::RenderRun(world, control).acquire(folder);
+  ASSERT_TRUE(written(folder, "proj_0000"));
+  runs::RenderRun(world, control).acquire(folder);
+  ASSERT_TRUE(written(folder, "proj_0000"));
+
+  for (const bool withRecord : {false, true}) {
+    SCOPED_TRACE(withRecord ? "an image changed since its record" : "a user's file");
+    if (!withRecord) fs::remove(kvr::recordPathOf(image));
+    kvr::test::writeFile(image, "the user's own file");
+    try {
+      runs::RenderRun(world, control).acquire(folder);
+      ADD_FAILURE() << "wrote over the user's file";
+    } catch (const runs::RunRefused& e) {
+      EXPECT_NE(std::string(e.what()).find("proj_0000.tif"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(kvr::test::readFile(image), "the user's own file");
+    if (!withRecord) {
+      // A run that starts afresh makes the image and its record again.
+      fs::remove(image);
+      runs::RenderRun(world, control).acquire(folder);
+      ASSERT_TRUE(written(folder, "proj_0000"));
+    }
+  }
+}
+
 // One rendering thread: the cancel made after the first projection stops the
 // run before the second, and no reference or dark image is made.
 TEST_F(RenderRunTest, CancelFromAnotherThreadEndsTheRunWithinOneProjection) {
