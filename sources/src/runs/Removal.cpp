@@ -89,6 +89,34 @@ std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<st
   return kvr::readRecord(path);
 }
 
+NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string& record) {
+  std::vector<std::string> kept;
+  const std::optional<kvr::MadeFrom> made = ownRecordAt(record, kept);
+  const auto listed = [&made](const std::string& name) {
+    const kvr::FileIdentity now = kvr::FileIdentity::of(name);
+    for (const kvr::FileIdentity& output : made->outputs())
+      if (output.path == now.path && kvr::sameFile(output, now)) return true;
+    return false;
+  };
+  NamesLooked looked;
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+      looked.found.emplace_back(name, kvr::NameAtCommit::free());
+      continue;
+    }
+    const bool vouched = S_ISLNK(status.st_mode) ||
+                         (S_ISREG(status.st_mode) && made &&
+                          (kvr::normalPath(name) == kvr::normalPath(record) || listed(name)));
+    if (vouched)
+      looked.found.emplace_back(name, kvr::NameAtCommit::holding(static_cast<unsigned long long>(status.st_dev),
+                                                                 static_cast<unsigned long long>(status.st_ino)));
+    else
+      looked.users.push_back(name);
+  }
+  return looked;
+}
+
 std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const { return ownRecordAt(path, kept_); }
 
 std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,

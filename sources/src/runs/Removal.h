@@ -20,6 +20,7 @@
 // One list of Vouched files feeds both the question that names them and the
 // removal: nothing is deleted by a name pattern alone.
 
+#include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ProjectFolders.h"
 #include "world/ResultFiles.h"
@@ -27,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runs {
@@ -172,6 +174,17 @@ bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projec
 // The user's own record at `path` (a regular file there, not through a
 // link), read; none otherwise, saying so in `kept` when another user wrote it.
 std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<std::string>& kept);
+
+// What stands at each of `names` (absolute, lexically normal) as the record
+// at `record` vouches for it: the names found free, and those holding a link
+// (replaced by a writer, never followed), the record itself (the user's own)
+// or a regular file that record lists (that very file, or a copy of it), are
+// `found`, with what a commit there must find; any other file is the user's.
+struct NamesLooked {
+  std::vector<std::pair<std::string, kvr::NameAtCommit>> found;
+  std::vector<std::string> users;
+};
+NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string& record);
 
 // What the log is told of a file a record lists that stays: "<file> stays: <why>".
 std::string staysNote(const std::string& path, const std::string& why);

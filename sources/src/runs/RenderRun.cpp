@@ -30,30 +30,14 @@ namespace {
 void holdOneImage(RunPlan& plan, const std::string& image, const std::string& folder) {
   const std::vector<std::string> taken = plan.namesTaken();
   if (taken.empty()) return;
-  const std::string record = kvr::normalPath(kvr::recordPathOf(image));
-  std::vector<std::string> notes;
-  const std::optional<kvr::MadeFrom> made = ownRecordAt(record, notes);
-  const auto listed = [&made](const std::string& file) {
-    const kvr::FileIdentity now = kvr::FileIdentity::of(file);
-    for (const kvr::FileIdentity& output : made->outputs())
-      if (output.path == now.path && kvr::sameFile(output, now)) return true;
-    return false;
-  };
-  std::vector<std::string> users;
-  for (const std::string& file : taken) {
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) continue;  // gone since: a free name
-    const bool vouched = S_ISLNK(status.st_mode) ||
-                         (S_ISREG(status.st_mode) && made && (kvr::normalPath(file) == record || listed(file)));
-    if (vouched)
-      plan.expectHolding(file, static_cast<unsigned long long>(status.st_dev),
-                         static_cast<unsigned long long>(status.st_ino));
-    else
-      users.push_back(file);
-  }
+  NamesLooked looked = lookAtNames(taken, kvr::normalPath(kvr::recordPathOf(image)));
+  for (const auto& [name, expected] : looked.found)
+    if (expected.kind == kvr::NameAtCommit::Kind::file) plan.expectHolding(name, expected.device, expected.inode);
+  const std::vector<std::string>& users = looked.users;
   if (users.empty()) return;
   throw RunRefused(refusalOverUnvouched("The run", users, "in " + kvr::excerpt(folder),
-                                        "Nothing was written or deleted.", "or choose another output folder, then run again."));
+                                        "Nothing was written or deleted.",
+                                        "or choose another output folder, then run again."));
 }
 
 // Images of the whole run and time spent so far, summed over the series as

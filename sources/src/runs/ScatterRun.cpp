@@ -1,6 +1,8 @@
 #include "runs/ScatterRun.h"
 
+#include "runs/NewSeries.h"
 #include "runs/PreviewRecord.h"
+#include "runs/Removal.h"
 
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
@@ -17,12 +19,83 @@
 #include "runs/ScatterBlur.h"
 #include "world/PreviewFolder.h"
 
+#include <boost/filesystem/path.hpp>
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <limits>
 
 namespace runs {
+
+namespace fs = boost::filesystem;
+
+// The engine's running sums ("MCS_direct.tif", "MCS_scatter.tif",
+// "MCS_total.tif"), rewritten after every batch beside the previews, and the
+// record beside the total that lists the three as last written. Before the
+// run every name is looked at: a file that record (the user's own) lists, or
+// the record itself, is the program's and is replaced; anything else is the
+// user's, and the run does not start over it (RunRefused). From then on each
+// commit onto those names takes it only while it holds what was found there,
+// or what the run itself wrote last.
+class RunningSums {
+public:
+  explicit RunningSums(const std::string& folder)
+      : folder_(folder),
+        record_(kvr::normalPath(kvr::recordPathOf(folder + "/MCS_total.tif"))),
+        plan_([this](const fs::path& target) { return expected(target); },
+              [this](const fs::path& target, const kvr::NameAtCommit& now) { learn(target, now); }) {
+    for (const char* name : {"/MCS_direct.tif", "/MCS_scatter.tif", "/MCS_total.tif"})
+      images_.push_back(kvr::normalPath(folder + name));
+    look();
+  }
+
+  // After each save of the three: the record lists them as they are now.
+  void written() const {
+    kvr::MadeFrom made;
+    for (const std::string& image : images_) made.output(image);
+    kvr::replaceRecord(record_, made);
+  }
+
+private:
+  void look() {
+    std::vector<std::string> names = images_;
+    names.push_back(record_);
+    NamesLooked looked = lookAtNames(names, record_);
+    for (const auto& [name, expected] : looked.found) expected_[name] = expected;
+    const std::vector<std::string>& users = looked.users;
+    if (users.empty()) return;
+    throw RunRefused(refusalOverUnvouched("The Monte Carlo simulation", users, "in " + kvr::excerpt(folder_),
+                                          "Nothing was written or deleted.", "then run it again."));
+  }
+
+  std::optional<kvr::NameAtCommit> expected(const fs::path& target) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = expected_.find(kvr::normalPath(target));
+    if (found == expected_.end()) return std::nullopt;
+    kvr::NameAtCommit expected = found->second;
+    expected.before = "the Monte Carlo simulation";
+    return expected;
+  }
+
+  void learn(const fs::path& target, const kvr::NameAtCommit& now) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = expected_.find(kvr::normalPath(target));
+    if (found != expected_.end()) found->second = now;
+  }
+
+  const std::string folder_;
+  const std::string record_;
+  std::vector<std::string> images_;
+  mutable std::mutex mutex_;
+  std::map<std::string, kvr::NameAtCommit> expected_;
+  kvr::ScopedCommitPlan plan_;
+};
 
 namespace {
 
@@ -200,8 +273,11 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   progress.phase("Creating the detector");
   // The running sums go where the previews go: for a read-only project, its cache folder.
   const std::string sums = previewFolder(world_.projectDirectory).value_or(world_.projectDirectory);
-  if (request_ != ScatterRequest::photonTracks)
+  if (request_ != ScatterRequest::photonTracks) {
+    sums_ = std::make_shared<RunningSums>(sums);
     panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), sums, gpu);
+    panel_->saved = [held = sums_] { held->written(); };
+  }
 
   engine_.setUseGPU(gpu);
   engine_.setGPUThreadsPerBlock(512);

@@ -118,6 +118,8 @@ private:
   mcs::DrawSegmentFunction drawSegment_;
   std::vector<SceneObject> objects_;
   std::shared_ptr<mcs::FlatPanelDetector> panel_;
+  // The engine's running sums beside the previews, held to what the look before the run found.
+  std::shared_ptr<class RunningSums> sums_;
   std::unique_ptr<ScatterBlur> blur_;
   // Filled on the saver's thread: declared before it, so that they outlive
   // its last job.

@@ -98,6 +98,62 @@ protected:
   RunControl control;
 };
 
+// The engine's running sums beside the previews (MCS_direct.tif,
+// MCS_scatter.tif, MCS_total.tif) and the record beside the total: the
+// run's own, which the record lists, are replaced by the next run; a file of
+// the user's at one of those names, there before the run or put there
+// during it, stays byte for byte and the run ends naming it.
+struct RunningSumsCase {
+  const char* name;
+  const char* file;
+  bool duringTheRun;
+  // What the refusal names; the file itself when empty.
+  const char* said;
+};
+
+void PrintTo(const RunningSumsCase& c, std::ostream* os) { *os << c.name; }
+
+class RunningSums : public ScatterRunTest, public ::testing::WithParamInterface<RunningSumsCase> {};
+
+TEST_P(RunningSums, AreReplacedOnlyWhereTheirRecordVouches) {
+  const RunningSumsCase& c = GetParam();
+  ScatterRun(world, ScatterRequest::preview, control).run();
+  for (const char* name : {"MCS_direct.tif", "MCS_scatter.tif", "MCS_total.tif", "MCS_total.tif.key"})
+    ASSERT_TRUE(fs::exists(project.file(name))) << name;
+  // Its own sums, listed by their record: replaced.
+  ScatterRun(world, ScatterRequest::preview, control).run();
+
+  const std::string file = project.file(c.file), content = "the user's own file";
+  const auto plant = [&] {
+    kvr::test::writeFile(file + ".mine", content);
+    fs::rename(file + ".mine", file);
+  };
+  bool planted = !c.duringTheRun;
+  if (planted) plant();
+  kvr::onCommitting([&](const fs::path& temporary) {
+    if (!planted && kvr::temporaryFileTarget(temporary.filename().string()) == c.file) {
+      planted = true;
+      plant();
+    }
+  });
+  const std::string said =
+      kvr::test::messageOf([&] { ScatterRun(world, ScatterRequest::preview, control).run(); });
+  kvr::onCommitting({});
+  EXPECT_TRUE(planted);
+  EXPECT_NE(said.find(*c.said ? c.said : c.file), std::string::npos) << said;
+  EXPECT_EQ(kvr::test::readFile(file), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunningSums,
+                         ::testing::Values(RunningSumsCase{"TotalBeforeTheRun", "MCS_total.tif", false, ""},
+                                           RunningSumsCase{"DirectBeforeTheRun", "MCS_direct.tif", false, ""},
+                                           // Without their record nothing vouches for the sums either.
+                                           RunningSumsCase{"RecordBeforeTheRun", "MCS_total.tif.key", false,
+                                                           "would write over 4 file(s)"},
+                                           RunningSumsCase{"ScatterDuringTheRun", "MCS_scatter.tif", true, ""},
+                                           RunningSumsCase{"RecordDuringTheRun", "MCS_total.tif.key", true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScatterRunTest, PreviewWritesItsFourImagesAndReleasesTheEngine) {
   world.Nparticles = 60000;
   ScatterRun run(world, ScatterRequest::preview, control);

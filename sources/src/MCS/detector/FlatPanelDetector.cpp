@@ -164,6 +164,7 @@ void writePanelFiles(const std::string& folder, const float* direct, const float
 void FlatPanelDetector::save() {
   copyImagesToHost();
   writePanelFiles(outputFolder, directImage, scatterImage, nx, ny, pixelSizeX, pixelSizeY);
+  if (saved) saved();
 }
 
 void FlatPanelDetector::saveInBackground() {
@@ -171,8 +172,10 @@ void FlatPanelDetector::saveInBackground() {
   const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   auto direct = std::make_shared<std::vector<float>>(directImage, directImage + pixels);
   auto scatter = std::make_shared<std::vector<float>>(scatterImage, scatterImage + pixels);
-  saver_.post([direct, scatter, folder = outputFolder, nx = nx, ny = ny, sx = pixelSizeX, sy = pixelSizeY] {
+  saver_.post([direct, scatter, folder = outputFolder, nx = nx, ny = ny, sx = pixelSizeX, sy = pixelSizeY,
+               saved = saved] {
     writePanelFiles(folder, direct->data(), scatter->data(), nx, ny, sx, sy);
+    if (saved) saved();
   });
 }
 

@@ -5,6 +5,7 @@
 // over the batches of a projection until reset.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
 
   bool useGPU = false;
   std::string outputFolder = "./";
+  // Called once the three files of a save are written, on the thread that
+  // wrote them (the record that vouches for them goes beside them).
+  std::function<void()> saved;
   float* directImage = nullptr;
   float* scatterImage = nullptr;
   float* deviceDirectImage = nullptr;
