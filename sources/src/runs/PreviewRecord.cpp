@@ -9,7 +9,6 @@
 #include "world/SetUpLooks.h"
 #include "common/core/UserMessage.h"
 
-#include <sys/stat.h>
 
 #include <set>
 #include <stdexcept>
@@ -81,16 +80,11 @@ void holdPreviewNames(RunPlan& plan) {
   std::set<std::string> vouched;
   for (const Vouched& file : vouchedFor(plan.folders(), ResultKind::Preview, notes))
     vouched.insert(kvr::normalPath(file.file));
-  std::vector<std::string> users;
-  for (const std::string& file : taken) {
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) continue;  // gone since: a free name
-    if (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && vouched.count(kvr::normalPath(file))))
-      plan.expectHolding(file, static_cast<unsigned long long>(status.st_dev),
-                         static_cast<unsigned long long>(status.st_ino));
-    else
-      users.push_back(file);
-  }
+  const NamesLooked looked =
+      lookAtNames(taken, [&vouched](const std::string& file) { return vouched.count(kvr::normalPath(file)) > 0; });
+  for (const auto& [file, expected] : looked.found)
+    if (expected.kind == kvr::NameAtCommit::Kind::file) plan.expectHolding(file, expected.device, expected.inode);
+  const std::vector<std::string>& users = looked.users;
   if (users.empty()) return;
   throw RunRefused("The preview is not computed: it would write over " + std::to_string(users.size()) +
                    " file(s) in " + kvr::excerpt(plan.folders().previews.path) +

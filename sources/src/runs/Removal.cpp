@@ -89,15 +89,8 @@ std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<st
   return kvr::readRecord(path);
 }
 
-NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string& record) {
-  std::vector<std::string> kept;
-  const std::optional<kvr::MadeFrom> made = ownRecordAt(record, kept);
-  const auto listed = [&made](const std::string& name) {
-    const kvr::FileIdentity now = kvr::FileIdentity::of(name);
-    for (const kvr::FileIdentity& output : made->outputs())
-      if (output.path == now.path && kvr::sameFile(output, now)) return true;
-    return false;
-  };
+NamesLooked lookAtNames(const std::vector<std::string>& names,
+                        const std::function<bool(const std::string&)>& vouchedFor) {
   NamesLooked looked;
   for (const std::string& name : names) {
     struct stat status {};
@@ -105,16 +98,26 @@ NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string
       looked.found.emplace_back(name, kvr::NameAtCommit::free());
       continue;
     }
-    const bool vouched = S_ISLNK(status.st_mode) ||
-                         (S_ISREG(status.st_mode) && made &&
-                          (kvr::normalPath(name) == kvr::normalPath(record) || listed(name)));
-    if (vouched)
+    if (S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && vouchedFor(name)))
       looked.found.emplace_back(name, kvr::NameAtCommit::holding(static_cast<unsigned long long>(status.st_dev),
                                                                  static_cast<unsigned long long>(status.st_ino)));
     else
       looked.users.push_back(name);
   }
   return looked;
+}
+
+NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string& record) {
+  std::vector<std::string> kept;
+  const std::optional<kvr::MadeFrom> made = ownRecordAt(record, kept);
+  return lookAtNames(names, [&made, &record](const std::string& name) {
+    if (!made) return false;
+    if (kvr::normalPath(name) == kvr::normalPath(record)) return true;
+    const kvr::FileIdentity now = kvr::FileIdentity::of(name);
+    for (const kvr::FileIdentity& output : made->outputs())
+      if (output.path == now.path && kvr::sameFile(output, now)) return true;
+    return false;
+  });
 }
 
 std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const { return ownRecordAt(path, kept_); }

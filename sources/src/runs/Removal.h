@@ -25,6 +25,7 @@
 #include "runs/ProjectFolders.h"
 #include "world/ResultFiles.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -185,6 +186,9 @@ struct NamesLooked {
   std::vector<std::string> users;
 };
 NamesLooked lookAtNames(const std::vector<std::string>& names, const std::string& record);
+// The same, a regular file vouched for when `vouchedFor` says so.
+NamesLooked lookAtNames(const std::vector<std::string>& names,
+                        const std::function<bool(const std::string&)>& vouchedFor);
 
 // What the log is told of a file a record lists that stays: "<file> stays: <why>".
 std::string staysNote(const std::string& path, const std::string& why);
