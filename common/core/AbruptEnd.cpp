@@ -29,6 +29,9 @@ Listed& listed() {
   return *list;
 }
 
+// Set on the thread that holds the list for good.
+thread_local bool t_holding = false;
+
 void list(const std::string& path, Made made) {
   Listed& l = listed();
   const std::lock_guard<std::mutex> lock(l.mutex);
@@ -56,11 +59,24 @@ RemovedOnAbruptEnd::~RemovedOnAbruptEnd() {
 int removeFilesOnAbruptEnd() noexcept {
   Listed& l = listed();
   // Held for good: the process ends right after.
-  l.mutex.lock();
+  if (!t_holding) l.mutex.lock();
+  t_holding = true;
   int removed = 0;
   for (const auto& [path, made] : l.paths)
     if (stillMade(path, made)) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
   return removed;
+}
+
+bool holdListIfEmpty() noexcept {
+  if (t_holding) return true;
+  Listed& l = listed();
+  l.mutex.lock();
+  if (!l.paths.empty()) {
+    l.mutex.unlock();
+    return false;
+  }
+  t_holding = true;
+  return true;
 }
 
 }  // namespace kvr

@@ -31,4 +31,11 @@ private:
 // rename) between this call and the end.
 int removeFilesOnAbruptEnd() noexcept;
 
+// Whether nothing is listed now: no temporary file being written, no lock
+// held. When so, the list is held for good, as removeFilesOnAbruptEnd holds
+// it (which the same thread may still call), so that nothing starts being
+// written before the process ends; the caller must end it. When not, the list
+// is left as it was.
+bool holdListIfEmpty() noexcept;
+
 }  // namespace kvr

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kvr {
 
@@ -19,8 +21,34 @@ std::string signalName(int signal) {
   return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
 }
 
+namespace {
+
+struct EndSteps {
+  std::mutex mutex;
+  std::vector<std::function<void()>> steps;
+};
+
+// Never destroyed: the end may come while the process exits.
+EndSteps& endSteps() {
+  static EndSteps* steps = new EndSteps;
+  return *steps;
+}
+
+}  // namespace
+
+void addEndAtOnceStep(std::function<void()> step) {
+  EndSteps& e = endSteps();
+  const std::lock_guard<std::mutex> lock(e.mutex);
+  e.steps.push_back(std::move(step));
+}
+
 void endAtOnce(int signal, const std::string& what) {
   const int removed = removeFilesOnAbruptEnd();
+  {
+    EndSteps& e = endSteps();
+    const std::lock_guard<std::mutex> lock(e.mutex);
+    for (const std::function<void()>& step : e.steps) step();
+  }
   const std::string line =
       signalName(signal) + what + (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : "");
   auto said = std::make_shared<std::promise<void>>();

@@ -18,12 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <tuple>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +207,37 @@ TEST_F(AtomicFileTest, AnAbruptEndRemovesOnlyTheTemporaryFilesStillItsOwn) {
   EXPECT_EQ(left.begin()->rfind("b.dat.", 0), 0u) << *left.begin();
   EXPECT_TRUE(fs::is_symlink(dir.path() / *left.begin()));
   EXPECT_EQ(readFile(outside.file("precious")), "keep");
+}
+
+// The end that waits for nothing takes the list only while nothing is being
+// written, and then keeps it: a write that starts afterwards goes no further
+// than making its empty file, and the end's own removal does not wait.
+TEST_F(AtomicFileTest, TheListIsHeldForTheEndOnlyWhileEmpty) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0;
+    {
+      kvr::AtomicFile writing(dir.file("a.dat"));
+      failed |= kvr::holdListIfEmpty() ? 1 : 0;
+    }
+    failed |= kvr::holdListIfEmpty() ? 0 : 2;
+    std::atomic<bool> made{false};
+    std::thread([this, &made] {
+      kvr::AtomicFile late(dir.file("b.dat"));
+      made = true;
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    failed |= made ? 4 : 0;
+    // Held by this thread: the end's own removal does not wait for itself.
+    failed |= kvr::removeFilesOnAbruptEnd() == 0 ? 0 : 8;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: held over a file being written; 2: not held when empty; 4: a write "
+                                       "started after it; 8: the end's removal";
 }
 
 // Whatever stands at the name apart from a regular file (after the link, for

@@ -3,6 +3,8 @@
 #include "ModuleMap.h"
 #include "RunFiles.h"
 
+#include "common/core/SignalEnd.h"
+
 #include <boost/endian/conversion.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/stacktrace/safe_dump_to.hpp>
@@ -155,6 +157,8 @@ CrashDumpContext& crashDumpContext() {
     auto* c = new CrashDumpContext;
     g_context = c;
     std::atexit(&crashDumpCleanup);
+    // A signal's end at once is no crash either.
+    kvr::addEndAtOnceStep(&crashDumpCleanup);
     return c;
   }();
   return *context;

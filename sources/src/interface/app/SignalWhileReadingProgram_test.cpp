@@ -11,9 +11,11 @@
 //          kCheckpointMs at each of its checkpoints (a part); "building" once
 //          the build is under way.
 // At the end, "checkpoints <n>": how far the step held went, and
-// "renderers <n>": the previews and runs started.
+// "renderers <n>": the previews and runs started; said as well when the
+// program ends at once, from the thread that ends it.
 
 #include "common/core/ReadStop.h"
+#include "common/core/SignalEnd.h"
 #include "interface/app/WindowProgram_test.h"
 #include "interface/shell/LoadingDialog.h"
 #include "interface/shell/MainWindowTestSupport.h"
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
   });
   int renderers = 0;
   const int status = runWindowProgram(argc, argv, [&](MainWindow& window) {
+    const ProjectionWidget* tab = window.findChild<ProjectionWidget*>();
+    kvr::addEndAtOnceStep([&passed, tab] {
+      std::cout << "checkpoints " << passed << "\nrenderers " << tab->renderersStarted() << std::endl;
+    });
     QTimer look;
     if (step == "last")
       QObject::connect(&look, &QTimer::timeout, &window, [&look] { holdAtTheReadsEnd(look); });
@@ -79,7 +85,7 @@ int main(int argc, char** argv) {
       });
     look.start(5);
     const int ended = runMainWindow(window, project);
-    renderers = window.findChild<ProjectionWidget*>()->renderersStarted();
+    renderers = tab->renderersStarted();
     return ended;
   });
   std::cout << "checkpoints " << passed << "\nrenderers " << renderers << std::endl;

@@ -44,14 +44,13 @@ struct Step {
   // No preview or run was started (the signal came before the open's last step).
   bool nothingStarted;
 };
-// The read and the save's build: well above the second the program takes
-// on a quiet machine (a step stopped on a slow disk; beside busy programs
-// the build's end, with the open's preview stopping beside it, took up to
-// 3 s), below the signal's fallback. The read's end: within a second.
+// Within a second, whatever the window's thread is held by when the signal
+// comes (the build's end, a paint of the 3-D view of the open's parts):
+// nothing is being written then, and nothing is lost by ending.
 const Step kSteps[] = {
-    {"Read", "read", "reading", 5000, true, false},
+    {"Read", "read", "reading", 1000, true, false},
     {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
-    {"SaveAsBuild", "build", "building", 5000, true, false},
+    {"SaveAsBuild", "build", "building", 1000, true, false},
 };
 
 QByteArray readAll(const QString& path) {

@@ -1,5 +1,6 @@
 #include "interface/app/StopSignals.h"
 
+#include "common/core/AbruptEnd.h"
 #include "common/core/Log.h"
 #include "common/core/SignalEnd.h"
 
@@ -11,8 +12,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <utility>
@@ -110,17 +113,37 @@ void StopSignals::receive() {
   if (first == 0) return;
   KVR_LOG(warning) << kvr::signalName(first) << " received: the run stops after the images being written, then "
                    << "the program ends";
-  QCoreApplication::postEvent(receiver_, new StopEvent([stop = stop_, first] { stop(first); }),
+  QCoreApplication::postEvent(receiver_, new StopEvent([this, first] {
+                                taken_ = true;
+                                stop_(first);
+                              }),
                               Qt::HighEventPriority);
   watchTheEnd(first);
 }
 
 void StopSignals::watchTheEnd(int first) {
-  const int again = nextSignal(pipe_[0], kGraceMs);
-  // The program's own end (the destructor's wake-up byte).
-  if (again == 0 && g_writeEnd.load() < 0) return;
-  if (again != 0)
-    kvr::endAtOnce(again, " again: stopping at once; the images being written are abandoned");
-  kvr::endAtOnce(first, " received, and the program has not ended since: ending it now; the images being written "
-                        "are abandoned");
+  const auto signalled = std::chrono::steady_clock::now();
+  const auto sinceMs = [signalled] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+  };
+  for (;;) {
+    const long long since = sinceMs();
+    const long long wait = since < kQuietEndMs ? kQuietEndMs - since : std::min<long long>(kLookMs, kGraceMs - since);
+    const int again = nextSignal(pipe_[0], int(std::max(wait, 0LL)));
+    // The program's own end (the destructor's wake-up byte).
+    if (again == 0 && g_writeEnd.load() < 0) return;
+    if (again != 0)
+      kvr::endAtOnce(again, " again: stopping at once; the images being written are abandoned");
+    const long long now = sinceMs();
+    if (now >= kGraceMs)
+      kvr::endAtOnce(first, " received, and the program has not ended since: ending it now; the images being "
+                            "written are abandoned");
+    // A window's thread held where it does not take the stop (a paint of the
+    // 3-D view, a step between two looks) is not waited for while nothing
+    // would be lost by ending now: no file is being written, no run holds a
+    // folder. Once it took the stop, its own end goes on, as does a write or
+    // a run, up to the grace.
+    if (now >= kQuietEndMs && !taken_ && kvr::holdListIfEmpty())
+      kvr::endAtOnce(first, " received, and nothing is being written: the program ends now");
+  }
 }

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -256,7 +257,8 @@ private:
   // replacedOnYes): the run's record lists its images until it has written
   // over each; a stopped or failed run removes what is left of it.
   std::vector<runs::Vouched> replacedOnYes_;
-  int renderersStarted_ = 0;
+  // Read on any thread (a program's end at once reports it).
+  std::atomic<int> renderersStarted_{0};
   int runRemovalsAsked_ = 0;
   int monteCarloRunsStarted_ = 0;
 };

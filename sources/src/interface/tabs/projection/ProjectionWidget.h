@@ -18,6 +18,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <functional>
@@ -353,7 +354,8 @@ private:
   std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
-  int previewsStarted_ = 0;
+  // Read on any thread (a program's end at once reports it).
+  std::atomic<int> previewsStarted_{0};
   int imageReadsStarted_ = 0;
   // Declared last: it goes first, its stages' handlers with it.
   std::unique_ptr<ProjectionRunControl> runControl_;
