@@ -97,6 +97,10 @@ public:
   std::string dataFolder;
   std::string phaseSpacePath = "./phasespace.csv";
   bool phaseSpaceEnabled = false;
+  // Given the descriptor of the phase-space file, open to append, before a
+  // batch's photons go in; what it throws stops the append, nothing written
+  // (a caller that made the file refuses another put at its name).
+  std::function<void(int)> phaseSpaceOpened;
   std::shared_ptr<FlatPanelDetector> detector;
 
 private:

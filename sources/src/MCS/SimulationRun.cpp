@@ -115,6 +115,14 @@ void SimulationBuilder::savePhaseSpace() {
   // name, nor into a pipe or a device.
   std::string why;
   const int fd = kvr::openRegularFileForWriting(phaseSpacePath, kvr::WriteAt::end, &why);
+  if (fd >= 0 && phaseSpaceOpened) {
+    try {
+      phaseSpaceOpened(fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
   std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");
   if (file == nullptr) {
     if (fd >= 0) ::close(fd);

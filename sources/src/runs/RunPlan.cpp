@@ -98,6 +98,15 @@ RunPlan RunPlan::ofPreview(const World& world, const std::string& prefix, bool m
   return plan;
 }
 
+RunPlan RunPlan::ofNames(const std::vector<std::string>& files, const std::string& record, const std::string& run) {
+  RunPlan plan{ProjectFolders{}};
+  plan.namesOnly_ = true;
+  plan.before_ = run;
+  for (const std::string& file : files) plan.listed_[kvr::normalPath(file)] = PlannedKind::NamedFile;
+  plan.listed_[kvr::normalPath(record)] = PlannedKind::NamesRecord;
+  return plan;
+}
+
 std::optional<PlannedKind> RunPlan::kindOfName(const std::string& name) const {
   const Counts& c = counts_;
   if (name == fs::path(seriesRecordPath(".")).filename().string()) return PlannedKind::SeriesRecord;
@@ -146,6 +155,7 @@ std::optional<PlannedKind> RunPlan::kindOf(const std::string& file) const {
 }
 
 bool RunPlan::writesInto(const fs::path& file) const {
+  if (namesOnly_) return has(file.string());
   if (previewsOnly_)
     return folders_.previews.holds(file) && isResultFileName(file.filename().string(), ResultKind::Preview);
   if (listed_.empty()) return folders_.projections.holds(file);
@@ -206,7 +216,9 @@ std::optional<kvr::NameAtCommit> RunPlan::atCommit(const std::string& file) cons
   if (!has(file)) return std::nullopt;
   const std::lock_guard<std::mutex> lock(expected_->mutex);
   const auto it = expected_->byName.find(key(file));
-  return it == expected_->byName.end() ? kvr::NameAtCommit::free() : it->second;
+  kvr::NameAtCommit expected = it == expected_->byName.end() ? kvr::NameAtCommit::free() : it->second;
+  expected.before = before_;
+  return expected;
 }
 
 void RunPlan::refuseAChangedName(const std::string& file, const std::string& writer) const {

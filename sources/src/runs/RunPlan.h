@@ -49,6 +49,10 @@ enum class PlannedKind {
   PreviewImage,
   PreviewBandImage,
   PreviewRecord,
+  // Files of fixed names that one record lists, not beside each of them
+  // (ofNames): the Monte Carlo engine's running sums, its phase-space file.
+  NamedFile,
+  NamesRecord,
 };
 
 class RunPlan {
@@ -77,6 +81,13 @@ public:
   // std::runtime_error naming a previews folder whose link leads nowhere.
   static RunPlan ofPreview(const World& world, const std::string& prefix, bool monteCarlo,
                            const std::string& format = "tif");
+
+  // The files `files` (absolute, in one folder) that a run rewrites or
+  // appends to while it goes, all of them listed by the one record at
+  // `record`; `run` names the run in what a refused commit says ("the Monte
+  // Carlo simulation"). It writes nothing else there: the names share their
+  // folder with the project's own files.
+  static RunPlan ofNames(const std::vector<std::string>& files, const std::string& record, const std::string& run);
 
   const ProjectFolders& folders() const { return folders_; }
   // What `file` (any spelling of it) is on the plan; none when it is off it.
@@ -139,6 +150,10 @@ private:
   // the project file, its autosave and the Monte Carlo engine's own files
   // share that folder.
   bool previewsOnly_ = false;
+  // A plan of names (ofNames) speaks for those names alone.
+  bool namesOnly_ = false;
+  // What a refused commit says the look at its name came before.
+  std::string before_ = kvr::NameAtCommit().before;
   // Shared by the threads of the run that commit.
   std::unique_ptr<Expectations> expected_;
 };

@@ -7,6 +7,7 @@
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
 #include "common/core/FinitePixels.h"
+#include "common/core/RegularFile.h"
 #include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
@@ -35,66 +36,84 @@ namespace runs {
 
 namespace fs = boost::filesystem;
 
-// The engine's running sums ("MCS_direct.tif", "MCS_scatter.tif",
-// "MCS_total.tif"), rewritten after every batch beside the previews, and the
-// record beside the total that lists the three as last written. Before the
-// run every name is looked at: a file that record (the user's own) lists, or
-// the record itself, is the program's and is replaced; anything else is the
+// Files of fixed names the engine writes again and again while it runs: its
+// running sums ("MCS_direct.tif", "MCS_scatter.tif", "MCS_total.tif"),
+// rewritten after every batch beside the previews, and its phase-space file
+// ("phasespace.csv"), appended to after every batch in the project folder.
+// A record lists each set as last written ("MCS_total.tif.key",
+// "phasespace.csv.key"), written again after every batch. Before the run
+// every name is looked at: a file that record (the user's own) lists, or the
+// record itself, is the program's and is replaced; anything else is the
 // user's, and the run does not start over it (RunRefused). From then on each
 // commit onto those names takes it only while it holds what was found there,
-// or what the run itself wrote last.
-class RunningSums {
+// or what the run itself wrote last (the names' RunPlan), and the record lists
+// a file, or the engine appends to it, only while it is still the run's own.
+class EngineFiles {
 public:
-  explicit RunningSums(const std::string& folder)
-      : folder_(folder),
-        record_(kvr::normalPath(kvr::recordPathOf(folder + "/MCS_total.tif"))),
-        plan_([this](const fs::path& target) { return expected(target); },
-              [this](const fs::path& target, const kvr::NameAtCommit& now) { learn(target, now); }) {
-    for (const char* name : {"/MCS_direct.tif", "/MCS_scatter.tif", "/MCS_total.tif"})
-      images_.push_back(kvr::normalPath(folder + name));
+  EngineFiles(const std::vector<std::string>& files, const std::string& record)
+      : record_(kvr::normalPath(record)), plan_(RunPlan::ofNames(files, record, kRun)), scoped_(plan_) {
+    for (const std::string& file : files) files_.push_back(kvr::normalPath(file));
     look();
   }
 
-  // After each save of the three: the record lists them as they are now.
+  // After each write of the files: the record lists them as they are now,
+  // while each is still the file the run put there.
   void written() const {
     kvr::MadeFrom made;
-    for (const std::string& image : images_) made.output(image);
+    for (const std::string& file : files_) {
+      struct stat status {};
+      if (::lstat(file.c_str(), &status) == 0 && !ours(file, status))
+        refuse(file, "Monte Carlo run: cannot record " + kvr::excerpt(file));
+      made.output(file);
+    }
     kvr::replaceRecord(record_, made);
   }
 
+  // Before a writer goes on writing in place into the file at `file` (one of
+  // the names) through the descriptor `fd`: it is the file the run put there,
+  // else kvr::NameChangedError naming it, `writer` heading the message.
+  void refuseAnother(const std::string& file, int fd, const std::string& writer) const {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !ours(file, status)) refuse(file, writer + ": cannot write " + kvr::excerpt(file));
+  }
+
 private:
+  static constexpr char kRun[] = "the Monte Carlo simulation";
+
+  bool ours(const std::string& file, const struct stat& status) const {
+    const std::optional<kvr::NameAtCommit> put = plan_.atCommit(file);
+    return put && put->kind == kvr::NameAtCommit::Kind::file &&
+           put->device == static_cast<unsigned long long>(status.st_dev) &&
+           put->inode == static_cast<unsigned long long>(status.st_ino);
+  }
+
+  [[noreturn]] static void refuse(const std::string& file, const std::string& heading) {
+    throw kvr::NameChangedError(file, heading + ": another program put a file at its name during " +
+                                          std::string(kRun) + ", and it was left as it is");
+  }
+
   void look() {
-    std::vector<std::string> names = images_;
+    std::vector<std::string> names = files_;
     names.push_back(record_);
-    NamesLooked looked = lookAtNames(names, record_);
-    for (const auto& [name, expected] : looked.found) expected_[name] = expected;
+    const NamesLooked looked = lookAtNames(names, record_);
+    for (const auto& [name, expected] : looked.found)
+      if (expected.kind == kvr::NameAtCommit::Kind::file) plan_.expectHolding(name, expected.device, expected.inode);
     const std::vector<std::string>& users = looked.users;
     if (users.empty()) return;
-    throw RunRefused(refusalOverUnvouched("The Monte Carlo simulation", users, "in " + kvr::excerpt(folder_),
+    // A pipe, a socket or a folder is no file to write over: named with what it is.
+    for (const std::string& user : users)
+      if (const std::string what = kvr::specialFileAt(user, false); !what.empty())
+        throw RunRefused("The Monte Carlo simulation does not start: " + kvr::excerpt(user) + " " + what +
+                         ", and it was left as it is. Nothing was written or deleted.");
+    const std::string folder = fs::path(record_).parent_path().string();
+    throw RunRefused(refusalOverUnvouched("The Monte Carlo simulation", users, "in " + kvr::excerpt(folder),
                                           "Nothing was written or deleted.", "then run it again."));
   }
 
-  std::optional<kvr::NameAtCommit> expected(const fs::path& target) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = expected_.find(kvr::normalPath(target));
-    if (found == expected_.end()) return std::nullopt;
-    kvr::NameAtCommit expected = found->second;
-    expected.before = "the Monte Carlo simulation";
-    return expected;
-  }
-
-  void learn(const fs::path& target, const kvr::NameAtCommit& now) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = expected_.find(kvr::normalPath(target));
-    if (found != expected_.end()) found->second = now;
-  }
-
-  const std::string folder_;
+  std::vector<std::string> files_;
   const std::string record_;
-  std::vector<std::string> images_;
-  mutable std::mutex mutex_;
-  std::map<std::string, kvr::NameAtCommit> expected_;
-  kvr::ScopedCommitPlan plan_;
+  RunPlan plan_;
+  ScopedRunPlan scoped_;
 };
 
 namespace {
@@ -274,7 +293,9 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   // The running sums go where the previews go: for a read-only project, its cache folder.
   const std::string sums = previewFolder(world_.projectDirectory).value_or(world_.projectDirectory);
   if (request_ != ScatterRequest::photonTracks) {
-    sums_ = std::make_shared<RunningSums>(sums);
+    sums_ = std::make_shared<EngineFiles>(
+        std::vector<std::string>{sums + "/MCS_direct.tif", sums + "/MCS_scatter.tif", sums + "/MCS_total.tif"},
+        kvr::recordPathOf(sums + "/MCS_total.tif").string());
     panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), sums, gpu);
     panel_->saved = [held = sums_] { held->written(); };
   }
@@ -285,7 +306,16 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   engine_.parameters.maxScatterOrder = engineScatterOrder(world_.maxScatter);
   engine_.phaseSpacePath = world_.projectDirectory + "/phasespace.csv";
   engine_.phaseSpaceEnabled = world_.savePhaseSpace;
-  if (engine_.phaseSpaceEnabled) startPhaseSpaceFile(engine_.phaseSpacePath);
+  if (engine_.phaseSpaceEnabled) {
+    const std::string path = engine_.phaseSpacePath;
+    phaseSpace_ = std::make_shared<EngineFiles>(std::vector<std::string>{path}, kvr::recordPathOf(path).string());
+    startPhaseSpaceFile(path);
+    phaseSpace_->written();
+    // The engine appends to the file it opens at that name: only while it is still the run's own.
+    engine_.phaseSpaceOpened = [held = phaseSpace_, path](int fd) {
+      held->refuseAnother(path, fd, "Monte Carlo run: the phase-space file");
+    };
+  }
 
   const double blur = world_.getScatterBlur();
   KVR_LOG(debug) << "MCS scatter blur used (FWHM in meters): " << blur;
@@ -322,6 +352,7 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
     if (control_.isCancelled()) return;
     KVR_LOG(debug) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
     engine_.run();
+    if (phaseSpace_) phaseSpace_->written();
     // The i + 1 batches so far, as an estimate for the whole run.
     if (panel_) writeImages(projection, float(plan.batches) * scaling / float(i + 1));
     progress.unitDone(i);

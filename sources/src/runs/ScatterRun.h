@@ -118,8 +118,9 @@ private:
   mcs::DrawSegmentFunction drawSegment_;
   std::vector<SceneObject> objects_;
   std::shared_ptr<mcs::FlatPanelDetector> panel_;
-  // The engine's running sums beside the previews, held to what the look before the run found.
-  std::shared_ptr<class RunningSums> sums_;
+  // The engine's running sums beside the previews, and its phase-space file
+  // in the project folder, each held to what the look before the run found.
+  std::shared_ptr<class EngineFiles> sums_, phaseSpace_;
   std::unique_ptr<ScatterBlur> blur_;
   // Filled on the saver's thread: declared before it, so that they outlive
   // its last job.

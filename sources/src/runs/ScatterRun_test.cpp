@@ -86,6 +86,33 @@ protected:
     runs::namesOffThePlanFail(false);
     return said;
   }
+  // A preview with a file of the user's at `name` in the project folder, put
+  // there before the run or, with `atCommitOf`, by another program as the
+  // run commits its `commit`-th file onto that name; what the run threw, or
+  // "<no exception>". False in `planted` when the file was never put there.
+  std::string previewOverUsersFile(const std::string& name, const char* atCommitOf, int commit, bool& planted) {
+    const std::string file = project.file(name);
+    const auto plant = [&] {
+      kvr::test::writeFile(file + ".mine", kUsersContent);
+      fs::rename(file + ".mine", file);
+    };
+    planted = !atCommitOf;
+    if (planted) plant();
+    int commits = 0;
+    kvr::onCommitting([&](const fs::path& temporary) {
+      if (!planted && kvr::temporaryFileTarget(temporary.filename().string()) == atCommitOf &&
+          ++commits == commit) {
+        planted = true;
+        plant();
+      }
+    });
+    const std::string said =
+        kvr::test::messageOf([&] { ScatterRun(world, ScatterRequest::preview, control).run(); });
+    kvr::onCommitting({});
+    return said;
+  }
+  static constexpr char kUsersContent[] = "the user's own file";
+
   // The releases of the run leave no objects, tables or parameters.
   static void expectReleased(const ScatterRun& run) {
     EXPECT_EQ(run.engine().hostObjects, nullptr);
@@ -123,25 +150,11 @@ TEST_P(RunningSums, AreReplacedOnlyWhereTheirRecordVouches) {
   // Its own sums, listed by their record: replaced.
   ScatterRun(world, ScatterRequest::preview, control).run();
 
-  const std::string file = project.file(c.file), content = "the user's own file";
-  const auto plant = [&] {
-    kvr::test::writeFile(file + ".mine", content);
-    fs::rename(file + ".mine", file);
-  };
-  bool planted = !c.duringTheRun;
-  if (planted) plant();
-  kvr::onCommitting([&](const fs::path& temporary) {
-    if (!planted && kvr::temporaryFileTarget(temporary.filename().string()) == c.file) {
-      planted = true;
-      plant();
-    }
-  });
-  const std::string said =
-      kvr::test::messageOf([&] { ScatterRun(world, ScatterRequest::preview, control).run(); });
-  kvr::onCommitting({});
+  bool planted = false;
+  const std::string said = previewOverUsersFile(c.file, c.duringTheRun ? c.file : nullptr, 1, planted);
   EXPECT_TRUE(planted);
   EXPECT_NE(said.find(*c.said ? c.said : c.file), std::string::npos) << said;
-  EXPECT_EQ(kvr::test::readFile(file), content);
+  EXPECT_EQ(kvr::test::readFile(project.file(c.file)), kUsersContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunningSums,
@@ -434,21 +447,67 @@ TEST_F(ScatterRunTest, SourceDrawsTheSpectrumsOwnEnergies) {
         << k << ": " << source.energies[k] << " MeV vs " << spectrum.energies[k] << " eV";
 }
 
-// The engine appends to the phase-space file: each run starts it afresh.
-TEST_F(ScatterRunTest, PhaseSpaceFileHoldsThisRunOnly) {
-  const std::string path = project.file("phasespace.csv");
-  {
-    std::ofstream old(path);
-    old << "left over from an earlier run\n";
-  }
+// The engine appends to the phase-space file, and a record beside it
+// ("phasespace.csv.key") lists it as the last batch left it: a run's own
+// earlier file is started afresh by the next run, not added to; a file of the
+// user's at its name or its record's, there before the run, put there as the
+// run starts the file, or between the start and the first batch's photons,
+// stays byte for byte and the run ends naming it.
+struct PhaseSpaceCase {
+  const char* name;
+  // Where the user's file goes; none: the run's own earlier file stays there.
+  const char* file;
+  // The name whose commit puts it there, the first or second commit onto it;
+  // none: before the run.
+  const char* atCommitOf;
+  int commit;
+  // What the refusal names; the file itself when empty.
+  const char* said;
+};
+
+void PrintTo(const PhaseSpaceCase& c, std::ostream* os) { *os << c.name; }
+
+class PhaseSpaceFile : public ScatterRunTest, public ::testing::WithParamInterface<PhaseSpaceCase> {};
+
+TEST_P(PhaseSpaceFile, IsStartedAfreshOnlyWhereItsRecordVouches) {
+  const PhaseSpaceCase& c = GetParam();
   world.savePhaseSpace = true;
-  ScatterRun run(world, ScatterRequest::preview, control);
-  run.run();
-  std::ifstream in(path);
-  std::string first;
-  std::getline(in, first);
-  EXPECT_EQ(first.find("left over"), std::string::npos) << first;
+  const std::string path = project.file("phasespace.csv");
+  ScatterRun(world, ScatterRequest::preview, control).run();
+  const std::string first = kvr::test::readFile(path);
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(fs::exists(path + ".key"));
+
+  if (!c.file) {
+    ScatterRun(world, ScatterRequest::preview, control).run();
+    // The same seed draws the same photons: the file holds them once.
+    EXPECT_EQ(kvr::test::readFile(path), first);
+    // And its record vouches for it, for the run after.
+    ScatterRun(world, ScatterRequest::preview, control).run();
+    EXPECT_EQ(kvr::test::readFile(path), first);
+    return;
+  }
+  bool planted = false;
+  const std::string said = previewOverUsersFile(c.file, c.atCommitOf, c.commit, planted);
+  EXPECT_TRUE(planted);
+  EXPECT_NE(said.find(*c.said ? c.said : c.file), std::string::npos) << said;
+  EXPECT_EQ(kvr::test::readFile(project.file(c.file)), kUsersContent);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhaseSpaceFile,
+    ::testing::Values(PhaseSpaceCase{"ItsOwnEarlierFile", nullptr, nullptr, 0, ""},
+                      PhaseSpaceCase{"UsersFileBeforeTheRun", "phasespace.csv", nullptr, 0, ""},
+                      // Without its record nothing vouches for the file either.
+                      PhaseSpaceCase{"UsersRecordBeforeTheRun", "phasespace.csv.key", nullptr, 0,
+                                     "would write over 2 file(s)"},
+                      PhaseSpaceCase{"UsersFileAsTheRunStartsIt", "phasespace.csv", "phasespace.csv", 1, ""},
+                      // The record of the empty file is written before the first batch.
+                      PhaseSpaceCase{"UsersFileBeforeTheFirstPhotons", "phasespace.csv", "phasespace.csv.key", 1,
+                                     ""},
+                      PhaseSpaceCase{"UsersRecordAfterTheFirstPhotons", "phasespace.csv.key", "phasespace.csv.key",
+                                     2, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Another process that can write the project folder renames a link onto the
 // phase-space file's temporary name the moment it is made: the run stops

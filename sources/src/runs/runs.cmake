@@ -35,6 +35,7 @@ pelorix_add_tests(pelorix_runs_tests
     ReconstructionSetup_test.cpp
     RenderRun_test.cpp
     RunChecks_test.cpp
+    RunPlan_test.cpp
     ScatterBlur_test.cpp
     ScatterMerge_test.cpp
     ScatterRun_test.cpp
