@@ -5,20 +5,25 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <vtkImageData.h>
 
+#include <chrono>
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
 
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ProjectWindowTestSupport_test.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/Screenshot.h"
 #include "runs/PreviewRecord.h"
 #include "ui_MainWindow.h"
@@ -182,6 +187,39 @@ TEST_F(PreviewScreen, SaveAsCarriesThePreviewAndItsRecord) {
   // the scene is not drawn again for it.
   EXPECT_EQ(viewer().screenImage(), onScreen) << "the same pixels put on the screen anew";
   EXPECT_TRUE(QFileInfo::exists(left)) << "the folder left keeps its preview";
+}
+
+// The new folder's listing, which comes when it will, asks for the preview
+// again while Save as still copies it: the request waits for the copy. The
+// image on show stays meanwhile (the viewer never says it is missing), and
+// the carried preview is neither read half written nor computed again.
+TEST_F(PreviewScreen, ARequestDuringTheCarryWaitsForTheCopy) {
+  previewAndSave();
+  showOnTab(ui().projectionTab);
+  ASSERT_TRUE(showsThePreview());
+  ASSERT_TRUE(waitFor([&] { return !tab().previewCheckRunning() && !tab().imageReadRunning(); }));
+  const int rendered = tab().renderersStarted();
+  const MemoryImagePtr onScreen = viewer().screenImage();
+  auto copying = std::make_shared<kvr::test::Gate>();
+  auto go = std::make_shared<kvr::test::Gate>();
+  previewcarry::ScopedCopier held([copying, go, copy = previewcarry::copier()](const std::string& image,
+                                                                               const std::string& target) {
+    copying->open();
+    go->wait();
+    return copy(image, target);
+  });
+  QSignalSpy gone(&tab(), &ProjectionWidget::imageGone);
+  saveAsCopy();
+  ASSERT_TRUE(waitFor([&] { return copying->waitFor(std::chrono::milliseconds(0)); })) << "no copy began";
+  tab().panel()->updateFromFiles();
+  ASSERT_TRUE(waitFor([&] { return !tab().imageReadRunning(); }));
+  EXPECT_EQ(gone.count(), 0) << radiograph().message().toStdString();
+  go->open();
+  EXPECT_TRUE(showsThePreview());
+  ASSERT_TRUE(waitFor([&] { return !tab().previewCheckRunning() && !tab().imageReadRunning(); }));
+  EXPECT_EQ(tab().renderersStarted(), rendered) << "computed again rather than carried";
+  EXPECT_EQ(viewer().screenImage(), onScreen) << "the same pixels put on the screen anew";
+  EXPECT_EQ(gone.count(), 0);
 }
 
 // Nothing to carry: the preview deleted, or a named pipe in its place (which

@@ -331,6 +331,9 @@ void ProjectionInfoWidget::showSimulationPage() {
   const int n = world_->n;
   const double start = world_->startingAngle;
   const double step = world_->angleRange / n;
+  const ShownScan scan{world_->projectionsDirectory, world_->n, world_->startingAngle, world_->angleRange};
+  const int chosen = resultsScan_ == scan ? truncated(ui_->simulationImageSpinBox->value()) : 0;
+  resultsScan_ = scan;
   // With signals: the handlers post the angles the changes lead to.
   ui_->simulationImageSlider->setRange(0, n - 1);
   ui_->simulationImageSpinBox->setMinimum(0, true);
@@ -338,8 +341,16 @@ void ProjectionInfoWidget::showSimulationPage() {
   SpinBox* angle = ui_->simulationAngleSpinBox;
   angle->setMinimum(start, true);
   angle->setMaximum(start + (n - 1) * step, true);
-  angle->setValue(start, true);
+  angle->setValue(start + chosen * step, chosen == 0);
   angle->setSingleStep(step, true);
+  // A kept image posts its own angle, as its controls do: the field's
+  // rounded angle could fall just under the image and name the one before.
+  if (chosen > 0) notifyImageAngle(chosen);
+}
+
+void ProjectionInfoWidget::showNewResults() {
+  resultsScan_.reset();
+  showSimulationPage();
 }
 
 void ProjectionInfoWidget::showSelectedProjection() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 #include <memory>
@@ -67,8 +68,13 @@ public:
   // The results page with the World's scan, without naming an image. It
   // takes the series the projections folder offers (with scatter when the
   // merge is whole, else without), names it in its title and in the log, and
-  // names that series' files from then on.
+  // names that series' files from then on. Shown again for the same folder
+  // and scan (a late listing, the document's verdict), it keeps the image
+  // the user chose; otherwise it opens at the first.
   void showSimulationPage();
+  // The results page of a run that has just ended: its new series opens at
+  // the first image, whatever was chosen among the series it replaced.
+  void showNewResults();
   // Names the file of the projection selected on the results page.
   void showSelectedProjection();
   // The results page's series lost its files (a merged series made stale):
@@ -175,6 +181,17 @@ private:
   // What the log was last told of the folder: said once per change.
   std::string seriesLogged_, stateLogged_;
   bool resultsShown_ = false;
+  // The folder and scan the results page was last shown for: the image
+  // chosen among them stays while they do.
+  struct ShownScan {
+    std::string folder;
+    std::int32_t n = 0;
+    float start = 0.0f, range = 0.0f;
+    bool operator==(const ShownScan& o) const {
+      return folder == o.folder && n == o.n && start == o.start && range == o.range;
+    }
+  };
+  std::optional<ShownScan> resultsScan_;
   runs::ProjectionSeries series_;
   // The page on show was put up while the World's projections folder was
   // being listed: the listing names the page when it comes. Any page shown

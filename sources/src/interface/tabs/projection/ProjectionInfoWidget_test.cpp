@@ -609,6 +609,65 @@ TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
 }
 
+// The results page put up again for the folder and scan on show keeps the
+// image the user chose there; a run's new series opens at the first image.
+class ResultsShownAgain;
+
+struct ShownAgainCase {
+  const char* name;
+  void (ResultsShownAgain::*again)();
+  int image;  // on the results page afterwards
+};
+
+class ResultsShownAgain : public FolderPanel, public ::testing::WithParamInterface<ShownAgainCase> {
+public:
+  // The document's verdict, or a listing that comes after the page was named.
+  void filesLookedAtAgain() { panel.updateFromFiles(); }
+
+  // A listing made while another program held the folder, then the one
+  // after it let go.
+  void anotherProgramsRun() {
+    runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+    record.begin();
+    kvr::test::ChildLockHolder holder(world.projectionsDirectory);
+    followFolders();
+    EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 1) << "the other program's run";
+    fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+    holder.release();
+    followFolders();
+  }
+
+  void runsNewSeries() { panel.showNewResults(); }
+};
+
+TEST_P(ResultsShownAgain, KeepTheChosenImageForTheSameFolder) {
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  bind();
+  ASSERT_TRUE(panel.isShowingSimulation());
+  auto* image = child<SpinBox>("simulationImageSpinBox");
+  image->setValue(2, true);
+  ASSERT_EQ(postedAngles.size(), 1u);
+  panel.setSimulationAngle(postedAngles.back());  // as the window hands the angle back
+  postedAngles.clear();
+  imageNames.clear();
+
+  (this->*GetParam().again)();
+  ASSERT_TRUE(panel.isShowingSimulation());
+  if (!postedAngles.empty()) panel.setSimulationAngle(postedAngles.back());
+  EXPECT_EQ(image->value(), GetParam().image);
+  const double angle = world.startingAngle + GetParam().image * world.angleRange / world.n;
+  EXPECT_NEAR(child<SpinBox>("simulationAngleSpinBox")->value(), angle, 0.01);
+  ASSERT_FALSE(imageNames.empty());
+  EXPECT_EQ(imageNames.back(), projection("proj_000" + std::to_string(GetParam().image)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProjectionInfoWidget, ResultsShownAgain,
+    ::testing::Values(ShownAgainCase{"TheFilesLookedAtAgain", &ResultsShownAgain::filesLookedAtAgain, 2},
+                      ShownAgainCase{"AListingAfterAnotherProgramsRun", &ResultsShownAgain::anotherProgramsRun, 2},
+                      ShownAgainCase{"ARunsNewSeries", &ResultsShownAgain::runsNewSeries, 0}),
+    [](const ::testing::TestParamInfo<ShownAgainCase>& info) { return std::string(info.param.name); });
+
 // The same through the project's document, as the window has it: the watch
 // of the folders and the listing off the window's thread free the Run button
 // once the other program lets the folder go, whether it ends as a run does

@@ -658,7 +658,7 @@ void ProjectionRunControl::removeRunsImages() {
 
 void ProjectionRunControl::completeRun() {
   KVR_LOG(info) << "Simulation done";
-  tab_.panel->showSimulationPage();
+  tab_.panel->showNewResults();
   // The results replace the last projection rendered: with scatter, the merged one.
   tab_.panel->showSelectedProjection();
   emit projectionsComputed();

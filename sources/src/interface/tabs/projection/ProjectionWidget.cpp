@@ -183,6 +183,11 @@ std::function<void(const std::vector<std::string>&)> previewRecorder(const World
 
 }  // namespace
 
+previewcarry::Copier& previewcarry::copier() {
+  static Copier current = copyPreview;
+  return current;
+}
+
 ProjectionWidget::~ProjectionWidget() {
   // The run control's stages are released as it goes, after this.
   workers::releaseOnEnd(previewWorker_, previewThread_);
@@ -362,6 +367,10 @@ void ProjectionWidget::checkStoredPreview(bool showWhenCurrent) {
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked, showWhenCurrent] {
     watcher->deleteLater();
     --previewChecksRunning_;
+    if (!carriedPreview_.isEmpty()) {
+      checkedWhileCarrying_ = true;
+      return;
+    }
     const kvr::RecordCheck check = watcher->result();
     if (asked != previewChecksAsked_ || !wantsMissingPreview() || rendererWorker()) return;
     if (check.current) {
@@ -563,7 +572,7 @@ void ProjectionWidget::readNewestImage() {
   const bool preview = world_ && requested == QString::fromStdString(previewStem(*world_));
   const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
   const bool previewComing = preview && previewBeingComputed();
-  if (preview && carryPreview(requested)) return;
+  if (preview && (requested == carriedPreview_ || carryPreview(requested))) return;
   // A set-up that cannot be computed has no preview: the viewer keeps saying why.
   if (preview && !monteCarlo && setupInvalid_) return;
   if (!imageFileExists(requested)) {
@@ -610,20 +619,26 @@ void ProjectionWidget::readNewestImage() {
 bool ProjectionWidget::carryPreview(const QString& requested) {
   const std::string from = std::exchange(previewProject_, world_->projectDirectory);
   if (from.empty() || from == world_->projectDirectory) return false;
+  carriedPreview_ = requested;
   auto* watcher = new QFutureWatcher<bool>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, requested] {
     watcher->deleteLater();
+    carriedPreview_.clear();
+    // A check of the stored preview that ran with the copy read the folder
+    // without the preview, or with half of it: its answer is void, and the
+    // check is made again now.
+    const bool checkAgain = std::exchange(checkedWhileCarrying_, false) || previewChecksRunning_ > 0;
+    ++previewChecksAsked_;
     if (imagePath_ != requested) return;
     showImage(requested.toStdString());
     // Automatic previews: one of this set-up if the folder holds none (nothing
     // to carry, a preview of another set-up there already).
     previewMissing_ = true;
-    if (isVisible()) computeMissingPreview();
+    if (isVisible() || checkAgain) computeMissingPreview();
   });
-  watcher->setFuture(QtConcurrent::run([image = previewImageStem(from, world_->renderMode) + ".tif",
-                                        target = requested.toStdString() + ".tif"] {
-    return copyPreview(image, target);
-  }));
+  watcher->setFuture(QtConcurrent::run([copy = previewcarry::copier(),
+                                        image = previewImageStem(from, world_->renderMode) + ".tif",
+                                        target = requested.toStdString() + ".tif"] { return copy(image, target); }));
   return true;
 }
 

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/ScopedReplacement.h"
 #include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
@@ -37,6 +38,15 @@
 #include "runs/SetupFigures.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
+
+// The copy of a preview and its record into the folder Save as made: the
+// real one unless a test put another in its place. Any thread but the
+// window's; true when the target's image is there afterwards.
+namespace previewcarry {
+using Copier = std::function<bool(const std::string& image, const std::string& target)>;
+Copier& copier();
+using ScopedCopier = kvr::ScopedReplacement<Copier, copier>;
+}  // namespace previewcarry
 
 class ImageViewer;
 class QShowEvent;
@@ -340,6 +350,12 @@ private:
   std::string previewProject_;
   // After Save as, the preview of the folder left joins the new one (true while it is copied).
   bool carryPreview(const QString& requested);
+  // The preview being carried, until its copy ends (empty otherwise): a
+  // request for it meanwhile waits for the copy, whose end asks for it again,
+  // rather than find it missing or half written.
+  QString carriedPreview_;
+  // A check of the stored preview ended while the copy ran: it is made again once the copy has ended.
+  bool checkedWhileCarrying_ = false;
   // The viewer says the set-up cannot be computed, in place of its preview.
   bool setupInvalid_ = false;
   // How the viewer's message is said (sayInViewer).

@@ -18,8 +18,28 @@ AxisUnit unitForExtent(double extent) {
 double largestMagnitude(const QCPRange& range) { return std::max(std::fabs(range.lower), std::fabs(range.upper)); }
 
 QCPRange centredExtent(double size, double pixelSize) {
-  const double half = (size - 1.0) * pixelSize / 2.0;
+  const double half = (size == 1.0 ? 1.0 : size - 1.0) * pixelSize / 2.0;
   return QCPRange(-half, half);
+}
+
+AxisScale axisScale(double size, double pixelSize) {
+  AxisScale scale;
+  if (!(pixelSize > 0.0 && std::isfinite(pixelSize))) {
+    scale.extent = centredExtent(size, 1.0);
+    return scale;
+  }
+  scale.pixelSize = pixelSize;
+  scale.extent = centredExtent(size, pixelSize);
+  const AxisUnit unit = unitForExtent(largestMagnitude(scale.extent));
+  scale.unitText = unit.text;
+  scale.unitFactor = unit.factor;
+  return scale;
+}
+
+double pixelPosition(double at, const AxisScale& scale, double size) {
+  // Measured from the middle, which a single pixel's extent shares with a
+  // wider one's, rather than from the first centre, which it does not have.
+  return (at - scale.extent.center()) / scale.pixelSize + size / 2.0;
 }
 
 QCPRange inUnits(const QCPRange& metres, double factor) {

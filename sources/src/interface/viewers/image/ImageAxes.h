@@ -30,8 +30,21 @@ AxisUnit unitForExtent(double extent);
 // The larger magnitude of the two bounds.
 double largestMagnitude(const QCPRange& range);
 
-// The centred extent of `size` pixels of `pixelSize`: +-(size - 1) * pixelSize / 2.
+// The centred extent of `size` pixels of `pixelSize`: +-(size - 1) * pixelSize / 2,
+// from the first pixel's centre to the last's. A single pixel reaches its
+// edges, +-pixelSize / 2: a view of no width cannot be drawn, and its unit
+// would be picked from a length of 0.
 QCPRange centredExtent(double size, double pixelSize);
+
+// The scale of an axis of `size` pixels of `pixelSize` metres, its unit
+// picked from its extent; pixel axes (no unit) for a size that is not a
+// finite length above 0.
+AxisScale axisScale(double size, double pixelSize);
+
+// Where `at` (metres) lies on an axis of `size` pixels with a pixel size,
+// counted in pixels from the first pixel's low edge: the pixel under it is
+// the whole part, off the image outside [0, size).
+double pixelPosition(double at, const AxisScale& scale, double size);
 
 // A range in metres shown in a unit of `factor` metres, and back.
 QCPRange inUnits(const QCPRange& metres, double factor);

@@ -34,6 +34,55 @@ INSTANTIATE_TEST_SUITE_P(ImageAxes, UnitForExtent,
                                            UnitCase{5e-4, kMicro, 1e-6}, UnitCase{5e-8, "(nm)", 1e-9},
                                            UnitCase{5e-11, "(pm)", 1e-12}, UnitCase{0.0, "(pm)", 1e-12}));
 
+// An axis of n pixels of a given size: its extent, from centre to centre
+// (edge to edge for one pixel), and the unit of its larger bound.
+struct ScaleCase {
+  const char* name;
+  double size;
+  double pixelSize;
+  double half;  // of the extent, in metres (in pixels without pixel size)
+  QString text;
+  double factor;
+};
+
+class AxisScaleOf : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(AxisScaleOf, TakesTheUnitOfItsExtent) {
+  const ScaleCase& c = GetParam();
+  const AxisScale scale = axisScale(c.size, c.pixelSize);
+  EXPECT_DOUBLE_EQ(scale.extent.lower, -c.half);
+  EXPECT_DOUBLE_EQ(scale.extent.upper, c.half);
+  EXPECT_EQ(scale.unitText, c.text);
+  EXPECT_EQ(scale.unitFactor, c.factor);
+  EXPECT_EQ(scale.pixelSize, c.text.isEmpty() ? -1.0 : c.pixelSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageAxes, AxisScaleOf,
+    ::testing::Values(ScaleCase{"OneVoxelOfAMetre", 1, 1.0, 0.5, "(cm)", 1e-2},
+                      ScaleCase{"TwoVoxelsOfAMetre", 2, 1.0, 0.5, "(cm)", 1e-2},
+                      ScaleCase{"ThreeVoxelsOfAMetre", 3, 1.0, 1.0, "(m)", 1.0},
+                      ScaleCase{"OnePixelOf10Micrometres", 1, 1e-5, 5e-6, kMicro, 1e-6},
+                      ScaleCase{"PixelsOf10Micrometres", 101, 1e-5, 5e-4, kMicro, 1e-6},
+                      ScaleCase{"PixelsOf100Micrometres", 512, 1e-4, 0.02555, "(mm)", 1e-3},
+                      ScaleCase{"PixelsOf10Nanometres", 11, 1e-8, 5e-8, "(nm)", 1e-9},
+                      ScaleCase{"OnePixelWithoutSize", 1, 0.0, 0.5, "", 1.0},
+                      ScaleCase{"PixelsWithoutSize", 11, -1.0, 5.0, "", 1.0},
+                      ScaleCase{"ANonFiniteSize", 11, std::nan(""), 5.0, "", 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The pixel under a point of a length axis, for one pixel and for many.
+TEST(ImageAxes, PixelPositionCountsFromTheFirstPixelsLowEdge) {
+  const AxisScale one = axisScale(1, 1.0);
+  EXPECT_DOUBLE_EQ(pixelPosition(-0.5, one, 1), 0.0);
+  EXPECT_DOUBLE_EQ(pixelPosition(0.25, one, 1), 0.75);
+  EXPECT_DOUBLE_EQ(pixelPosition(0.5, one, 1), 1.0);  // off: the next pixel's edge
+  const AxisScale many = axisScale(101, 1e-5);
+  EXPECT_NEAR(pixelPosition(-5e-4, many, 101), 0.5, 1e-9);  // the first centre
+  EXPECT_NEAR(pixelPosition(5e-4, many, 101), 100.5, 1e-9);
+  EXPECT_NEAR(pixelPosition(-5.1e-4, many, 101), -0.5, 1e-9);
+}
+
 struct BoundCase {
   QCPRange range;
   QCPRange expected;
@@ -94,6 +143,9 @@ TEST(ImageAxes, CentredExtentReachesThePixelCentres) {
   const QCPRange pixels = centredExtent(4, 1.0);
   EXPECT_DOUBLE_EQ(pixels.lower, -1.5);
   EXPECT_DOUBLE_EQ(pixels.upper, 1.5);
+  const QCPRange single = centredExtent(1, 2e-3);
+  EXPECT_DOUBLE_EQ(single.lower, -1e-3);
+  EXPECT_DOUBLE_EQ(single.upper, 1e-3);
 }
 
 }  // namespace

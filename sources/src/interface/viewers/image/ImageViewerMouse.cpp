@@ -74,6 +74,7 @@ void ImageViewer::emitPixelData(const QPoint& pos) {
   }
   const double x = plot->xAxis->pixelToCoord(pos.x());
   const double y = plot->yAxis->pixelToCoord(pos.y());
+  const QCPColorMapData* cells = colorMap->data();
   int available = 1;
   double column = x - x_.extent.lower;
   double row = y - y_.extent.lower;
@@ -83,11 +84,10 @@ void ImageViewer::emitPixelData(const QPoint& pos) {
     available = 2;
     posX = x * x_.unitFactor;
     posY = y * y_.unitFactor;
-    column = (posX - x_.extent.lower + x_.pixelSize / 2) / x_.pixelSize;
-    row = (posY - y_.extent.lower + y_.pixelSize / 2) / y_.pixelSize;
+    column = imageviewer::pixelPosition(posX, x_, cells->keySize());
+    row = imageviewer::pixelPosition(posY, y_, cells->valueSize());
   }
   // Axes kept from an earlier image may reach beyond this one.
-  const QCPColorMapData* cells = colorMap->data();
   if (!(column >= 0 && column < cells->keySize() && row >= 0 && row < cells->valueSize())) {
     emit pixelData(0, 0, 0, 0.0f, 0.0f, 0.0f);
     return;

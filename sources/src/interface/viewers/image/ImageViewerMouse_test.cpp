@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Column 10, row 20 of 101 x 51 pixels of 10 µm: centred on -400 µm, -50 µm.
         ReadOutCase{"WithPixelSize", 101, 51, 1e-5, {-400, -50}, 2, 10, 20, {-4e-4, -5e-5}},
         // Without pixel size a pixel reaches from its centre to the next one's.
-        ReadOutCase{"WithoutPixelSize", 11, 6, 0.0, {3 - 5 + 0.4, 2 - 2.5 + 0.4}, 1, 3, 2, {0, 0}}),
+        ReadOutCase{"WithoutPixelSize", 11, 6, 0.0, {3 - 5 + 0.4, 2 - 2.5 + 0.4}, 1, 3, 2, {0, 0}},
+        // A single pixel of 1 m, shown in cm, is under the cursor up to its edges.
+        ReadOutCase{"ASinglePixelNearItsLowEdge", 1, 1, 1.0, {-45, -45}, 2, 0, 0, {-0.45, -0.45}},
+        ReadOutCase{"ASinglePixelNearItsHighEdge", 1, 1, 1.0, {45, 45}, 2, 0, 0, {0.45, 0.45}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageViewerMouse, OutsideTheImageTheReadOutIsEmpty) {

@@ -29,33 +29,27 @@ void pickUnit(AxisScale& scale, const QCPRange& metres) {
   scale.unitFactor = unit.factor;
 }
 
-AxisScale pixelAxis(std::uint64_t size) {
-  AxisScale scale;
-  scale.extent = imageviewer::centredExtent(static_cast<double>(size), 1.0);
-  return scale;
-}
-
 }  // namespace
 
 bool ImageViewer::takeExtents(const MemoryImage& image, bool resetView) {
   if (!hasPixelSize(image)) {
-    x_ = pixelAxis(image.sizeX);
-    y_ = pixelAxis(image.sizeY);
+    x_ = imageviewer::axisScale(static_cast<double>(image.sizeX), 0.0);
+    y_ = imageviewer::axisScale(static_cast<double>(image.sizeY), 0.0);
     return resetView;
   }
-  const QCPRange xExtent = imageviewer::centredExtent(static_cast<double>(image.sizeX), image.pixelSizeX);
-  const QCPRange yExtent = imageviewer::centredExtent(static_cast<double>(image.sizeY), image.pixelSizeY);
+  const AxisScale x = imageviewer::axisScale(static_cast<double>(image.sizeX), image.pixelSizeX);
+  const AxisScale y = imageviewer::axisScale(static_cast<double>(image.sizeY), image.pixelSizeY);
   // Coming from pixel axes counts as a change: their extents are no lengths.
-  const bool extentChanged = x_.pixelSize <= 0 || xExtent != x_.extent || yExtent != y_.extent;
+  const bool extentChanged = x_.pixelSize <= 0 || x.extent != x_.extent || y.extent != y_.extent;
   const double xFactor = x_.unitFactor;
   const double yFactor = y_.unitFactor;
-  x_.pixelSize = image.pixelSizeX;
-  y_.pixelSize = image.pixelSizeY;
-  x_.extent = xExtent;
-  y_.extent = yExtent;
   if (extentChanged) {
-    pickUnit(x_, xExtent);
-    pickUnit(y_, yExtent);
+    x_ = x;
+    y_ = y;
+  } else {
+    // The same extent keeps the unit the view was zoomed to.
+    x_.pixelSize = x.pixelSize;
+    y_.pixelSize = y.pixelSize;
   }
   return resetView || extentChanged || x_.unitFactor != xFactor || y_.unitFactor != yFactor;
 }

@@ -118,6 +118,20 @@ TEST(ImageViewer, AxesOfAnImageWithPixelSize) {
   EXPECT_EQ(viewer.colorMap->data()->valueSize(), 51);
 }
 
+// One pixel (a volume of one voxel) has no distance between first and last
+// centre: the axes reach its edges, in the unit of its half width.
+TEST(ImageViewer, AxesOfASinglePixelReachItsEdges) {
+  ShownViewer shown;
+  shown.show(makeImage(1, 1, 1.0));
+  const ImageViewer& viewer = shown.viewer;
+  expectRange(viewer.xScale().extent, -0.5, 0.5, 1e-15);
+  EXPECT_EQ(viewer.plot->xAxis->label(), "X (cm)");
+  EXPECT_EQ(viewer.plot->yAxis->label(), "Y (cm)");
+  expectRange(viewer.plot->xAxis->range(), -50, 50);
+  expectRange(viewer.plot->yAxis->range(), -50, 50);
+  expectRange(viewer.colorMap->data()->keyRange(), -50, 50);
+}
+
 TEST(ImageViewer, AxesOfAnImageWithoutPixelSize) {
   ShownViewer shown;
   shown.show(makeImage(101, 51, 1e-5));
