@@ -391,7 +391,7 @@ MadeFrom& MadeFrom::output(FileIdentity file) {
 
 void MadeFrom::takeDigests() {
   const auto take = [](FileIdentity& file) {
-    if (!file.present || !file.digest.empty()) return;
+    if (!file.present || !file.digest.empty() || file.digestLeft) return;
     // A file changed since it was looked at is not the one recorded: it gets
     // no digest, and the record's next check sees the change.
     if (FileIdentity::of(file.path) == file) file.digest = contentDigest(file);

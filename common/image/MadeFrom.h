@@ -44,6 +44,9 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   // Of the content, as contentDigest gives it; empty when not taken.
   std::string digest;
+  // Left without a digest when recorded: a file that grows between records
+  // would be read whole again at each of them.
+  bool digestLeft = false;
 
   // The file as it is now (links followed); not present when it cannot be looked at.
   static FileIdentity of(const boost::filesystem::path& file);

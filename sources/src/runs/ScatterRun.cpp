@@ -57,14 +57,18 @@ public:
   }
 
   // After each write of the files: the record lists them as they are now,
-  // while each is still the file the run put there.
-  void written() const {
+  // while each is still the file the run put there; with their digests only
+  // when `digests` (a copy without its times is then still known), which a
+  // file appended to at every batch takes once, at the run's end.
+  void written(bool digests = true) const {
     kvr::MadeFrom made;
     for (const std::string& file : files_) {
       struct stat status {};
       if (::lstat(file.c_str(), &status) == 0 && !ours(file, status))
         refuse(file, "Monte Carlo run: cannot record " + kvr::excerpt(file));
-      made.output(file);
+      kvr::FileIdentity identity = kvr::FileIdentity::of(file);
+      identity.digestLeft = !digests;
+      made.output(std::move(identity));
     }
     kvr::replaceRecord(record_, made);
   }
@@ -247,6 +251,7 @@ void ScatterRun::run() {
   }
   imageSaver_.wait();
   engine_.waitForSavedImages();  // the detector's own files, written in the background
+  if (phaseSpace_) phaseSpace_->written();
   // Images of this set-up, also after a cancel once a batch has written them.
   if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
   // A stopped tomography's images are removed: no record vouches for them.
@@ -352,7 +357,7 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
     if (control_.isCancelled()) return;
     KVR_LOG(debug) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
     engine_.run();
-    if (phaseSpace_) phaseSpace_->written();
+    if (phaseSpace_) phaseSpace_->written(false);
     // The i + 1 batches so far, as an estimate for the whole run.
     if (panel_) writeImages(projection, float(plan.batches) * scaling / float(i + 1));
     progress.unitDone(i);
