@@ -46,6 +46,32 @@ kvr::MadeFrom scatterRecordOf(const World& world) {
   return made;
 }
 
+ScatterRecorder::ScatterRecorder(const std::string& folder, const World& world)
+    : record_(scatterRecordPath(folder)), settings_(scatterRecordOf(world)) {}
+
+void ScatterRecorder::begin() { write(nullptr, false); }
+
+void ScatterRecorder::coming(const kvr::FileIdentity& coming) { write(&coming, false); }
+
+kvr::FileIdentity ScatterRecorder::took(const kvr::FileIdentity& coming) {
+  // One whose own descriptor could not be read is taken as it stands.
+  const kvr::FileIdentity now =
+      coming.present ? kvr::FileIdentity::renamed(coming) : kvr::FileIdentity::withDigestOf(coming.path);
+  images_[now.path] = now;
+  write(nullptr, false);
+  return now;
+}
+
+void ScatterRecorder::whole() { write(nullptr, true); }
+
+void ScatterRecorder::write(const kvr::FileIdentity* coming, bool whole) const {
+  kvr::MadeFrom made = settings_;
+  made.setting(kWholeSetting, whole ? "yes" : "no");
+  for (const auto& [path, image] : images_) made.output(image);
+  if (coming) made.output(*coming);
+  kvr::writeRecord(record_, made);
+}
+
 std::string vouchedMonteCarlo(const std::string& folder, int projections, int step, int width, int height) {
   const std::string record = scatterRecordPath(folder);
   kvr::MadeFrom now = scatterSettings(projections, step, width, height);
@@ -56,10 +82,15 @@ std::string vouchedMonteCarlo(const std::string& folder, int projections, int st
   if (check.why == kvr::RecordCheck::Why::NoRecord)
     KVR_THROW(std::runtime_error, head + "no record vouches for them (" + kvr::excerpt(record) +
                                       " is missing): they are not those of a whole Monte Carlo run" + tail);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  const std::optional<std::string> whole = made ? made->settingValue(kWholeSetting) : std::nullopt;
+  if (whole && *whole != "yes")
+    KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) +
+                                      " says the Monte Carlo run that wrote them did not finish (stopped, failed or "
+                                      "killed): they are not those of a whole Monte Carlo run" + tail);
   if (!check)
     KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) + " does not vouch for them, " +
                                       check.reason + tail);
-  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
   const std::optional<std::string> monteCarlo = made ? made->settingValue(kMonteCarloSetting) : std::nullopt;
   if (!monteCarlo)
     KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) +

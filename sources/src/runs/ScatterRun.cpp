@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -219,9 +220,14 @@ void ScatterRun::run() {
   mcs::EngineReleases<mcs::SimulationBuilder> releases(engine_);
   buildScene(gpu, plan, progress);
   progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
-  // The earlier run's record goes before its images change.
-  if (request_ == ScatterRequest::tomography)
+  // The earlier run's record goes before its images change; this run's
+  // stands before its first image, so that a kill at any moment leaves no
+  // image that no record vouches for.
+  if (request_ == ScatterRequest::tomography) {
     removeRecordBeforeWrites(runPlan_.get(), scatterRecordPath(world_.projectionsDirectory), "Monte Carlo run");
+    recorder_ = std::make_unique<ScatterRecorder>(world_.projectionsDirectory, world_);
+    recordImages([this] { recorder_->begin(); });
+  }
   for (int p : angles) {
     if (control_.isCancelled()) break;
     runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
@@ -230,20 +236,38 @@ void ScatterRun::run() {
   engine_.waitForSavedImages();  // the detector's own files, written in the background
   // Images of this set-up, also after a cancel once a batch has written them.
   if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
-  // A stopped tomography's images are removed: no record vouches for them.
-  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recordImages();
+  // A stopped tomography's record says its series is not whole: the merge
+  // refuses it, the next run replaces its images unasked.
+  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recordImages([this] { recorder_->whole(); });
 }
 
-void ScatterRun::recordImages() {
-  const std::string record = scatterRecordPath(world_.projectionsDirectory);
-  kvr::MadeFrom made = scatterRecordOf(world_);
-  {
-    const std::lock_guard<std::mutex> lock(writtenMutex_);
-    for (const auto& entry : written_) made.output(entry.second);
-  }
-  kvr::writeRecord(record, made);
+void ScatterRun::recordImages(const std::function<void()>& write) {
+  write();
+  const std::string& record = recorder_->path();
   const std::lock_guard<std::mutex> lock(writtenMutex_);
   written_[record] = kvr::FileIdentity::of(record);
+}
+
+// A tomography's image is listed by its record before it takes its name, and
+// alone there once it has: whatever a kill leaves at the name is vouched for.
+void ScatterRun::saveImage(const std::string& path, const MemoryImage& image) {
+  std::optional<kvr::FileIdentity> coming;
+  std::function<void(const kvr::FileIdentity&)> beforeCommit;
+  if (recorder_)
+    beforeCommit = [this, &coming](const kvr::FileIdentity& made) {
+      coming = made;
+      recordImages([&] { recorder_->coming(made); });
+    };
+  writeToTiffFile(path, image, TiffDeflate::standard, {}, beforeCommit);
+  // Written again after the next batch: over this very file.
+  if (runPlan_) runPlan_->committed(path);
+  kvr::FileIdentity now;
+  if (recorder_ && coming)
+    recordImages([&] { now = recorder_->took(*coming); });
+  else
+    now = kvr::FileIdentity::of(path);
+  const std::lock_guard<std::mutex> lock(writtenMutex_);
+  written_[path] = now;
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
@@ -359,12 +383,7 @@ void ScatterRun::writeImages(int projection, float factor) {
           wrapMemoryImage<float>(const_cast<float*>(pixels.data()), size_t(i.width), size_t(i.height), 1);
       image->pixelSizeX = i.pixelSizeX;
       image->pixelSizeY = i.pixelSizeY;
-      const std::string path = seriesImageName(i.prefix + part, i.projection, "tif");
-      writeToTiffFile(path, *image);
-      // Written again after the next batch: over this very file.
-      if (runPlan_) runPlan_->committed(path);
-      const std::lock_guard<std::mutex> lock(writtenMutex_);
-      written_[path] = kvr::FileIdentity::of(path);
+      saveImage(seriesImageName(i.prefix + part, i.projection, "tif"), *image);
     };
     if (i.preview) {
       save("direct_", i.direct);
@@ -416,7 +435,11 @@ std::vector<kvr::FileIdentity> ScatterRun::written() const {
   const std::lock_guard<std::mutex> lock(writtenMutex_);
   std::vector<kvr::FileIdentity> files;
   files.reserve(written_.size());
-  for (const auto& entry : written_) files.push_back(entry.second);
+  // The record last: a removal cut short leaves no image without it.
+  const std::string record = recorder_ ? recorder_->path() : std::string();
+  for (const auto& entry : written_)
+    if (entry.first != record) files.push_back(entry.second);
+  if (const auto it = written_.find(record); it != written_.end()) files.push_back(it->second);
   return files;
 }
 

@@ -8,7 +8,9 @@
 //                 and "total_" images under "<project>/preview_MCS_";
 //   tomography    every angularSubsampling-th angle and the last; one
 //                 "scatter_filtered_" image each under "<projections>/MCS_",
-//                 and once they are all whole their record (ScatterRecord.h);
+//                 and their record (ScatterRecord.h), written before the
+//                 first and around each image's commit, saying once they
+//                 are all whole that the series is;
 //   photonTracks  a few photons at the preview angle on the CPU, every point
 //                 and segment of their tracks handed to the draw functions;
 //                 no detector, no image.
@@ -36,11 +38,14 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class MemoryImage;
 
 namespace runs {
 
@@ -96,7 +101,9 @@ private:
                 StepProgress& progress);
   void placeObjects(const glm::dmat4& scene);
   void writeImages(int projection, float factor);
-  void recordImages();
+  void saveImage(const std::string& path, const MemoryImage& image);
+  // `write` (a step of the record), then the record as written learned.
+  void recordImages(const std::function<void()>& write);
   void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
 
@@ -125,6 +132,8 @@ private:
   // its last job.
   mutable std::mutex writtenMutex_;
   std::map<std::string, kvr::FileIdentity> written_;
+  // A tomography's record, written as its images are.
+  std::unique_ptr<ScatterRecorder> recorder_;
   // The images of the angle being run, written while its next batch runs.
   mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;

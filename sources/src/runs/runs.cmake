@@ -37,6 +37,7 @@ pelorix_add_tests(pelorix_runs_tests
     RunChecks_test.cpp
     ScatterBlur_test.cpp
     ScatterMerge_test.cpp
+    ScatterRecord_test.cpp
     ScatterRun_test.cpp
     RenderReconstruct_test.cpp
     RenderedExample_test.cpp
