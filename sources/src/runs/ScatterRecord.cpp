@@ -47,29 +47,13 @@ kvr::MadeFrom scatterRecordOf(const World& world) {
 }
 
 ScatterRecorder::ScatterRecorder(const std::string& folder, const World& world)
-    : record_(scatterRecordPath(folder)), settings_(scatterRecordOf(world)) {}
-
-void ScatterRecorder::begin() { write(nullptr, false); }
-
-void ScatterRecorder::coming(const kvr::FileIdentity& coming) { write(&coming, false); }
-
-kvr::FileIdentity ScatterRecorder::took(const kvr::FileIdentity& coming) {
-  // One whose own descriptor could not be read is taken as it stands.
-  const kvr::FileIdentity now =
-      coming.present ? kvr::FileIdentity::renamed(coming) : kvr::FileIdentity::withDigestOf(coming.path);
-  images_[now.path] = now;
-  write(nullptr, false);
-  return now;
+    : RecordAhead(scatterRecordPath(folder), scatterRecordOf(world)) {
+  setting(kWholeSetting, "no");
 }
 
-void ScatterRecorder::whole() { write(nullptr, true); }
-
-void ScatterRecorder::write(const kvr::FileIdentity* coming, bool whole) const {
-  kvr::MadeFrom made = settings_;
-  made.setting(kWholeSetting, whole ? "yes" : "no");
-  for (const auto& [path, image] : images_) made.output(image);
-  if (coming) made.output(*coming);
-  kvr::writeRecord(record_, made);
+void ScatterRecorder::whole() {
+  setting(kWholeSetting, "yes");
+  write();
 }
 
 std::string vouchedMonteCarlo(const std::string& folder, int projections, int step, int width, int height) {

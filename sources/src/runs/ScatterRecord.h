@@ -14,8 +14,8 @@
 // was computed with.
 
 #include "common/image/MadeFrom.h"
+#include "runs/RecordAhead.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,36 +45,18 @@ std::string scatterRecordPath(const std::string& folder);
 // besides the images: its settings, the Monte Carlo digest among them.
 kvr::MadeFrom scatterRecordOf(const World& world);
 
-// The record of a tomography's scatter images as its run writes them, one
-// image at a time (on one thread at a time). At every instant it vouches
-// for what each of the run's names holds: an image written whole is listed
-// before it takes its name, beside the run's earlier image that the name
-// holds until then, so that whichever the name holds is the run's.
-class ScatterRecorder {
+// The record of a tomography's scatter images as its run writes them
+// (RecordAhead): written before the first image and around each image's
+// commit, the series not whole until whole() says it is.
+class ScatterRecorder : public RecordAhead {
 public:
   ScatterRecorder(const std::string& folder, const World& world);
 
-  // Before the first image: the record of none yet, not whole. Throws what
+  // Before the first image: the record of none yet. Throws what
   // writeRecord throws, naming the record.
-  void begin();
-  // The image `coming` (FileIdentity::comingTo), written whole, is about to
-  // take its name: the record lists it beside what the run wrote there last.
-  void coming(const kvr::FileIdentity& coming);
-  // It has taken its name: the record lists it alone there, as
-  // FileIdentity::renamed gives it, which is returned.
-  kvr::FileIdentity took(const kvr::FileIdentity& coming);
+  void begin() { write(); }
   // Every image is written: the record says the series is whole.
   void whole();
-
-  const std::string& path() const { return record_; }
-
-private:
-  void write(const kvr::FileIdentity* coming, bool whole) const;
-
-  std::string record_;
-  kvr::MadeFrom settings_;
-  // The run's images by name, as each was last written.
-  std::map<std::string, kvr::FileIdentity> images_;
 };
 
 // The Monte Carlo settings (kMonteCarloSetting) of the scatter images in

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,9 @@ protected:
   }
   // The first batch's image, recorded; the second's renamed onto its name,
   // the record not yet saying so.
-  runs::ScatterRecorder secondBatchRenamed(std::optional<kvr::FileIdentity>& coming) {
-    runs::ScatterRecorder recorder(folder, world);
+  std::unique_ptr<runs::ScatterRecorder> secondBatchRenamed(std::optional<kvr::FileIdentity>& coming) {
+    auto held = std::make_unique<runs::ScatterRecorder>(folder, world);
+    runs::ScatterRecorder& recorder = *held;
     recorder.begin();
     write(1.0f, [&](const kvr::FileIdentity& made) {
       coming = made;
@@ -69,7 +71,7 @@ protected:
       recorder.coming(made);
       EXPECT_TRUE(replacedUnasked()) << "before the rename, the name holding the first batch's image";
     });
-    return recorder;
+    return held;
   }
 
   kvr::test::TempDir project;
@@ -79,7 +81,8 @@ protected:
 
 TEST_F(ScatterRecorderTest, VouchesForWhatTheNameHoldsAtEveryStepOfACommit) {
   std::optional<kvr::FileIdentity> coming;
-  runs::ScatterRecorder recorder = secondBatchRenamed(coming);
+  const std::unique_ptr<runs::ScatterRecorder> held = secondBatchRenamed(coming);
+  runs::ScatterRecorder& recorder = *held;
   EXPECT_TRUE(replacedUnasked()) << "after the rename, before the record said so";
   const kvr::FileIdentity now = recorder.took(*coming);
   EXPECT_EQ(now, kvr::FileIdentity::of(image));

@@ -24,7 +24,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -186,7 +185,9 @@ void ScatterRun::run() {
   if (request_ == ScatterRequest::preview) {
     runPlan_ = std::make_shared<RunPlan>(RunPlan::ofPreview(world_, previewPrefix(world_.projectDirectory), true));
     holdPreviewNames(*runPlan_);
-    previewSources_ = monteCarloPreviewSources(world_);
+    for (const MadePreview& preview : monteCarloPreviewSources(world_))
+      previewRecords_[kvr::normalPath(preview.image)] =
+          std::make_unique<RecordAhead>(kvr::recordPathOf(preview.image).string(), preview.sources);
   }
   const PreviewTakenBackOnFailure takenBack{request_ == ScatterRequest::preview ? this : nullptr};
   const std::optional<ScopedRunPlan> planned =
@@ -226,7 +227,7 @@ void ScatterRun::run() {
   if (request_ == ScatterRequest::tomography) {
     removeRecordBeforeWrites(runPlan_.get(), scatterRecordPath(world_.projectionsDirectory), "Monte Carlo run");
     recorder_ = std::make_unique<ScatterRecorder>(world_.projectionsDirectory, world_);
-    recordImages([this] { recorder_->begin(); });
+    recorder_->begin();
   }
   for (int p : angles) {
     if (control_.isCancelled()) break;
@@ -238,36 +239,31 @@ void ScatterRun::run() {
   if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
   // A stopped tomography's record says its series is not whole: the merge
   // refuses it, the next run replaces its images unasked.
-  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recordImages([this] { recorder_->whole(); });
+  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recorder_->whole();
 }
 
-void ScatterRun::recordImages(const std::function<void()>& write) {
-  write();
-  const std::string& record = recorder_->path();
-  const std::lock_guard<std::mutex> lock(writtenMutex_);
-  written_[record] = kvr::FileIdentity::of(record);
-}
-
-// A tomography's image is listed by its record before it takes its name, and
-// alone there once it has: whatever a kill leaves at the name is vouched for.
+// An image of a tomography is listed by its record before it takes its
+// name, and alone there once it has: whatever a kill leaves at the name is
+// vouched for. A preview's image is so from its second write on: until its
+// first has taken the name, the earlier preview's record stands for the
+// earlier image there, and a record of this preview that cannot be written
+// leaves that pair as it was.
 void ScatterRun::saveImage(const std::string& path, const MemoryImage& image) {
-  std::optional<kvr::FileIdentity> coming;
-  std::function<void(const kvr::FileIdentity&)> beforeCommit;
-  if (recorder_)
-    beforeCommit = [this, &coming](const kvr::FileIdentity& made) {
-      coming = made;
-      recordImages([&] { recorder_->coming(made); });
-    };
-  writeToTiffFile(path, image, TiffDeflate::standard, {}, beforeCommit);
-  // Written again after the next batch: over this very file.
-  if (runPlan_) runPlan_->committed(path);
-  kvr::FileIdentity now;
-  if (recorder_ && coming)
-    recordImages([&] { now = recorder_->took(*coming); });
-  else
-    now = kvr::FileIdentity::of(path);
-  const std::lock_guard<std::mutex> lock(writtenMutex_);
-  written_[path] = now;
+  const auto taken = [this, &path](const kvr::FileIdentity& now) {
+    // Written again after the next batch: over this very file.
+    if (runPlan_) runPlan_->committed(path);
+    const std::lock_guard<std::mutex> lock(writtenMutex_);
+    written_[path] = now;
+  };
+  RecordAhead* record = recorder_.get();
+  if (const auto it = previewRecords_.find(kvr::normalPath(path)); it != previewRecords_.end())
+    record = it->second.get();
+  if (record) {
+    writeImageRecordedAhead(path, image, *record, record == recorder_.get() || record->lists(path), taken);
+  } else {
+    writeToTiffFile(path, image);
+    taken(kvr::FileIdentity::of(path));
+  }
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
@@ -392,8 +388,6 @@ void ScatterRun::writeImages(int projection, float factor) {
     save("scatter_filtered_", i.filtered);
     if (!i.preview) return;
     save("total_", i.total);
-    // A preview stopped or killed from now on leaves these images, vouched for.
-    recordMonteCarloPreview(previewSources_);
   });
 }
 
@@ -435,11 +429,10 @@ std::vector<kvr::FileIdentity> ScatterRun::written() const {
   const std::lock_guard<std::mutex> lock(writtenMutex_);
   std::vector<kvr::FileIdentity> files;
   files.reserve(written_.size());
+  for (const auto& entry : written_) files.push_back(entry.second);
   // The record last: a removal cut short leaves no image without it.
-  const std::string record = recorder_ ? recorder_->path() : std::string();
-  for (const auto& entry : written_)
-    if (entry.first != record) files.push_back(entry.second);
-  if (const auto it = written_.find(record); it != written_.end()) files.push_back(it->second);
+  if (recorder_)
+    if (kvr::FileIdentity record = recorder_->written(); record.present) files.push_back(std::move(record));
   return files;
 }
 
