@@ -12,6 +12,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,13 +42,22 @@ protected:
     writeToTiffFile(image, *wrapMemoryImage<float>(pixels.data(), 4, 4, 1), TiffDeflate::standard, {}, beforeCommit);
   }
   // What the next run's guard does with the image: replaced unasked (true),
-  // or the run refused naming it (false).
+  // or the run refused naming it (false). An edit that makes the scatter
+  // stale then removes it once, and the log says nothing of it staying.
   bool replacedUnasked() const {
     runs::RunPlan next = runs::RunPlan::ofAcquisition(world, folder, true);
     try {
       const runs::StaleBeforeANewSeries stale = runs::staleUnasked(next);
-      for (const runs::Vouched& file : stale.madeFromOldSeries)
-        if (kvr::normalPath(file.file) == kvr::normalPath(image)) return true;
+      for (const runs::Vouched& file : stale.madeFromOldSeries) {
+        if (kvr::normalPath(file.file) != kvr::normalPath(image)) continue;
+        std::vector<std::string> kept;
+        const std::vector<runs::Vouched> edit = runs::vouchedFor(next.folders(), ResultKind::Scatter, kept);
+        EXPECT_EQ(std::count_if(edit.begin(), edit.end(), [&file](const runs::Vouched& one) { return one.file == file.file; }),
+                  1);
+        for (const std::string& note : kept)
+          EXPECT_EQ(note.find("MCS_scatter_filtered_0000.tif"), std::string::npos) << note;
+        return true;
+      }
       ADD_FAILURE() << "neither replaced nor refused";
     } catch (const runs::RunRefused& refused) {
       EXPECT_NE(std::string(refused.what()).find("MCS_scatter_filtered_0000.tif"), std::string::npos)
