@@ -15,9 +15,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kvr {
+struct FileIdentity;
+}
 
 // Software name recorded in the first directory of every TIFF file written.
 extern const char* const TIFF_SOFTWARE_NAME;
@@ -66,8 +71,13 @@ enum class TiffDeflate { standard, stored };
 // bytes exceed 2147483647. Calibrated images record pixels per centimetre.
 // A `description`, when given, is the first directory's image description
 // (a run's mark, kvr::ImageMark); the file is otherwise the same.
+// `beforeCommit`, when given, is handed the file written whole just before
+// it takes its name (kvr::FileIdentity::comingTo): a record that must vouch
+// for whatever the name holds lists it then. What it throws leaves the name
+// as it was and passes on.
 void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& image,
-                     TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {});
+                     TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {},
+                     const std::function<void(const kvr::FileIdentity&)>& beforeCommit = {});
 
 // ---- EDF ----
 

@@ -285,6 +285,13 @@ std::optional<FileIdentity> identityFrom(const std::vector<std::string>& f, std:
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
+std::string hexOf(const XXH128_hash_t& hash) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                static_cast<unsigned long long>(hash.low64));
+  return text;
+}
+
 // Hands the bytes of `fd` to `take` a chunk at a time, until the end or until
 // `take` says no more; false when a read fails.
 bool readChunks(int fd, std::size_t chunk, const std::function<bool(const char*, std::size_t)>& take) {
@@ -333,16 +340,48 @@ std::string normalPath(const fs::path& file) {
   return normal.string();
 }
 
-FileIdentity FileIdentity::of(const fs::path& file) {
-  FileIdentity id;
-  id.path = normalPath(file);
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return id;
+namespace {
+
+void takeStatus(FileIdentity& id, const struct stat& status) {
   id.present = true;
   id.size = std::uint64_t(status.st_size);
   id.modifiedNs = nanoseconds(status.st_mtim);
   id.changedNs = nanoseconds(status.st_ctim);
   id.inode = std::uint64_t(status.st_ino);
+}
+
+// The digest of the bytes of `fd` from its start; empty when a read fails.
+std::string descriptorDigest(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return {};
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_128bits_reset(state);
+  const bool read = readChunks(fd, std::size_t(1) << 20, [state](const char* bytes, std::size_t count) {
+    XXH3_128bits_update(state, bytes, count);
+    return true;
+  });
+  const std::string digest = read ? hexOf(XXH3_128bits_digest(state)) : std::string();
+  XXH3_freeState(state);
+  return digest;
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::of(const fs::path& file) {
+  FileIdentity id;
+  id.path = normalPath(file);
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0) takeStatus(id, status);
+  return id;
+}
+
+FileIdentity FileIdentity::comingTo(const fs::path& target, int descriptor) {
+  FileIdentity id;
+  id.path = normalPath(target);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return id;
+  id.digest = descriptorDigest(descriptor);
+  // Taken after the read: a file that grew meanwhile is told by its size.
+  if (!id.digest.empty() && ::fstat(descriptor, &status) == 0) takeStatus(id, status);
   return id;
 }
 
@@ -350,6 +389,15 @@ FileIdentity FileIdentity::withDigestOf(const fs::path& file) {
   FileIdentity id = of(file);
   if (id.present) id.digest = contentDigest(id);
   return id;
+}
+
+FileIdentity FileIdentity::renamed(const FileIdentity& coming) {
+  FileIdentity now = of(coming.path);
+  if (!now.present || !coming.present || now.inode != coming.inode || now.size != coming.size ||
+      now.modifiedNs != coming.modifiedNs)
+    return coming;
+  now.digest = coming.digest;
+  return now;
 }
 
 bool FileIdentity::operator==(const FileIdentity& o) const {
@@ -500,13 +548,6 @@ DigestMemo& digestMemo() {
   return memo;
 }
 
-std::string hexOf(const XXH128_hash_t& hash) {
-  char text[33];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
-                static_cast<unsigned long long>(hash.low64));
-  return text;
-}
-
 // The user's own record, a regular file: another user's record is read,
 // never taken over (a record written again would be the user's).
 bool isOwnRecord(const fs::path& record) {
@@ -582,15 +623,8 @@ std::string contentDigest(const FileIdentity& file) {
   // digest: it would be read for ever.
   const int fd = openRegularFile(file.path);
   if (fd < 0) return {};
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_128bits_reset(state);
-  const bool read = readChunks(fd, std::size_t(1) << 20, [state](const char* bytes, std::size_t count) {
-    XXH3_128bits_update(state, bytes, count);
-    return true;
-  });
+  const std::string digest = descriptorDigest(fd);
   ::close(fd);
-  const std::string digest = read ? hexOf(XXH3_128bits_digest(state)) : std::string();
-  XXH3_freeState(state);
   // Only a file that stayed as it was when looked at has this digest.
   if (digest.empty() || FileIdentity::of(file.path) != file) return {};
   digestMemo().keep(file, digest);

@@ -53,6 +53,18 @@ struct FileIdentity {
   // The same, with the digest of its content (a file that changes while it
   // is read gets none).
   static FileIdentity withDigestOf(const boost::filesystem::path& file);
+  // The file open at `descriptor`, written whole and about to be renamed
+  // onto `target`: its identity there, with the digest of its content read
+  // through the descriptor (its temporary name is another's to take at any
+  // moment). The rename gives it another status-change time: once it holds
+  // the name, sameFile knows it by size and digest. Not present when the
+  // descriptor is no regular file or cannot be read.
+  static FileIdentity comingTo(const boost::filesystem::path& target, int descriptor);
+  // `coming` (comingTo) once renamed onto its name: the file there now, with
+  // the digest taken before, when it is that very file (the same inode, size
+  // and modification time: a rename changes its status-change time alone);
+  // else `coming` itself, whose digest decides.
+  static FileIdentity renamed(const FileIdentity& coming);
   // Equal in every field but the digest.
   bool operator==(const FileIdentity& other) const;
   bool operator!=(const FileIdentity& other) const { return !(*this == other); }

@@ -214,6 +214,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One file or folder named several ways is one path: the folders a project
 // names with a trailing separator ("projections/") among them.
+// A file made under a temporary name is known, before it takes its final
+// name, by the identity it will have there: after the rename it is that file
+// by its content (the rename changed its status-change time), and
+// FileIdentity::renamed gives it as it stands with that digest. Another
+// file of the same size put at the name since is not it.
+TEST_F(MadeFromTest, AFileKnownBeforeItsRenameIsThatFileByItsContentAfter) {
+  const std::string target = dir.file("image.tif");
+  for (const bool replacedAfter : {false, true}) {
+    SCOPED_TRACE(replacedAfter ? "another file put at the name after the rename" : "the file renamed");
+    kvr::FileIdentity coming;
+    {
+      kvr::AtomicFile file(target);
+      const std::string bytes = "the image's own bytes";
+      ASSERT_EQ(::write(file.descriptor("test"), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      coming = kvr::FileIdentity::comingTo(target, file.descriptor("test"));
+      file.commit("test");
+    }
+    ASSERT_TRUE(coming.present);
+    EXPECT_EQ(coming.path, kvr::normalPath(target));
+    EXPECT_EQ(coming.size, 21u);
+    if (replacedAfter) {
+      fs::remove(target);
+      writeFile(target, "the user's other text");
+    }
+    EXPECT_EQ(kvr::sameFile(coming, kvr::FileIdentity::of(target)), !replacedAfter);
+    const kvr::FileIdentity renamed = kvr::FileIdentity::renamed(coming);
+    if (replacedAfter) {
+      EXPECT_EQ(renamed.inode, coming.inode);
+      EXPECT_FALSE(kvr::sameFile(renamed, kvr::FileIdentity::of(target)));
+    } else {
+      EXPECT_EQ(renamed, kvr::FileIdentity::of(target));
+      EXPECT_EQ(renamed.digest, kvr::FileIdentity::withDigestOf(target).digest);
+    }
+  }
+}
+
 TEST(NormalPath, OneFileOrFolderNamedSeveralWaysIsOnePath) {
   const struct {
     const char* given;

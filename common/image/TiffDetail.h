@@ -115,6 +115,7 @@ ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat);
 
 // The writer with the file flavour chosen by the caller (classic or BigTIFF).
 void writeTiff(const boost::filesystem::path& path, const MemoryImage& image, bool bigTiff,
-               TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {});
+               TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {},
+               const std::function<void(const FileIdentity&)>& beforeCommit = {});
 
 }  // namespace kvr::image

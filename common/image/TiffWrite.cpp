@@ -1,6 +1,7 @@
 #include "common/core/Errors.h"
 #include "AtomicFile.h"
 #include "ImageFileUtils.h"
+#include "MadeFrom.h"
 #include "common/core/Log.h"
 #include "common/core/UserLocale.h"
 #include "MemoryImageUtils.h"
@@ -114,7 +115,7 @@ bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 // it, and renamed into place once flushed and closed; messages name the file
 // the caller asked for.
 void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate,
-               const std::string& description) {
+               const std::string& description, const std::function<void(const FileIdentity&)>& beforeCommit) {
   checkTiffLimits(image, path);
   AtomicFile file(path, LinkAtTarget::replace);
   const int fd = file.descriptor("writeToTiffFile");
@@ -138,16 +139,18 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
     for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path, deflate);
     if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
   }
+  if (beforeCommit) beforeCommit(FileIdentity::comingTo(path, fd));
   file.commit("writeToTiffFile");
 }
 
 }  // namespace kvr::image
 
 void writeToTiffFile(const fs::path& path, const MemoryImage& image, TiffDeflate deflate,
-                     const std::string& description) {
+                     const std::string& description,
+                     const std::function<void(const kvr::FileIdentity&)>& beforeCommit) {
   using namespace kvr::image;
   // Path conversions follow the user's locale.
   kvr::installUserLocale();
   const std::uint64_t bytes = checkedByteSize("writeToTiffFile", image.type, image.sizeX, image.sizeY, image.sizeZ);
-  writeTiff(path, image, needsBigTiff(bytes), deflate, description);
+  writeTiff(path, image, needsBigTiff(bytes), deflate, description, beforeCommit);
 }

@@ -59,11 +59,13 @@ void takeBackPreview(const std::vector<kvr::FileIdentity>& written);
 
 // The four images of a Monte Carlo preview (MCS_direct, MCS_scatter,
 // MCS_scatter_filtered, MCS_total), each with what it is made from, taken
-// from the World once, as the preview starts. The preview writes the four
-// records again each time it has written the four images (the estimate so
-// far), so that whatever stops it (a Stop, a kill) the images on disk are
-// those their records vouch for, but for the instant between the two: the
-// next preview takes them for its own.
+// from the World once, as the preview starts. The preview writes each
+// image's record as it writes the image (the estimate so far,
+// runs/RecordAhead.h), so that whatever stops it (a Stop, a kill) the images
+// on disk are those their records vouch for, but for the instant between an
+// image's first commit and its record's: the earlier preview's record stands
+// for the earlier image until this preview's own image has taken its name.
+// The next preview takes them for its own.
 struct MadePreview {
   std::string image;
   kvr::MadeFrom sources;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace fs = boost::filesystem;
@@ -147,10 +148,27 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
 
 // A reconstruction folder holds volumes and slices alone, whatever a record
 // of an earlier version fails to say of them.
+// A record rewritten around a commit (RecordAhead) lists a name twice, the
+// file it holds and the one about to take it: either vouches for what is
+// there, and only when neither does is it said to stay.
 void RecordSweep::take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const {
   const MadeKind kind = names_ == ResultKind::Reconstructions ? MadeKind::Reconstruction : madeKindOf(made);
-  for (const kvr::FileIdentity& file : made.outputs())
-    if (std::optional<Vouched> one = vouched(file, record, kind)) out.push_back(std::move(*one));
+  std::vector<std::string> paths;
+  std::map<std::string, std::vector<const kvr::FileIdentity*>> listed;
+  for (const kvr::FileIdentity& file : made.outputs()) {
+    std::vector<const kvr::FileIdentity*>& ofThePath = listed[file.path];
+    if (ofThePath.empty()) paths.push_back(file.path);
+    ofThePath.push_back(&file);
+  }
+  for (const std::string& path : paths) {
+    const std::size_t notes = kept_.size();
+    for (const kvr::FileIdentity* file : listed[path])
+      if (std::optional<Vouched> one = vouched(*file, record, kind)) {
+        kept_.resize(notes);
+        out.push_back(std::move(*one));
+        break;
+      }
+  }
   for (const kvr::MadeFrom::Input& in : made.inputList())
     if (in.kind == kvr::inputs::kScatterImages)
       if (std::optional<Vouched> one = vouched(in.file, record, MadeKind::ScatterImages)) out.push_back(std::move(*one));

@@ -366,6 +366,15 @@ TEST_F(ScatterMergeTest, ScatterImagesNoRecordVouchesForAreRefused) {
          });
        },
        "does not say which Monte Carlo settings"},
+      // Every image listed and unchanged: only the record's word tells.
+      {"a series its run did not finish",
+       [this] {
+         runs::test::rewriteRecord(runs::scatterRecordPath(dir), [](runs::test::RecordParts& parts) {
+           for (auto& setting : parts.settings)
+             if (setting.first == runs::kWholeSetting) setting.second = "no";
+         });
+       },
+       "did not finish"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,6 +394,20 @@ TEST_F(ScatterMergeTest, ScatterImagesNoRecordVouchesForAreRefused) {
       EXPECT_EQ(fs::exists(scatterFile(k)) ? kvr::test::readFile(scatterFile(k)) : std::string(), scatter[i]) << k;
     }
   }
+}
+
+// A record of an earlier version says nothing of the series being whole: it
+// was written only once it was.
+TEST_F(ScatterMergeTest, AScatterRecordOfAnEarlierVersionIsOfAWholeSeries) {
+  prepare(4, 2);
+  runs::test::rewriteRecord(runs::scatterRecordPath(dir), [](runs::test::RecordParts& parts) {
+    auto& settings = parts.settings;
+    settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                  [](const auto& s) { return s.first == runs::kWholeSetting; }),
+                   settings.end());
+  });
+  EXPECT_EQ(errorOfRun(), "");
+  EXPECT_TRUE(fs::exists(merged(3)));
 }
 
 // The merge's record keeps the Monte Carlo settings the scatter images'

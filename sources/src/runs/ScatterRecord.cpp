@@ -46,6 +46,16 @@ kvr::MadeFrom scatterRecordOf(const World& world) {
   return made;
 }
 
+ScatterRecorder::ScatterRecorder(const std::string& folder, const World& world)
+    : RecordAhead(scatterRecordPath(folder), scatterRecordOf(world)) {
+  setting(kWholeSetting, "no");
+}
+
+void ScatterRecorder::whole() {
+  setting(kWholeSetting, "yes");
+  write();
+}
+
 std::string vouchedMonteCarlo(const std::string& folder, int projections, int step, int width, int height) {
   const std::string record = scatterRecordPath(folder);
   kvr::MadeFrom now = scatterSettings(projections, step, width, height);
@@ -56,10 +66,15 @@ std::string vouchedMonteCarlo(const std::string& folder, int projections, int st
   if (check.why == kvr::RecordCheck::Why::NoRecord)
     KVR_THROW(std::runtime_error, head + "no record vouches for them (" + kvr::excerpt(record) +
                                       " is missing): they are not those of a whole Monte Carlo run" + tail);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  const std::optional<std::string> whole = made ? made->settingValue(kWholeSetting) : std::nullopt;
+  if (whole && *whole != "yes")
+    KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) +
+                                      " says the Monte Carlo run that wrote them did not finish (stopped, failed or "
+                                      "killed): they are not those of a whole Monte Carlo run" + tail);
   if (!check)
     KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) + " does not vouch for them, " +
                                       check.reason + tail);
-  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
   const std::optional<std::string> monteCarlo = made ? made->settingValue(kMonteCarloSetting) : std::nullopt;
   if (!monteCarlo)
     KVR_THROW(std::runtime_error, head + "their record " + kvr::excerpt(record) +

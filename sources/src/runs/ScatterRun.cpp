@@ -208,7 +208,9 @@ void ScatterRun::run() {
   if (request_ == ScatterRequest::preview) {
     runPlan_ = std::make_shared<RunPlan>(RunPlan::ofPreview(world_, previewPrefix(world_.projectDirectory), true));
     holdPreviewNames(*runPlan_);
-    previewSources_ = monteCarloPreviewSources(world_);
+    for (const MadePreview& preview : monteCarloPreviewSources(world_))
+      previewRecords_[kvr::normalPath(preview.image)] =
+          std::make_unique<RecordAhead>(kvr::recordPathOf(preview.image).string(), preview.sources);
   }
   const PreviewTakenBackOnFailure takenBack{request_ == ScatterRequest::preview ? this : nullptr};
   const std::optional<ScopedRunPlan> planned =
@@ -242,9 +244,14 @@ void ScatterRun::run() {
   mcs::EngineReleases<mcs::SimulationBuilder> releases(engine_);
   buildScene(gpu, plan, progress);
   progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
-  // The earlier run's record goes before its images change.
-  if (request_ == ScatterRequest::tomography)
+  // The earlier run's record goes before its images change; this run's
+  // stands before its first image, so that a kill at any moment leaves no
+  // image that no record vouches for.
+  if (request_ == ScatterRequest::tomography) {
     removeRecordBeforeWrites(runPlan_.get(), scatterRecordPath(world_.projectionsDirectory), "Monte Carlo run");
+    recorder_ = std::make_unique<ScatterRecorder>(world_.projectionsDirectory, world_);
+    recorder_->begin();
+  }
   for (int p : angles) {
     if (control_.isCancelled()) break;
     runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
@@ -254,20 +261,33 @@ void ScatterRun::run() {
   if (phaseSpace_) phaseSpace_->written();
   // Images of this set-up, also after a cancel once a batch has written them.
   if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
-  // A stopped tomography's images are removed: no record vouches for them.
-  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recordImages();
+  // A stopped tomography's record says its series is not whole: the merge
+  // refuses it, the next run replaces its images unasked.
+  if (request_ == ScatterRequest::tomography && !control_.isCancelled()) recorder_->whole();
 }
 
-void ScatterRun::recordImages() {
-  const std::string record = scatterRecordPath(world_.projectionsDirectory);
-  kvr::MadeFrom made = scatterRecordOf(world_);
-  {
+// An image of a tomography is listed by its record before it takes its
+// name, and alone there once it has: whatever a kill leaves at the name is
+// vouched for. A preview's image is so from its second write on: until its
+// first has taken the name, the earlier preview's record stands for the
+// earlier image there, and a record of this preview that cannot be written
+// leaves that pair as it was.
+void ScatterRun::saveImage(const std::string& path, const MemoryImage& image) {
+  const auto taken = [this, &path](const kvr::FileIdentity& now) {
+    // Written again after the next batch: over this very file.
+    if (runPlan_) runPlan_->committed(path);
     const std::lock_guard<std::mutex> lock(writtenMutex_);
-    for (const auto& entry : written_) made.output(entry.second);
+    written_[path] = now;
+  };
+  RecordAhead* record = recorder_.get();
+  if (const auto it = previewRecords_.find(kvr::normalPath(path)); it != previewRecords_.end())
+    record = it->second.get();
+  if (record) {
+    writeImageRecordedAhead(path, image, *record, record == recorder_.get() || record->lists(path), taken);
+  } else {
+    writeToTiffFile(path, image);
+    taken(kvr::FileIdentity::of(path));
   }
-  kvr::writeRecord(record, made);
-  const std::lock_guard<std::mutex> lock(writtenMutex_);
-  written_[record] = kvr::FileIdentity::of(record);
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
@@ -395,12 +415,7 @@ void ScatterRun::writeImages(int projection, float factor) {
           wrapMemoryImage<float>(const_cast<float*>(pixels.data()), size_t(i.width), size_t(i.height), 1);
       image->pixelSizeX = i.pixelSizeX;
       image->pixelSizeY = i.pixelSizeY;
-      const std::string path = seriesImageName(i.prefix + part, i.projection, "tif");
-      writeToTiffFile(path, *image);
-      // Written again after the next batch: over this very file.
-      if (runPlan_) runPlan_->committed(path);
-      const std::lock_guard<std::mutex> lock(writtenMutex_);
-      written_[path] = kvr::FileIdentity::of(path);
+      saveImage(seriesImageName(i.prefix + part, i.projection, "tif"), *image);
     };
     if (i.preview) {
       save("direct_", i.direct);
@@ -409,8 +424,6 @@ void ScatterRun::writeImages(int projection, float factor) {
     save("scatter_filtered_", i.filtered);
     if (!i.preview) return;
     save("total_", i.total);
-    // A preview stopped or killed from now on leaves these images, vouched for.
-    recordMonteCarloPreview(previewSources_);
   });
 }
 
@@ -453,6 +466,9 @@ std::vector<kvr::FileIdentity> ScatterRun::written() const {
   std::vector<kvr::FileIdentity> files;
   files.reserve(written_.size());
   for (const auto& entry : written_) files.push_back(entry.second);
+  // The record last: a removal cut short leaves no image without it.
+  if (recorder_)
+    if (kvr::FileIdentity record = recorder_->written(); record.present) files.push_back(std::move(record));
   return files;
 }
 

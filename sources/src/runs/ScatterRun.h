@@ -8,7 +8,9 @@
 //                 and "total_" images under "<project>/preview_MCS_";
 //   tomography    every angularSubsampling-th angle and the last; one
 //                 "scatter_filtered_" image each under "<projections>/MCS_",
-//                 and once they are all whole their record (ScatterRecord.h);
+//                 and their record (ScatterRecord.h), written before the
+//                 first and around each image's commit, saying once they
+//                 are all whole that the series is;
 //   photonTracks  a few photons at the preview angle on the CPU, every point
 //                 and segment of their tracks handed to the draw functions;
 //                 no detector, no image.
@@ -16,8 +18,10 @@
 // thread of its own while the next batch runs (a write not yet started when
 // the next batch ends gives way to that batch's); every image is whole on
 // disk when run() returns. A cancel lets the running batch finish and write
-// its images, then skips the rest. A preview writes its four records again
-// with each batch's images (PreviewRecord.h), and one that fails takes back
+// its images, then skips the rest. A tomography's record and each of a
+// preview's four (PreviewRecord.h) are written around each commit of their
+// images (RecordAhead.h; a preview's image from its second write on), and
+// a preview that fails takes back
 // the images it wrote. On every way out the engine's objects, material tables and
 // parameters are released, in that order.
 
@@ -41,6 +45,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class MemoryImage;
 
 namespace runs {
 
@@ -96,7 +102,7 @@ private:
                 StepProgress& progress);
   void placeObjects(const glm::dmat4& scene);
   void writeImages(int projection, float factor);
-  void recordImages();
+  void saveImage(const std::string& path, const MemoryImage& image);
   void refuseNonFinite(int projection, const std::vector<float>& direct, const std::vector<float>& scatter,
                        const std::vector<float>& filtered, const std::vector<float>& total) const;
 
@@ -126,13 +132,15 @@ private:
   // its last job.
   mutable std::mutex writtenMutex_;
   std::map<std::string, kvr::FileIdentity> written_;
+  // A tomography's record, written as its images are.
+  std::unique_ptr<ScatterRecorder> recorder_;
+  // A preview's: each image's record, by the image's name.
+  std::map<std::string, std::unique_ptr<RecordAhead>> previewRecords_;
   // The images of the angle being run, written while its next batch runs.
   mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;
   bool imagesWritten_ = false;
   std::shared_ptr<RunPlan> runPlan_;
-  // A preview's images with what they are made from: their records.
-  std::vector<MadePreview> previewSources_;
 };
 
 }  // namespace runs

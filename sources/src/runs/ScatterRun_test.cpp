@@ -1,4 +1,5 @@
 #include "runs/ScatterRun.h"
+#include "runs/NewSeries.h"
 #include "runs/PreviewRecord.h"
 #include "runs/RunPlan.h"
 
@@ -423,11 +424,109 @@ TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
   EXPECT_TRUE(fs::exists(prefix + "0000.tif"));
   EXPECT_FALSE(fs::exists(prefix + "0004.tif"));
   EXPECT_FALSE(fs::exists(prefix + "0008.tif"));
-  // No record vouches for the images of a stopped stage.
-  EXPECT_FALSE(fs::exists(runs::scatterRecordPath(world.projectionsDirectory)));
   EXPECT_EQ(canceller.unitsDone("Monte Carlo Simulation (CPU)"), 1);
   expectReleased(run);
 }
+
+// A stage cut short at any moment (stopped, failed, killed: a failure at a
+// commit leaves the files as a kill there would) leaves a record that
+// vouches for every scatter image it left and says the series is not whole:
+// the next run's guard replaces them without a question, the merge refuses
+// them naming the record. A file of the user's put at a name the record
+// lists an image for that never took it is the user's still.
+struct CutShortCase {
+  const char* name;
+  enum How { stopped, atACommit } how;
+  // For atACommit: the commit cut, the nth of its target's name after so
+  // many commits of images.
+  const char* cutAt;
+  int imageCommitsBefore, nth;
+  // The images the folder holds afterwards.
+  std::vector<const char*> left;
+  // A file of the user's put afterwards at this image name, or none.
+  const char* usersAt;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
+
+class ATomographyCutShort : public ScatterRunTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(ATomographyCutShort, LeavesImagesItsRecordVouchesForAsNotWhole) {
+  const CutShortCase& c = GetParam();
+  world.n = 9;
+  world.angularSubsampling = 4;
+  const std::string folder = world.projectionsDirectory, record = runs::scatterRecordPath(folder);
+  std::optional<runs::test::CancelFromAnotherThread> canceller;
+  if (c.how == CutShortCase::stopped)
+    canceller.emplace(control,
+                      [](const RunProgress& p) { return p.step == "Monte Carlo Simulation (CPU)" && p.done == 1; });
+  int imageCommits = 0, seen = 0;
+  kvr::onCommitting([&](const fs::path& temporary) {
+    if (c.how != CutShortCase::atACommit) return;
+    const std::string target = kvr::temporaryFileTarget(temporary.filename().string());
+    if (target == c.cutAt && imageCommits == c.imageCommitsBefore && ++seen == c.nth)
+      throw std::runtime_error("cut short here");
+    if (target.rfind("MCS_scatter_filtered_", 0) == 0) ++imageCommits;
+  });
+  const std::string said = runHeldTo(runs::test::scatterChainPlan(world));
+  if (c.how == CutShortCase::stopped)
+    EXPECT_EQ(said, "<no exception>");
+  else
+    EXPECT_NE(said.find("cut short here"), std::string::npos) << said;
+
+  std::vector<std::string> left;
+  for (fs::directory_iterator it(folder), end; it != end; ++it)
+    if (it->path().filename().string().rfind("MCS_scatter_filtered_", 0) == 0) left.push_back(kvr::normalPath(*it));
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected;
+  for (const char* name : c.left) expected.push_back(kvr::normalPath(folder + "/" + name));
+  EXPECT_EQ(left, expected);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->settingValue(runs::kWholeSetting), std::optional<std::string>("no"));
+
+  const std::string users = c.usersAt ? folder + "/" + c.usersAt : std::string();
+  if (c.usersAt) kvr::test::writeFile(users, "the user's own file");
+  const std::string merge = kvr::test::messageOf([&] { runs::vouchedMonteCarlo(folder, 9, 4, 16, 16); });
+  EXPECT_NE(merge.find("MCS_scatter.key"), std::string::npos) << merge;
+  EXPECT_NE(merge.find("did not finish"), std::string::npos) << merge;
+
+  runs::RunPlan next = runs::RunPlan::ofAcquisition(world, folder, true);
+  if (c.usersAt) {
+    const std::string refused = kvr::test::messageOf([&] { runs::staleUnasked(next); });
+    EXPECT_NE(refused.find(c.usersAt), std::string::npos) << refused;
+    EXPECT_EQ(kvr::test::readFile(users), "the user's own file");
+    return;
+  }
+  const runs::StaleBeforeANewSeries stale = runs::staleUnasked(next);
+  std::vector<std::string> replaced;
+  for (const runs::Vouched& file : stale.madeFromOldSeries) replaced.push_back(kvr::normalPath(file.file));
+  std::sort(replaced.begin(), replaced.end());
+  expected.insert(expected.begin(), kvr::normalPath(record));
+  EXPECT_EQ(replaced, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ATomographyCutShort,
+    ::testing::Values(
+        CutShortCase{"StoppedAfterTheFirstAngle", CutShortCase::stopped, "", 0, 0, {"MCS_scatter_filtered_0000.tif"},
+                     nullptr},
+        CutShortCase{"BeforeTheFirstImage", CutShortCase::atACommit, "MCS_scatter_filtered_0000.tif", 0, 1, {}, nullptr},
+        // The record lists the second image; its name never took it.
+        CutShortCase{"AfterTheRecordBeforeTheRename", CutShortCase::atACommit, "MCS_scatter_filtered_0004.tif", 1, 1,
+                     {"MCS_scatter_filtered_0000.tif"}, nullptr},
+        CutShortCase{"AfterTheRecordBeforeTheRenameAUsersFileThere", CutShortCase::atACommit,
+                     "MCS_scatter_filtered_0004.tif", 1, 1, {"MCS_scatter_filtered_0000.tif"},
+                     "MCS_scatter_filtered_0004.tif"},
+        // The second image took its name; the record still lists it as coming.
+        CutShortCase{"AfterTheRenameBeforeTheRecordSaidSo", CutShortCase::atACommit, "MCS_scatter.key", 2, 1,
+                     {"MCS_scatter_filtered_0000.tif", "MCS_scatter_filtered_0004.tif"}, nullptr},
+        // Every image whole; the record not yet saying so.
+        CutShortCase{"BeforeTheRecordSaidWhole", CutShortCase::atACommit, "MCS_scatter.key", 3, 2,
+                     {"MCS_scatter_filtered_0000.tif", "MCS_scatter_filtered_0004.tif",
+                      "MCS_scatter_filtered_0008.tif"},
+                     nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The source draws the spectrum's own energies, paired with their weights.
 TEST_F(ScatterRunTest, SourceDrawsTheSpectrumsOwnEnergies) {

@@ -125,6 +125,7 @@ inline void setRecordSetting(const std::string& record, const std::string& name,
 // projections folder.
 inline void recordScatter(const World& world) {
   kvr::MadeFrom made = scatterRecordOf(world);
+  made.setting(kWholeSetting, "yes");
   for (const int angle : sampledAngles(world.n, world.angularSubsampling))
     made.output(scatterImagePath(world.projectionsDirectory, angle));
   kvr::writeRecord(scatterRecordPath(world.projectionsDirectory), made);

@@ -6,6 +6,7 @@ add_library(pelorix_runs STATIC
   PreviewRecord.cpp
   ProjectFolders.cpp
   ProjectionSeries.cpp
+  RecordAhead.cpp
   LeftWrites.cpp
   ReconstructionSetup.cpp
   Removal.cpp
@@ -38,6 +39,8 @@ pelorix_add_tests(pelorix_runs_tests
     RunPlan_test.cpp
     ScatterBlur_test.cpp
     ScatterMerge_test.cpp
+    ScatterRecord_test.cpp
+    RecordAhead_test.cpp
     ScatterRun_test.cpp
     RenderReconstruct_test.cpp
     RenderedExample_test.cpp

@@ -801,8 +801,9 @@ void ProjectionRunControl::startMerge(const World& scatter) {
 void ProjectionRunControl::onMonteCarloError(const QString& message) {
   if (!monteCarloWorker_ || !monteCarloWorker_->errorLogged())
     KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
-  // A failed scatter stage's images go, as a stopped one's do: no record
-  // vouches for them. The analytical projections stay.
+  // A failed scatter stage's images go with their record, as a stopped
+  // one's do: a series its record calls unfinished is of no use to the
+  // merge. The analytical projections stay.
   if (monteCarloChained_ && monteCarloWorker_ && !monteCarloWorker_->written().empty()) {
     runWritten_ = monteCarloWorker_->written();
     removeRunsImages();

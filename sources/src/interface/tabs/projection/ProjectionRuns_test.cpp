@@ -584,6 +584,8 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
   EXPECT_NO_THROW(kvr::FolderLock after(folder, "Pelorix_cmd"));
 }
 
+// A scatter stage that fails at its first image removes the record it wrote
+// ahead of it; the analytical projections stay.
 TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheRun) {
   world.scatterSimulationEnabled = true;
   blockOutput("MCS_scatter_filtered_0000.tif");
@@ -592,7 +594,9 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(finished->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(tab->runRemovalsAsked(), 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(world.projectionsDirectory + "/MCS_scatter.key"); },
+                              kvr::test::kPatientMs));
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
   ASSERT_EQ(dialogs.asked().size(), 1u);
   const std::string message = dialogs.asked()[0].text.mid(QString("Error while running MCS:\n").size()).toStdString();
@@ -609,8 +613,8 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
 }
 
 // A scatter stage that fails once some of its images are written removes
-// them, as a stopped one does: no record vouches for them. The analytical
-// projections stay.
+// them and then their record, as a stopped one does: the merge would refuse
+// a series its record calls unfinished. The analytical projections stay.
 TEST_F(ProjectionRunTest, ScatterFailureAfterItsFirstImagesRemovesThem) {
   world.scatterSimulationEnabled = true;
   blockOutput("MCS_scatter_filtered_0011.tif");
@@ -619,9 +623,9 @@ TEST_F(ProjectionRunTest, ScatterFailureAfterItsFirstImagesRemovesThem) {
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return filesMatching("MCS_*.tif").isEmpty(); }, kvr::test::kPatientMs))
+  // The record goes last, after its images.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return filesMatching("MCS_*").isEmpty(); }, kvr::test::kPatientMs))
       << files().join(" ").toStdString();
-  EXPECT_FALSE(fs::exists(world.projectionsDirectory + "/MCS_scatter.key"));
   EXPECT_TRUE(fs::is_directory(world.projectionsDirectory + "/MCS_scatter_filtered_0011.tif"));
 }
 
