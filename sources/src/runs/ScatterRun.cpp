@@ -36,6 +36,51 @@ namespace runs {
 
 namespace fs = boost::filesystem;
 
+namespace {
+
+// The names of files of the engine and their record as they stand: a file
+// that record (the user's own) lists, or the record itself, is the
+// program's; anything else is the user's, and RunRefused names it.
+NamesLooked lookAtEngineNames(const std::vector<std::string>& files, const std::string& record) {
+  std::vector<std::string> names = files;
+  names.push_back(record);
+  NamesLooked looked = lookAtNames(names, record);
+  const std::vector<std::string>& users = looked.users;
+  if (users.empty()) return looked;
+  // A pipe, a socket or a folder is no file to write over: named with what it is.
+  for (const std::string& user : users)
+    if (const std::string what = kvr::specialFileAt(user, false); !what.empty())
+      throw RunRefused("The Monte Carlo simulation does not start: " + kvr::excerpt(user) + " " + what +
+                       ", and it was left as it is. Nothing was written or deleted.");
+  const std::string folder = fs::path(record).parent_path().string();
+  throw RunRefused(refusalOverUnvouched("The Monte Carlo simulation", users, "in " + kvr::excerpt(folder),
+                                        "Nothing was written or deleted.", "then run it again."));
+}
+
+struct EngineNames {
+  std::vector<std::string> files;
+  std::string record;
+};
+
+// The engine's running sums, where the previews go (for a read-only project,
+// its cache folder), and its phase-space file in the project folder when the
+// World saves one.
+EngineNames runningSumsOf(const World& world) {
+  const std::string sums = previewFolder(world.projectDirectory).value_or(world.projectDirectory);
+  return {{sums + "/MCS_direct.tif", sums + "/MCS_scatter.tif", sums + "/MCS_total.tif"},
+          kvr::recordPathOf(sums + "/MCS_total.tif").string()};
+}
+
+std::string phaseSpaceOf(const World& world) { return world.projectDirectory + "/phasespace.csv"; }
+
+}  // namespace
+
+void refuseUsersFilesAtTheEnginesNames(const World& world) {
+  const EngineNames sums = runningSumsOf(world);
+  lookAtEngineNames(sums.files, sums.record);
+  if (world.savePhaseSpace) lookAtEngineNames({phaseSpaceOf(world)}, kvr::recordPathOf(phaseSpaceOf(world)).string());
+}
+
 // Files of fixed names the engine writes again and again while it runs: its
 // running sums ("MCS_direct.tif", "MCS_scatter.tif", "MCS_total.tif"),
 // rewritten after every batch beside the previews, and its phase-space file
@@ -97,21 +142,8 @@ private:
   }
 
   void look() {
-    std::vector<std::string> names = files_;
-    names.push_back(record_);
-    const NamesLooked looked = lookAtNames(names, record_);
-    for (const auto& [name, expected] : looked.found)
+    for (const auto& [name, expected] : lookAtEngineNames(files_, record_).found)
       if (expected.kind == kvr::NameAtCommit::Kind::file) plan_.expectHolding(name, expected.device, expected.inode);
-    const std::vector<std::string>& users = looked.users;
-    if (users.empty()) return;
-    // A pipe, a socket or a folder is no file to write over: named with what it is.
-    for (const std::string& user : users)
-      if (const std::string what = kvr::specialFileAt(user, false); !what.empty())
-        throw RunRefused("The Monte Carlo simulation does not start: " + kvr::excerpt(user) + " " + what +
-                         ", and it was left as it is. Nothing was written or deleted.");
-    const std::string folder = fs::path(record_).parent_path().string();
-    throw RunRefused(refusalOverUnvouched("The Monte Carlo simulation", users, "in " + kvr::excerpt(folder),
-                                          "Nothing was written or deleted.", "then run it again."));
   }
 
   std::vector<std::string> files_;
@@ -316,12 +348,11 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   engine_.source = mcs::makePanelSource(g, spectrum_.energies, spectrum_.getFilteredSourceSpectrum());
   progress.phase("Creating the detector");
   // The running sums go where the previews go: for a read-only project, its cache folder.
-  const std::string sums = previewFolder(world_.projectDirectory).value_or(world_.projectDirectory);
   if (request_ != ScatterRequest::photonTracks) {
-    sums_ = std::make_shared<EngineFiles>(
-        std::vector<std::string>{sums + "/MCS_direct.tif", sums + "/MCS_scatter.tif", sums + "/MCS_total.tif"},
-        kvr::recordPathOf(sums + "/MCS_total.tif").string());
-    panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), sums, gpu);
+    const EngineNames sums = runningSumsOf(world_);
+    sums_ = std::make_shared<EngineFiles>(sums.files, sums.record);
+    panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_),
+                               fs::path(sums.record).parent_path().string(), gpu);
     panel_->saved = [held = sums_] { held->written(); };
   }
 
@@ -329,7 +360,7 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   engine_.setGPUThreadsPerBlock(512);
   mcs::setPhotonPhysics(engine_, world_.resourcesDirectory);
   engine_.parameters.maxScatterOrder = engineScatterOrder(world_.maxScatter);
-  engine_.phaseSpacePath = world_.projectDirectory + "/phasespace.csv";
+  engine_.phaseSpacePath = phaseSpaceOf(world_);
   engine_.phaseSpaceEnabled = world_.savePhaseSpace;
   if (engine_.phaseSpaceEnabled) {
     const std::string path = engine_.phaseSpacePath;

@@ -58,6 +58,14 @@ enum class ScatterRequest { preview, tomography, photonTracks };
 using montecarlo::BatchPlan;
 using montecarlo::batchPlan;
 
+// Before a run whose Monte Carlo stage comes after other writes (the
+// analytical series first): the files the engine writes while it runs (its
+// running sums, its phase-space file when `world` saves one) looked at as
+// the stage will look at them, so that a file of the user's at one of their
+// names refuses the whole run before its first write (RunRefused, naming
+// it), not once its analytical images are written.
+void refuseUsersFilesAtTheEnginesNames(const World& world);
+
 class ScatterRun {
 public:
   // Copies the World (a preview changes the copy's angle fields); the control

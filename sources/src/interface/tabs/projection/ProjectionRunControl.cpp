@@ -33,6 +33,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "runs/LeftWrites.h"
 #include "runs/NewSeries.h"
+#include "runs/ScatterRun.h"
 #include "runs/RunChecks.h"
 #include "runs/SetupFigures.h"
 #include "runs/SeriesRecord.h"
@@ -530,7 +531,12 @@ ProjectionRunControl::FolderState ProjectionRunControl::prepareProjectionsFolder
 // never read on the window's thread. The window keeps painting meanwhile and
 // holds the user's input until the list is there.
 std::optional<runs::StaleBeforeANewSeries> ProjectionRunControl::listStale(const std::string& folder) {
-  using Listed = std::pair<runs::StaleBeforeANewSeries, std::string>;
+  struct Listed {
+    runs::StaleBeforeANewSeries stale;
+    std::string failure;
+    // A file of the user's at a name of the Monte Carlo engine's: the whole run does not start.
+    bool refused = false;
+  };
   QFutureWatcher<Listed> watcher;
   QEventLoop loop;
   connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
@@ -540,18 +546,26 @@ std::optional<runs::StaleBeforeANewSeries> ProjectionRunControl::listStale(const
   watcher.setFuture(QtConcurrent::run([next = *world_, folder, left = std::move(left)]() -> Listed {
     try {
       runs::removeWritesLeftBy(left, next, folder);
+      if (next.scatterSimulationEnabled) runs::refuseUsersFilesAtTheEnginesNames(next);
       return {runs::staleBeforeANewSeries(next, folder), std::string()};
+    } catch (const runs::RunRefused& e) {
+      return {runs::StaleBeforeANewSeries(), e.what(), true};
     } catch (const std::exception& e) {
       return {runs::StaleBeforeANewSeries(), e.what()};
     }
   }));
   if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   const Listed listed = watcher.result();
-  if (listed.second.empty()) return listed.first;
-  KVR_LOG(error) << "The projections folder could not be looked at before the run: " << listed.second;
+  if (listed.failure.empty()) return listed.stale;
+  if (listed.refused) {
+    KVR_LOG(error) << listed.failure;
+    dialogs::critical(tab_.widget, notStartedTitle(), QString::fromStdString(listed.failure));
+    return std::nullopt;
+  }
+  KVR_LOG(error) << "The projections folder could not be looked at before the run: " << listed.failure;
   dialogs::critical(tab_.widget, notStartedTitle(),
                     tr("The files of the projections folder could not be looked at, the simulation does not start:\n") +
-                        QString::fromStdString(listed.second));
+                        QString::fromStdString(listed.failure));
   return std::nullopt;
 }
 

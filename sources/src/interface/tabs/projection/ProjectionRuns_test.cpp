@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
@@ -583,6 +585,50 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
   EXPECT_EQ(holder.rfind("Pelorix, process ", 0), 0u) << holder;
   EXPECT_NO_THROW(kvr::FolderLock after(folder, "Pelorix_cmd"));
 }
+
+// A file of the user's at a name the Monte Carlo engine writes while it runs
+// (its running sums, its phase-space file, their records) refuses a run with
+// scatter before its first write, naming the file, not once the analytical
+// projections are written; the file keeps every byte.
+struct EngineName {
+  const char* name;
+  bool phaseSpace;  // the run saves the phase space
+};
+
+class UsersFileAtAnEnginesName : public ProjectionRunTest, public ::testing::WithParamInterface<EngineName> {};
+
+TEST_P(UsersFileAtAnEnginesName, RefusesTheRunBeforeItsFirstWrite) {
+  world.scatterSimulationEnabled = true;
+  world.savePhaseSpace = GetParam().phaseSpace;
+  const std::string users = inProject(GetParam().name);
+  kvr::test::writeFile(users, "mine");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation not started");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const std::string text = dialogs.asked()[0].text.toStdString();
+  EXPECT_NE(text.find("The Monte Carlo simulation"), std::string::npos) << text;
+  EXPECT_NE(text.find(GetParam().name), std::string::npos) << text;
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_TRUE(filesMatching("proj_*.tif").empty());
+  EXPECT_EQ(kvr::test::readFile(users), "mine");
+}
+
+const EngineName kEngineNames[] = {
+    {"MCS_total.tif", false},
+    {"MCS_scatter.tif", false},
+    {"MCS_total.tif.key", false},
+    {"phasespace.csv", true},
+    {"phasespace.csv.key", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UsersFileAtAnEnginesName, ::testing::ValuesIn(kEngineNames),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // A scatter stage that fails at its first image removes the record it wrote
 // ahead of it; the analytical projections stay.
