@@ -44,16 +44,13 @@ struct Step {
   // No preview or run was started (the signal came before the open's last step).
   bool nothingStarted;
 };
-// The program ends within a second on a quiet machine, whatever holds the
-// window's thread when the signal comes (the build's end, a paint of the 3-D
-// view of the open's parts): nothing is being written then, and it ends
-// without waiting for that thread. What the kernel then takes to end its
-// threads on two busy cores (up to 1.6 s measured) is given room here; the
-// read's end, which leaves no paint under way, within a second.
+// Within a second, whatever holds the window's thread when the signal comes
+// (the build's end, a paint of the 3-D view of the open's parts): nothing is
+// being written then, and the program ends without waiting for that thread.
 const Step kSteps[] = {
-    {"Read", "read", "reading", 2500, true, false},
+    {"Read", "read", "reading", 1000, true, false},
     {"AtTheReadsEnd", "last", "read ended", 1000, false, true},
-    {"SaveAsBuild", "build", "building", 2500, true, false},
+    {"SaveAsBuild", "build", "building", 1000, true, false},
 };
 
 QByteArray readAll(const QString& path) {
