@@ -113,9 +113,11 @@ void StopSignals::receive() {
   if (first == 0) return;
   KVR_LOG(warning) << kvr::signalName(first) << " received: the run stops after the images being written, then "
                    << "the program ends";
-  QCoreApplication::postEvent(receiver_, new StopEvent([this, first] {
-                                taken_ = true;
-                                stop_(first);
+  // Delivered maybe after this object went (a program ending meanwhile):
+  // it holds its own copies.
+  QCoreApplication::postEvent(receiver_, new StopEvent([stop = stop_, taken = taken_, first] {
+                                *taken = true;
+                                stop(first);
                               }),
                               Qt::HighEventPriority);
   watchTheEnd(first);
@@ -143,7 +145,7 @@ void StopSignals::watchTheEnd(int first) {
     // would be lost by ending now: no file is being written, no run holds a
     // folder. Once it took the stop, its own end goes on, as does a write or
     // a run, up to the grace.
-    if (now >= kQuietEndMs && !taken_ && kvr::holdListIfEmpty())
+    if (now >= kQuietEndMs && !*taken_ && kvr::holdListIfEmpty())
       kvr::endAtOnce(first, " received, and nothing is being written: the program ends now");
   }
 }

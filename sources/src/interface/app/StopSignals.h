@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 class QObject;
@@ -49,7 +50,7 @@ private:
   QObject* receiver_;  // a child of the context
   std::function<void(int)> stop_;
   // Whether the window's thread has taken the stop.
-  std::atomic<bool> taken_{false};
+  std::shared_ptr<std::atomic<bool>> taken_ = std::make_shared<std::atomic<bool>>(false);
   int pipe_[2] = {-1, -1};
   std::thread thread_;
 };
