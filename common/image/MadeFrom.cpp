@@ -393,8 +393,10 @@ FileIdentity FileIdentity::withDigestOf(const fs::path& file) {
 
 FileIdentity FileIdentity::renamed(const FileIdentity& coming) {
   FileIdentity now = of(coming.path);
+  // The very file, with the content read before: a rename changes its
+  // status-change time alone, and its times tell nothing of who wrote into it since.
   if (!now.present || !coming.present || now.inode != coming.inode || now.size != coming.size ||
-      now.modifiedNs != coming.modifiedNs)
+      contentDigest(now) != coming.digest)
     return coming;
   now.digest = coming.digest;
   return now;

@@ -61,9 +61,9 @@ struct FileIdentity {
   // descriptor is no regular file or cannot be read.
   static FileIdentity comingTo(const boost::filesystem::path& target, int descriptor);
   // `coming` (comingTo) once renamed onto its name: the file there now, with
-  // the digest taken before, when it is that very file (the same inode, size
-  // and modification time: a rename changes its status-change time alone);
-  // else `coming` itself, whose digest decides.
+  // the digest taken before, when it is that very file with that content
+  // (the same inode, its content read again); else `coming` itself, whose
+  // digest decides.
   static FileIdentity renamed(const FileIdentity& coming);
   // Equal in every field but the digest.
   bool operator==(const FileIdentity& other) const;

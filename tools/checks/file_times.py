@@ -35,7 +35,7 @@ EXCEPTIONS = {
     'common/image/MadeFrom.h':
         (2, "a file's identity keeps its times, compared only for equality with the same file's later"),
     'common/image/MadeFrom.cpp':
-        (9, 'the identity taken from the system, written in a record and read back, compared for equality (a '
+        (8, 'the identity taken from the system, written in a record and read back, compared for equality (a '
             'file unchanged since it was recorded) and keying the memo of digests; never set against a moment'),
     'sources/src/interface/tabs/projection/ProjectionWidget.cpp':
         (1, 'the image on show is read again when its file changed; nothing is taken or removed for it'),
